@@ -1,0 +1,67 @@
+# Tabulink: `make run` sets up the machine, builds and starts Tabulink;
+# `make test` sets up, builds and runs every test.
+
+BUILD          := build
+BUILD_SANITIZE := build-sanitize
+JOBS           := $(shell nproc 2>/dev/null || echo 2)
+PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
+
+.PHONY: all deps configure build test run bench test-sanitize clean
+
+all: build
+
+# Installs the Debian packages that are missing (as root), or prints the line
+# that installs them and stops.
+deps:
+	@missing=""; \
+	if command -v dpkg-query >/dev/null 2>&1; then \
+	  for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	  done; \
+	fi; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  else \
+	    echo "Tabulink needs these Debian packages:$$missing"; \
+	    echo "Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+run: build
+	@./app/run.sh $(BUILD)
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
+	  -DTABULINK_SANITIZE=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
+	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
+
+# Builds and runs every benchmark; the rows land in build/bench/results.tsv.
+bench: build
+	@rm -f $(BUILD)/bench/results.tsv
+	@for b in $(BUILD)/bench/*_bench; do \
+	  echo "== $$b"; \
+	  TABULINK_BENCH_RESULTS=$(abspath $(BUILD))/bench/results.tsv TABULINK_BENCH_DATA=$(abspath $(BUILD))/bench/data \
+	    $$b || exit 1; \
+	done
+	@echo; echo "build/bench/results.tsv:"; \
+	awk -F'\t' 'NR == 1 { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5; next } \
+	  { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5 }' $(BUILD)/bench/results.tsv
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SANITIZE)

@@ -1,0 +1,136 @@
+#include "model/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "model/nsp_exception.h"
+
+bool equalsNoCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (toLowerAscii(a[i]) != toLowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool equalsNoCase(const char* a, const char* b) noexcept {
+  if (a == nullptr || b == nullptr) return false;
+  return equalsNoCase(std::string_view(a), std::string_view(b));
+}
+
+std::string toLower(std::string_view text) {
+  std::string result(text);
+  lowerInPlace(result);
+  return result;
+}
+
+void lowerInPlace(std::string& text) noexcept {
+  for (char& c : text) c = toLowerAscii(c);
+}
+
+std::string_view trimmedView(std::string_view text, std::string_view set) noexcept {
+  const std::size_t first = text.find_first_not_of(set);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(set);
+  return text.substr(first, last - first + 1);
+}
+
+std::string trimmed(std::string_view text, std::string_view set) {
+  return std::string(trimmedView(text, set));
+}
+
+std::string intToText(std::int64_t n) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+  return std::string(buffer, result.ptr);
+}
+
+void appendRealText(std::string& out, double x) {
+  // to_chars gives the %g form with two exponent digits ("1e+06"); files of
+  // this format have always carried at least three ("1e+006").
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
+  const char* end = result.ptr;
+  const char* e = static_cast<const char*>(std::memchr(buffer, 'e', static_cast<std::size_t>(end - buffer)));
+  if (e == nullptr) {
+    out.append(static_cast<const char*>(buffer), end);
+    return;
+  }
+  const char* digits = e + 2;  // past "e" and the sign
+  out.append(static_cast<const char*>(buffer), digits);
+  for (std::ptrdiff_t n = end - digits; n < 3; ++n) out.push_back('0');
+  out.append(digits, end);
+}
+
+std::string realToText(double x) {
+  std::string result;
+  appendRealText(result, x);
+  return result;
+}
+
+namespace {
+
+bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// White space as the C library's strtod skips it.
+bool isSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a decimal number that from_chars found out of range overflowed (as
+// opposed to underflowed): judged from the position of its first significant
+// digit and its exponent.
+bool overflows(std::string_view number) noexcept {
+  long long magnitude = 0;
+  std::size_t i = 0;
+  bool seenSignificant = false;
+  for (; i < number.size() && isDigit(number[i]); ++i) {
+    if (number[i] != '0') seenSignificant = true;
+    if (seenSignificant) ++magnitude;
+  }
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && isDigit(number[i]); ++i) {
+      if (seenSignificant) continue;
+      if (number[i] != '0') seenSignificant = true;
+      else --magnitude;
+    }
+  }
+  long long exponent = 0;
+  if (i + 1 < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    const std::size_t digits = i + 1 + (number[i + 1] == '+' ? 1 : 0);
+    std::from_chars(number.data() + digits, number.data() + number.size(), exponent);
+  }
+  return magnitude + exponent > 0;
+}
+
+}  // namespace
+
+double textToReal(std::string_view text) noexcept {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // A number starts with a digit, or with a point followed by one; this keeps
+  // out "inf", "nan" and the hexadecimal form that from_chars would not see anyway.
+  const bool startsNumber =
+      i < text.size() && (isDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && isDigit(text[i + 1])));
+  if (!startsNumber) return 0.0;
+  const std::string_view number = text.substr(i);
+  double value = 0.0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) value = overflows(number) ? HUGE_VAL : 0.0;
+  return negative ? -value : value;
+}
+
+std::string textFrom(const char* chars) { return chars == nullptr ? std::string() : std::string(chars); }
+
+void checkStreamState(const std::ios& stream) {
+  switch (stream.rdstate()) {
+    case std::ios::failbit: throw nsp_exception("Could not open the file");
+    case std::ios::eofbit: throw nsp_exception("End-of-file stream error");
+    case std::ios::badbit: throw nsp_exception("Bad-bit stream error");
+    default: return;
+  }
+}

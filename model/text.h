@@ -1,0 +1,46 @@
+#pragma once
+
+// Text helpers shared by every subsystem. A text is a byte string: no
+// character-set handling, and letter case folds only A to Z, whatever the
+// user's locale.
+
+#include <cstdint>
+#include <ios>
+#include <string>
+#include <string_view>
+
+inline constexpr char toLowerAscii(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
+// False when either sequence is absent, even when both are.
+bool equalsNoCase(const char* a, const char* b) noexcept;
+
+std::string toLower(std::string_view text);
+// Lower-cases `text` in place; the allocation-free form for hot loops.
+void lowerInPlace(std::string& text) noexcept;
+
+// The part of `text` from its first to its last byte not in `set`; empty when
+// every byte is in `set`.
+std::string_view trimmedView(std::string_view text, std::string_view set) noexcept;
+std::string trimmed(std::string_view text, std::string_view set);
+
+std::string intToText(std::int64_t n);
+
+// Six significant digits in general notation, the exponent written with a sign
+// and at least three digits: 1 -> "1", 1234567 -> "1.23457e+006".
+std::string realToText(double x);
+void appendRealText(std::string& out, double x);
+
+// Converts the leading decimal number of `text` (optional white space, sign,
+// digits with an optional fraction, optional exponent); the rest is ignored.
+// No such number gives 0. Hexadecimal, "inf" and "nan" are not numbers here.
+double textToReal(std::string_view text) noexcept;
+
+// Absent gives the empty text.
+std::string textFrom(const char* chars);
+
+// Raises on a stream whose state right after opening is exactly one of the
+// failure, end-of-file or bad flags; any other state passes.
+void checkStreamState(const std::ios& stream);

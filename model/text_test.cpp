@@ -1,0 +1,78 @@
+#include "model/text.h"
+
+#include <clocale>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "model/test_support.h"
+
+TEST(Text, CaseInsensitiveEqualityFoldsOnlyAToZ) {
+  EXPECT_TRUE(equalsNoCase("Agent", "agent"));
+  EXPECT_FALSE(equalsNoCase("agent", "agents"));
+  EXPECT_TRUE(equalsNoCase("", ""));
+  EXPECT_FALSE(equalsNoCase("\xC9", "\xE9"));  // bytes above 127 compare unchanged
+  EXPECT_FALSE(equalsNoCase("[", "{"));
+  EXPECT_TRUE(equalsNoCase(static_cast<const char*>("AGENT"), "agent"));
+  EXPECT_FALSE(equalsNoCase(static_cast<const char*>(nullptr), ""));
+  EXPECT_FALSE(equalsNoCase(static_cast<const char*>(nullptr), static_cast<const char*>(nullptr)));
+}
+
+TEST(Text, LowerAndTrim) {
+  EXPECT_EQ(toLower("Name \xC9Z"), "name \xC9z");
+  EXPECT_EQ(trimmed("  a b \r\n", " \r\n"), "a b");
+  EXPECT_EQ(trimmed(" \r \n", " \r\n"), "");
+  EXPECT_EQ(trimmed("\ta\t", " "), "\ta\t");
+  EXPECT_EQ(textFrom(nullptr), "");
+  EXPECT_EQ(textFrom("x"), "x");
+}
+
+TEST(Text, IntegerToText) {
+  EXPECT_EQ(intToText(0), "0");
+  EXPECT_EQ(intToText(-12), "-12");
+  EXPECT_EQ(intToText(2147483647), "2147483647");
+}
+
+TEST(Text, RealToTextHasSixDigitsAndThreeExponentDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {100000, "100000"},  {1000000, "1e+006"},       {0.0001, "0.0001"}, {1.0, "1"},
+      {-2.5, "-2.5"},      {0.1 + 0.2, "0.3"},        {0.5, "0.5"},       {2.25, "2.25"},
+      {1234567, "1.23457e+006"}, {0.00001, "1e-005"}, {1e100, "1e+100"},  {1.5e-300, "1.5e-300"},
+      {0, "0"},            {123456.7, "123457"},      {999999.5, "1e+006"},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(realToText(value), expected) << value;
+}
+
+TEST(Text, RealToTextIgnoresTheLocale) {
+  const char* previous = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  EXPECT_EQ(realToText(2.5), "2.5");
+  EXPECT_DOUBLE_EQ(textToReal("2.5"), 2.5);
+  if (previous != nullptr) std::setlocale(LC_ALL, "C");
+}
+
+TEST(Text, TextToRealTakesTheLeadingDecimalNumber) {
+  const std::pair<const char*, double> cases[] = {
+      {"3.5abc", 3.5}, {"abc", 0},    {"", 0},        {" 2", 2},       {"+4", 4},
+      {"-1e3", -1000}, {".5", 0.5},   {"5.", 5},      {"1e", 1},       {"0x1A", 0},
+      {"inf", 0},      {"nan", 0},    {"-", 0},       {".", 0},        {"\t\n7", 7},
+      {"1e-400", 0},   {"2E+2x", 200},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(textToReal(text), expected) << text;
+  EXPECT_EQ(textToReal("1e400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(textToReal("-1e400"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(Text, StreamStateRaisesOnTheThreeSingleFlags) {
+  std::ifstream missing("/nonexistent/tabulink/file");
+  EXPECT_NSP(checkStreamState(missing), "Could not open the file");
+
+  std::istringstream stream("x");
+  stream.setstate(std::ios::eofbit);
+  EXPECT_NSP(checkStreamState(stream), "End-of-file stream error");
+  stream.clear(std::ios::badbit);
+  EXPECT_NSP(checkStreamState(stream), "Bad-bit stream error");
+  stream.clear(std::ios::eofbit | std::ios::failbit);
+  EXPECT_NO_THROW(checkStreamState(stream));
+  stream.clear();
+  EXPECT_NO_THROW(checkStreamState(stream));
+}

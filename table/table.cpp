@@ -1,0 +1,41 @@
+#include "table/table.h"
+
+#include "model/text.h"
+#include "table/tokenizer.h"
+
+void CTable::assignCell(std::string& cell, std::string_view token) {
+  cell.assign(trimmedView(token, kTrimSet));
+  lowerInPlace(cell);
+}
+
+void CTable::loadColumnNames() {
+  columnNames.clear();
+  CTokenizer tokenizer(path);
+  tokenizer.setDoubledQuotes(true);
+  tokenizer.setDelimiters(",");
+  for (auto token = tokenizer.firstToken(); token; token = tokenizer.nextToken()) {
+    assignCell(columnNames.emplace_back(), *token);
+  }
+}
+
+void CTable::beginRowPass(CTokenizer& tokenizer) {
+  tokenizer.setDoubledQuotes(true);
+  // The header is the first line holding a token by the default delimiters,
+  // so a leading line of blanks is passed over, not taken as the header.
+  tokenizer.firstToken();
+  tokenizer.setDelimiters(",");
+}
+
+bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
+                          std::string& second) {
+  first.clear();
+  second.clear();
+  auto token = tokenizer.firstToken();
+  if (!token) return false;
+  for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
+    field += tokenizer.skippedDelimiters();
+    if (field == firstColumn) assignCell(first, *token);
+    if (field == secondColumn) assignCell(second, *token);
+  }
+  return true;
+}

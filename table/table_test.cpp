@@ -1,0 +1,106 @@
+#include "table/table.h"
+
+#include "model/test_support.h"
+#include "table/tokenizer.h"
+
+using tabulink_testing::TempDir;
+using tabulink_testing::writeFile;
+
+namespace {
+
+class TableTest : public ::testing::Test {
+protected:
+  std::vector<std::string> columnsOf(std::string_view content) {
+    writeFile(path_, content);
+    CTable table;
+    table.path = path_;
+    table.loadColumnNames();
+    return table.columnNames;
+  }
+
+  // "first/second;" for every row of the pass.
+  std::string rowsOf(std::string_view content, int first, int second) {
+    writeFile(path_, content);
+    CTokenizer tokenizer(path_);
+    CTable::beginRowPass(tokenizer);
+    std::string a, b, out;
+    while (CTable::readRowCells(tokenizer, first, second, a, b)) out += a + "/" + b + ";";
+    return out;
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.file("table.csv");
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(TableTest, ColumnNamesAreTrimmedAndLowerCased) {
+  EXPECT_EQ(columnsOf("Name, Boss ,DEPT\r\nx,y,z\r\n"), (Names{"name", "boss", "dept"}));
+  EXPECT_EQ(columnsOf("a,,c\n"), (Names{"a", "c"}));
+  EXPECT_EQ(columnsOf("\"Last, First\",id\n"), (Names{"last, first", "id"}));
+  EXPECT_EQ(columnsOf("\xEF\xBB\xBFId,\tTab\n"), (Names{"id", "\ttab"}));
+  EXPECT_EQ(columnsOf(" \t \nreal\n"), (Names{"\t"}));
+  EXPECT_EQ(columnsOf(""), Names{});
+  EXPECT_EQ(columnsOf("\"6\"\" ruler\",b"), (Names{"6\" ruler", "b"}));
+}
+
+TEST_F(TableTest, RowPassTakesCellsByFieldNumber) {
+  EXPECT_EQ(rowsOf("s,t\nAlice,Bob\n", 0, 1), "alice/bob;");
+  EXPECT_EQ(rowsOf("a,,c\nx,y,z\n", 0, 1), "x/y;");
+  EXPECT_EQ(rowsOf("a,b\n,,,\n\n , \nx\n", 0, 1), "/;x/;");
+  EXPECT_EQ(rowsOf(" \t \nheader,h\nx,y\n", 0, 1), "x/y;");
+  EXPECT_EQ(rowsOf("only,header", 0, 1), "");
+  EXPECT_EQ(rowsOf("a,b\nx,y\n", 1, 1), "y/y;");
+  EXPECT_EQ(rowsOf("a,b\nx,y\n", -1, 1), "/y;");
+  EXPECT_EQ(rowsOf("a,b,c\n\"6\"\" ruler\",\"\",Z\n", 0, 2), "6\" ruler/z;");
+  EXPECT_EQ(rowsOf("a,b\r\nX , Y\r\nlast,row", 0, 1), "x/y;last/row;");
+}
+
+TEST_F(TableTest, LongCellDoesNotEndThePass) {
+  std::string content = "a,b\nfirst,1\n" + std::string(150000, 'q') + ",2\nthird,3\nfourth,4\n";
+  EXPECT_EQ(rowsOf(content, 1, 1), "1/1;2/2;3/3;4/4;");
+}
+
+TEST_F(TableTest, FailuresKeepTheirMessages) {
+  CTable table;
+  table.columnNames = {"stale"};
+  table.path = dir_.file("missing.csv");
+  EXPECT_NSP(table.loadColumnNames(), "Could not open the file");
+  EXPECT_TRUE(table.columnNames.empty());
+
+  writeFile(path_, "a,b\nok,1\n\"open,2\nlater,3\n");
+  CTokenizer tokenizer(path_);
+  CTable::beginRowPass(tokenizer);
+  std::string x, y;
+  EXPECT_TRUE(CTable::readRowCells(tokenizer, 0, 1, x, y));
+  EXPECT_NSP(CTable::readRowCells(tokenizer, 0, 1, x, y), "No closing quotation mark in the line: \"open,2");
+}
+
+TEST(TablePeers, SpreadsheetQuotingOfThePeersFiles) {
+  const std::string dir = tabulink_testing::peerPath("csv/csv-spectrum");
+  SKIP_WITHOUT_PEERS(dir);
+  struct Case {
+    const char* file;
+    int column;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {"escaped_quotes.csv", 1, {"ha \"ha\" ha", "4"}},
+      {"json.csv", 1, {"{\"type\": \"point\", \"coordinates\": [102.0, 0.5]}"}},
+      {"comma_in_quotes.csv", 3, {"anytown, ww"}},
+      {"empty.csv", 2, {"", "4"}},
+      {"empty_crlf.csv", 2, {"", "4"}},
+      {"simple_crlf.csv", 2, {"3"}},
+      {"utf8.csv", 2, {"3", "\xca\xa4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CTokenizer tokenizer(dir + "/" + c.file);
+    CTable::beginRowPass(tokenizer);
+    std::vector<std::string> cells;
+    std::string cell, unused;
+    while (CTable::readRowCells(tokenizer, c.column, -1, cell, unused)) cells.push_back(cell);
+    EXPECT_EQ(cells, c.cells);
+  }
+}

@@ -1,0 +1,153 @@
+#include "table/tokenizer.h"
+
+#include <sstream>
+
+#include "model/test_support.h"
+
+using namespace std::literals;
+
+namespace {
+
+struct Field {
+  std::string text;
+  int number;
+};
+
+// Every token of every line with its field number, as the table readers number them.
+std::vector<std::vector<Field>> split(std::string_view input, std::string_view delimiters, bool doubledQuotes = false) {
+  CTokenizer tokenizer(CTokenizer::Text{input});
+  tokenizer.setDelimiters(delimiters);
+  tokenizer.setDoubledQuotes(doubledQuotes);
+  std::vector<std::vector<Field>> lines;
+  for (auto token = tokenizer.firstToken(); token; token = tokenizer.firstToken()) {
+    auto& line = lines.emplace_back();
+    for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
+      field += tokenizer.skippedDelimiters();
+      line.push_back({std::string(*token), field});
+    }
+  }
+  return lines;
+}
+
+std::string show(const std::vector<std::vector<Field>>& lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    for (const auto& field : line) out += "[" + field.text + "]" + std::to_string(field.number);
+    out += "|";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Tokenizer, SplitsAndNumbersFields) {
+  struct Case {
+    std::string_view input;
+    const char* delimiters;
+    bool doubled;
+    const char* expected;
+  } cases[] = {
+      {"a,,b", ",", false, "[a]0[b]2|"},
+      {",y", ",", false, "[y]1|"},
+      {"\"x,y\",z", ",", false, "[x,y]0[z]1|"},
+      {"\"ab\"x,y", ",", false, "[ab]0[y]2|"},  // the byte after a closing quote goes with it
+      {"'a,b',c", ",", false, "[a,b]0[c]1|"},
+      {"\"it's\",b", ",", false, "[it's]0[b]1|"},
+      {"x\"y,z'", ",", false, "[x\"y]0[z']1|"},
+      {"a,\"\",c", ",", false, "[a]0[]1[c]2|"},  // an empty quoted field consumes its delimiter too
+      {"\n,,,\n \t \nq", ", \t\n\r", false, "[q]0|"},
+      {" \t ", ",", false, "[ \t ]0|"},
+      {" \t ", ", \t\n\r", false, ""},
+      {"a\r\nb\r\n", ",", false, "[a]0|[b]0|"},
+      {"a\rb\n", ",", false, "[a\rb]0|"},  // a lone carriage return stays in the line
+      {"\xEF\xBB\xBFname,x", ",", false, "[name]0[x]1|"},
+      {"a\nb", ",", false, "[a]0|[b]0|"},  // no final line feed
+      {"ab\0cd,e"sv, ",", false, "[ab]0|"},
+      {"\"6\"\" ruler\",b", ",", true, "[6\" ruler]0[b]1|"},
+      {"\"ha \"\"ha\"\" ha\",\"\"\"\"\"\"", ",", true, "[ha \"ha\" ha]0[\"\"]1|"},
+      {"\"\",x", ",", true, "[]0[x]1|"},
+      {"\"6\"\" ruler\",b", ",", false, "[6]0[ ruler\"]1[b]2|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(show(split(c.input, c.delimiters, c.doubled)), c.expected);
+  }
+}
+
+TEST(Tokenizer, UnclosedQuoteNamesTheWholeLine) {
+  const std::string line = "a,b,\"open";
+  CTokenizer tokenizer(CTokenizer::Text{line + "\nnext"});
+  tokenizer.setDelimiters(",");
+  EXPECT_EQ(tokenizer.firstToken(), "a");
+  EXPECT_EQ(tokenizer.nextToken(), "b");
+  EXPECT_NSP(tokenizer.nextToken(), "No closing quotation mark in the line: " + line);
+
+  CTokenizer doubled(CTokenizer::Text{"\"abc\"\""});
+  doubled.setDoubledQuotes(true);
+  EXPECT_NSP(doubled.firstToken(), "No closing quotation mark in the line: \"abc\"\"");
+}
+
+TEST(Tokenizer, AcrossLinesStartsLikeFirstToken) {
+  CTokenizer tokenizer(CTokenizer::Text{"\n a b\n\nc\n"});
+  std::string seen;
+  while (auto token = tokenizer.nextTokenAcrossLines()) seen += std::string(*token) + ";";
+  EXPECT_EQ(seen, "a;b;c;");
+  EXPECT_FALSE(tokenizer.nextTokenAcrossLines());
+  EXPECT_FALSE(tokenizer.firstToken());
+}
+
+TEST(Tokenizer, LinesOfAnyLengthAcrossBlocksAreWhole) {
+  std::string input;
+  const std::string longCell(700000, 'x');
+  input += "a,b\r\n" + longCell + ",tail\r\n";
+  for (int i = 0; i < 50000; ++i) input += "r" + std::to_string(i) + ",v\n";
+  std::istringstream stream(input);
+  CTokenizer tokenizer(stream);
+  tokenizer.setDelimiters(",");
+  EXPECT_EQ(tokenizer.firstToken(), "a");
+  EXPECT_EQ(tokenizer.firstToken()->size(), longCell.size());
+  EXPECT_EQ(tokenizer.nextToken(), "tail");
+  int rows = 0;
+  std::string last;
+  while (auto token = tokenizer.firstToken()) {
+    ++rows;
+    last = *token;
+  }
+  EXPECT_EQ(rows, 50000);
+  EXPECT_EQ(last, "r49999");
+  EXPECT_EQ(tokenizer.bytesConsumed(), input.size());
+}
+
+TEST(Tokenizer, StreamAndFileFailures) {
+  std::ifstream missing("/nonexistent/tabulink.csv");
+  EXPECT_NSP(CTokenizer{missing}, "Could not open the file");
+  EXPECT_NSP(CTokenizer{std::string("/nonexistent/tabulink.csv")}, "Could not open the file");
+  tabulink_testing::TempDir dir;
+  EXPECT_NSP(CTokenizer{dir.path().string()}, "Could not open the file");
+
+  const std::string empty = dir.file("empty.csv");
+  tabulink_testing::writeFile(empty, "");
+  CTokenizer tokenizer(empty);
+  EXPECT_FALSE(tokenizer.firstToken());
+}
+
+TEST(Tokenizer, BinaryGarbageNeverCrashes) {
+  std::string garbage;
+  unsigned state = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1103515245u + 12345u;
+    garbage.push_back(static_cast<char>(state >> 16));
+  }
+  CTokenizer tokenizer(CTokenizer::Text{garbage});
+  tokenizer.setDoubledQuotes(true);
+  int tokens = 0;
+  for (;;) {
+    try {
+      if (!tokenizer.nextTokenAcrossLines()) break;
+      ++tokens;
+    } catch (const nsp_exception&) {
+      if (!tokenizer.firstToken()) break;
+    }
+  }
+  EXPECT_GT(tokens, 0);
+}
