@@ -1,7 +1,11 @@
 #include "formats/matrix_parser.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -32,6 +36,40 @@ bool isNumeric(std::string_view field) noexcept {
   return std::from_chars(field.data() + i, end, value, std::chars_format::general).ptr == end;
 }
 
+// The texts of recently written cell values. Matrices repeat few weights
+// (0/1 ties, small counts, ranks), and formatting a real costs far more than
+// looking it up; every miss is formatted by appendRealText.
+class CRealTextCache {
+public:
+  void append(std::string& out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    Slot& slot = slots_[(bits * 2654435761u) >> (32 - kSlotBits)];
+    if (!slot.used || slot.bits != bits) {
+      std::string text;
+      appendRealText(text, value);
+      if (text.size() > sizeof slot.text) {
+        out += text;
+        return;
+      }
+      slot.bits = bits;
+      slot.used = true;
+      slot.length = static_cast<std::uint8_t>(text.size());
+      std::memcpy(slot.text, text.data(), text.size());
+    }
+    out.append(slot.text, slot.length);
+  }
+
+private:
+  static constexpr int kSlotBits = 10;
+  struct Slot {
+    std::uint32_t bits = 0;
+    bool used = false;
+    std::uint8_t length = 0;
+    char text[18] = {};
+  };
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
+
 struct CCell {
   std::int64_t column;
   float value;
@@ -44,7 +82,9 @@ std::int64_t readCells(CTokenizer& tokenizer, std::string_view first, float zero
   cells.clear();
   std::int64_t column = tokenizer.skippedDelimiters();
   for (std::optional<std::string_view> field = first;;) {
-    const auto value = static_cast<float>(textToReal(*field));
+    // One digit is what most cells of a network matrix are; it needs no parser.
+    const float value = field->size() == 1 && isDigit(field->front()) ? static_cast<float>(field->front() - '0')
+                                                                      : static_cast<float>(textToReal(*field));
     if (value != zero) cells.push_back({column, value});
     field = tokenizer.nextToken();
     if (!field) return column + 1;
@@ -129,6 +169,7 @@ void CGraphParserT<G>::writeGraph(std::ostream& out, const G& graph) const {
 
   std::string block;
   block.reserve(kOutputBlock + 4096);
+  const auto texts = std::make_unique<CRealTextCache>();
   const auto spill = [&] {
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
     block.clear();
@@ -166,7 +207,7 @@ void CGraphParserT<G>::writeGraph(std::ostream& out, const G& graph) const {
       if (entry.column < next || entry.column >= columnCount) continue;
       appendZeros(next, entry.column);
       if (entry.column > 0 || labelled) block += delimiter;
-      appendRealText(block, entry.value);
+      texts->append(block, entry.value);
       next = entry.column + 1;
     }
     appendZeros(next, columnCount);

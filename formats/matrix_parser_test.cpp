@@ -159,6 +159,24 @@ TEST(MatrixParser, WritesEveryCellWithCrLf) {
   EXPECT_EQ(writeText(CGraphParserCSV<CGraph>(), empty), "");
 }
 
+// Written texts are remembered by value; many distinct values, some equal
+// and some colliding, must each still be written as the text helpers write them.
+TEST(MatrixParser, WritesEachValueAsTheTextHelpersDo) {
+  CGraph graph;
+  graph.resize(3, 3000);
+  std::string expected;
+  for (std::int32_t i = 0; i < graph.rowCount(); ++i) {
+    for (std::int32_t j = 0; j < graph.columnCount(); ++j) {
+      const float value = i == 1 ? -0.0f : static_cast<float>((j * 7919 + i * 31) % 4001) / 8.0f - 100.0f;
+      if (value != 0.0f || i == 1) graph.setEdge(i, j, CAttributeEdge<float>(value));
+      if (j > 0) expected += ',';
+      expected += realToText(value);
+    }
+    expected += "\r\n";
+  }
+  EXPECT_EQ(writeText(CGraphParserCSV<CGraph>(), graph), expected);
+}
+
 TEST(MatrixParser, WritesLabelsAndChecksTheirCounts) {
   CGraph graph;
   graph.resize(2, 2);

@@ -240,48 +240,73 @@ std::string openPairFile(const std::string& base, std::string_view extension, st
                       " bytes expected, " + intToText(static_cast<std::int64_t>(found)) + " found");
 }
 
-// A cell's value, false where the cell is missing.
-using CellDecoder = bool (*)(const unsigned char*, float&);
-
 bool storable(double value, float& out) noexcept {
   out = static_cast<float>(value);
   return value <= kUcinetLargestValue;  // false for NaN too
 }
 
-CellDecoder decoderOf(std::uint8_t dataType) noexcept {
+// Calls `visit` with the decoder of the data type: a function of a cell's
+// bytes and its value that answers false where the cell is missing. Types
+// without cells to read are not visited (false).
+template <typename Visit>
+bool visitDecoder(std::uint8_t dataType, Visit&& visit) {
   switch (dataType) {
     case kUcinetUnsigned8:
-      return [](const unsigned char* p, float& v) {
+      return visit([](const unsigned char* p, float& v) {
         v = p[0];
         return true;
-      };
+      });
     case kUcinetSigned8:
-      return [](const unsigned char* p, float& v) {
+      return visit([](const unsigned char* p, float& v) {
         v = static_cast<std::int8_t>(p[0]);
         return true;
-      };
+      });
     case kUcinetUnsigned16:
-      return [](const unsigned char* p, float& v) {
+      return visit([](const unsigned char* p, float& v) {
         v = u16At(p);
         return true;
-      };
+      });
     case kUcinetSigned16:
-      return [](const unsigned char* p, float& v) {
+      return visit([](const unsigned char* p, float& v) {
         v = static_cast<std::int16_t>(u16At(p));
         return true;
-      };
+      });
     case kUcinetSigned32:
     case kUcinetSigned32Too:
-      return [](const unsigned char* p, float& v) {
+      return visit([](const unsigned char* p, float& v) {
         v = static_cast<float>(static_cast<std::int32_t>(u32At(p)));
         return true;
-      };
+      });
     case kUcinetFloat32:
-      return [](const unsigned char* p, float& v) { return storable(std::bit_cast<float>(u32At(p)), v); };
+      return visit([](const unsigned char* p, float& v) { return storable(std::bit_cast<float>(u32At(p)), v); });
     case kUcinetFloat64:
-      return [](const unsigned char* p, float& v) { return storable(std::bit_cast<double>(u64At(p)), v); };
-    default: return nullptr;
+      return visit([](const unsigned char* p, float& v) { return storable(std::bit_cast<double>(u64At(p)), v); });
+    default: return false;
   }
+}
+
+// Fills the sized `graph` with one level's cells, row by row; false when the
+// bytes end first.
+template <typename G, typename Decode>
+bool readLevelCells(CByteReader& bytes, G& graph, std::size_t width, Decode decode) {
+  const std::int32_t columns = graph.columnCount();
+  const std::uint64_t total = static_cast<std::uint64_t>(graph.rowCount()) * static_cast<std::uint64_t>(columns);
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  for (std::uint64_t done = 0; done < total;) {
+    const std::span<const unsigned char> run = bytes.takeUnits(width, total - done);
+    if (run.empty()) return false;
+    for (std::size_t at = 0; at < run.size(); at += width) {
+      float value = 0.0f;
+      if (decode(run.data() + at, value) && value != 0.0f) graph.setEdge(row, column, typename G::Edge(value));
+      if (++column == columns) {
+        column = 0;
+        ++row;
+      }
+    }
+    done += run.size() / width;
+  }
+  return true;
 }
 
 void appendU16(std::string& out, std::uint16_t value) {
@@ -417,10 +442,8 @@ void CGraphParserUcinet<G>::readHeader(std::istream& in, const std::string& file
 template <typename G>
 void CGraphParserUcinet<G>::readGraphs(std::istream& data, const std::string& dataName, std::vector<G>& into) const {
   const int width = ucinetCellWidth(header.dataType);
-  const CellDecoder decode = decoderOf(header.dataType);
-  const auto rows = static_cast<std::uint64_t>(header.rowCount);
-  const auto columns = static_cast<std::uint64_t>(header.columnCount);
-  const std::uint64_t cellsPerLevel = rows * columns;  // the header bounds rows, so no overflow
+  const std::uint64_t cellsPerLevel =  // the header bounds rows, so no overflow
+      static_cast<std::uint64_t>(header.rowCount) * static_cast<std::uint64_t>(header.columnCount);
   const std::uint64_t expected = cellsPerLevel * static_cast<std::uint64_t>(header.levelCount) * width;
 
   // Refuse a short file before allocating what its header declares.
@@ -435,21 +458,12 @@ void CGraphParserUcinet<G>::readGraphs(std::istream& data, const std::string& da
     if (static_cast<std::size_t>(level) < header.levelLabels.size()) {
       graph.descriptor.id = header.levelLabels[static_cast<std::size_t>(level)];
     }
-    if (decode != nullptr) {
+    if (width > 0) {
       graph.resize(header.rowCount, header.columnCount);
-      std::uint64_t cell = 0;
-      while (cell < cellsPerLevel) {
-        const std::span<const unsigned char> run =
-            bytes.takeUnits(static_cast<std::size_t>(width), cellsPerLevel - cell);
-        if (run.empty()) raiseShortData(dataName, expected, bytes.consumed());
-        for (std::size_t at = 0; at < run.size(); at += static_cast<std::size_t>(width), ++cell) {
-          float value = 0.0f;
-          if (decode(run.data() + at, value) && value != 0.0f) {
-            graph.setEdge(static_cast<std::int32_t>(cell / columns), static_cast<std::int32_t>(cell % columns),
-                          typename G::Edge(value));
-          }
-        }
-      }
+      const bool complete = visitDecoder(header.dataType, [&](auto decode) {
+        return readLevelCells(bytes, graph, static_cast<std::size_t>(width), decode);
+      });
+      if (!complete) raiseShortData(dataName, expected, bytes.consumed());
     }
     into.push_back(std::move(graph));
   }
