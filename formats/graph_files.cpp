@@ -1,6 +1,9 @@
 // The graph's single-graph file operations: the choice of a format by file
-// type, and the printers. Each format lives with its parser; a new format is
-// one case in load and one in save.
+// type, and the printers. Each format lives with its parser; a format joins
+// with one case in load (its parser, then takeFirstGraph when it produces a
+// list of graphs) and one in save (saveText with its writer, or its own
+// writer when it writes more than one file). DL has no case yet, so type 2 is
+// refused like any unknown type.
 
 #include <new>
 #include <ostream>

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <limits>
 #include <span>
 
 #include "formats/graph_file_names.h"
@@ -161,7 +160,8 @@ public:
   std::uint8_t lengthByte(const char* what) {
     const std::uint8_t length = u8();
     if (length > kUcinetMaxLengthByte)
-      fail(std::string("a ") + what + " length of " + intToText(length) + " (at most 127)");
+      fail(std::string("a ") + what + " length of " + intToText(length) + " (at most " +
+           intToText(kUcinetMaxLengthByte) + ")");
     return length;
   }
 
@@ -174,7 +174,7 @@ public:
     }
     const std::int16_t length = i16();
     if (length < 0 || length > kUcinetMaxLabelBytes) {
-      fail("a label length of " + intToText(length) + " (0 to 1023)");
+      fail("a label length of " + intToText(length) + " (0 to " + intToText(kUcinetMaxLabelBytes) + ")");
     }
     const auto count = static_cast<std::size_t>(length);
     const unsigned char* text = take(count);
@@ -191,8 +191,9 @@ public:
 private:
   std::string fixedLabel(int width) {
     take(1);  // a length byte that readers have never trusted
-    const char* text = reinterpret_cast<const char*>(take(static_cast<std::size_t>(width)));
-    return std::string(text, strnlen(text, static_cast<std::size_t>(width)));
+    const std::string_view field(reinterpret_cast<const char*>(take(static_cast<std::size_t>(width))),
+                                 static_cast<std::size_t>(width));
+    return std::string(field.substr(0, field.find('\0')));
   }
 
   CByteReader bytes_;
@@ -473,7 +474,8 @@ template <typename G>
 void CGraphParserUcinet<G>::writeFiles(const std::string& fileName, const G& graph) {
   if (graph.rowCount() > kUcinetMaxWrittenDimension || graph.columnCount() > kUcinetMaxWrittenDimension) {
     throw nsp_exception("The graph is too large for a UCINET file: " + intToText(graph.rowCount()) + " rows and " +
-                        intToText(graph.columnCount()) + " columns, where a header holds at most 32767 of each");
+                        intToText(graph.columnCount()) + " columns, where a header holds at most " +
+                        intToText(kUcinetMaxWrittenDimension) + " of each");
   }
   header = UcinetHeader();
   header.rowCount = graph.rowCount();

@@ -324,6 +324,8 @@ TEST_F(UcinetTest, RefusesHeadersThatWouldReadBeyondTheirBuffers) {
       {CBytes().v6404().u8(7).i16(3).i32(0).i32(0).i32(32768).u8(0).u8(0).u8(0).u8(0),
        "dimensions of 0 columns, 0 rows and 32768 levels are beyond what can be read"},
       {CBytes(), "it ends early"},
+      // A tag that is none of the known ones: an old header, whose dimensions then run out.
+      {CBytes().u8(5).text("DATX:").i16(0).i16(0), "it ends early"},
       {CBytes().date(2).u8(7).i16(2).i16(3), "it ends early"},
       {CBytes().date(2).u8(7).i16(2).i16(1).i16(1).u8(9).text("short"), "it ends early"},
       {CBytes().date(2).u8(7).i16(2).i16(2).i16(1).u8(0).u8(1).u8(0).label("a").i16(5).text("b"), "it ends early"},
