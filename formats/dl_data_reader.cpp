@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "formats/dl_label_index.h"
 #include "formats/dl_reader.h"
 #include "model/nsp_exception.h"
 #include "model/text.h"
@@ -27,6 +28,8 @@ float toFloat(double value) noexcept {
 
 // A decimal number that is the whole token: sign, digits, point, exponent.
 std::optional<float> wholeNumber(std::string_view token) noexcept {
+  // Most cells of a matrix are a single digit, most often 0.
+  if (token.size() == 1 && isDigit(token[0])) return static_cast<float>(token[0] - '0');
   std::string_view digits = token;
   const bool negative = !digits.empty() && digits.front() == '-';
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
@@ -51,6 +54,40 @@ bool isOneOf(std::string_view token, const std::array<std::string_view, N>& keyw
   }
   return false;
 }
+
+// The numbers of the nodes that node and edge lists name: the token's integer,
+// or with embedded labels the label's number, a new label taking the next
+// number of its list. One-mode lists number rows and columns alike.
+class CNodeNumbers {
+public:
+  CNodeNumbers(DlHeader& header, bool oneMode) : header_(header), oneMode_(oneMode), rows_(header.rowLabels) {
+    if (!oneMode) columns_.emplace(header.columnLabels);
+  }
+
+  std::int64_t row(std::string_view token) {
+    if (!header_.rowLabelsEmbedded) return CDlReader::integerOf(token);
+    return byLabel(token, rows_, header_.rowLabels);
+  }
+  std::int64_t column(std::string_view token) {
+    if (!header_.columnLabelsEmbedded) return CDlReader::integerOf(token);
+    return oneMode_ ? byLabel(token, rows_, header_.rowLabels) : byLabel(token, *columns_, header_.columnLabels);
+  }
+
+private:
+  std::int64_t byLabel(std::string_view token, CDlLabelIndex& index, std::vector<std::string>& labels) {
+    if (const std::int64_t number = index.find(token)) return number;
+    labels.emplace_back(token);
+    const auto number = static_cast<std::int64_t>(labels.size());
+    if (oneMode_) header_.columnLabels.emplace_back(token);
+    index.add(number);
+    return number;
+  }
+
+  DlHeader& header_;
+  const bool oneMode_;
+  CDlLabelIndex rows_;                     // over the row labels
+  std::optional<CDlLabelIndex> columns_;  // over the column labels, two-mode only
+};
 
 std::string dimensionsText(const DlHeader& header) {
   return "NR = " + intToText(header.rowCount) + ", NC = " + intToText(header.columnCount);
@@ -277,61 +314,27 @@ void CDlReader::readDiagonalStatement(CGraph& graph) {
   for (; row < header_.rowCount && column < header_.columnCount; ++row, ++column) setCell(graph, row, column, value);
 }
 
-void CDlReader::fillLabelMap(CLabelMap& map, const std::vector<std::string>& labels) const {
-  map.reserve(labels.size());
-  // A label given twice keeps its last position.
-  for (std::size_t p = 0; p < labels.size(); ++p) map.insert_or_assign(labels[p], static_cast<std::int64_t>(p) + 1);
-}
-
-std::int64_t CDlReader::nodeNumber(std::string_view token, bool embedded, CLabelMap& map, LabelSide side) {
-  if (!embedded) return integerOf(token);
-  if (const auto found = map.find(token); found != map.end()) return found->second;
-  std::vector<std::string>& labels = side == LabelSide::kColumns ? header_.columnLabels : header_.rowLabels;
-  const auto number = static_cast<std::int64_t>(labels.size()) + 1;
-  labels.emplace_back(token);
-  if (side == LabelSide::kBoth) header_.columnLabels.emplace_back(token);
-  map.emplace(std::string(token), number);
-  return number;
-}
-
 void CDlReader::readNodeLists(bool oneMode) {
-  CLabelMap rowMap;
-  CLabelMap columnMap;
-  fillLabelMap(rowMap, header_.rowLabels);
-  if (!oneMode) fillLabelMap(columnMap, header_.columnLabels);
-  CLabelMap& columnsBy = oneMode ? rowMap : columnMap;
-  const LabelSide rowSide = oneMode ? LabelSide::kBoth : LabelSide::kRows;
-  const LabelSide columnSide = oneMode ? LabelSide::kBoth : LabelSide::kColumns;
-
+  CNodeNumbers numbers(header_, oneMode);
   for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
     CGraph& graph = setUpGraph(k);
     for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && *token != dl::kMatrixEnd;
          token = tokenizer_.firstToken()) {
-      const std::int64_t row = nodeNumber(*token, header_.rowLabelsEmbedded, rowMap, rowSide);
-      while ((token = tokenizer_.nextToken())) {
-        const std::int64_t column = nodeNumber(*token, header_.columnLabelsEmbedded, columnsBy, columnSide);
-        setCell(graph, row - 1, column - 1, 1.0f);
-      }
+      const std::int64_t row = numbers.row(*token);
+      while ((token = tokenizer_.nextToken())) setCell(graph, row - 1, numbers.column(*token) - 1, 1.0f);
     }
   }
 }
 
 void CDlReader::readEdgeLists(bool oneMode) {
-  CLabelMap rowMap;
-  CLabelMap columnMap;
-  fillLabelMap(rowMap, header_.rowLabels);
-  if (!oneMode) fillLabelMap(columnMap, header_.columnLabels);
-  CLabelMap& columnsBy = oneMode ? rowMap : columnMap;
-  const LabelSide rowSide = oneMode ? LabelSide::kBoth : LabelSide::kRows;
-  const LabelSide columnSide = oneMode ? LabelSide::kBoth : LabelSide::kColumns;
-
+  CNodeNumbers numbers(header_, oneMode);
   for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
     CGraph& graph = setUpGraph(k);
     for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && !isOneOf(*token, dl::kEdgeListEnds);
          token = tokenizer_.firstToken()) {
-      const std::int64_t source = nodeNumber(*token, header_.rowLabelsEmbedded, rowMap, rowSide);
+      const std::int64_t source = numbers.row(*token);
       // A source alone on its line takes its target from the next line.
-      const std::int64_t target = nodeNumber(required(), header_.columnLabelsEmbedded, columnsBy, columnSide);
+      const std::int64_t target = numbers.column(required());
       const std::optional<std::string_view> weight = tokenizer_.nextToken();
       setCell(graph, source - 1, target - 1, weight ? toFloat(textToReal(*weight)) : 1.0f);
     }

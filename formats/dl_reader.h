@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/dl_format.h"
@@ -43,15 +41,6 @@ public:
   static std::int32_t integerOf(std::string_view token) noexcept;
 
 private:
-  struct CLabelHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  };
-  using CLabelMap = std::unordered_map<std::string, std::int64_t, CLabelHash, std::equal_to<>>;
-
-  // Which labels a new label of the data section joins.
-  enum class LabelSide { kBoth, kRows, kColumns };
-
   // Rows or columns of a block statement: a range first..last or a list.
   struct CBlockSpan {
     bool isRange = false;
@@ -100,9 +89,6 @@ private:
   void readBlockColumns(CBlockSpan& columns);
   void readNodeLists(bool oneMode);
   void readEdgeLists(bool oneMode);
-
-  void fillLabelMap(CLabelMap& map, const std::vector<std::string>& labels) const;
-  std::int64_t nodeNumber(std::string_view token, bool embedded, CLabelMap& map, LabelSide side);
 
   CTokenizer& tokenizer_;
   DlHeader& header_;
