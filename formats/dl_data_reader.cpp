@@ -1,6 +1,7 @@
 // The DL reader after "data:": one graph per matrix, in each of the eight
 // data formats.
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <limits>
@@ -46,14 +47,6 @@ std::optional<float> wholeNumber(std::string_view token) noexcept {
 }
 
 bool startsWith(std::string_view token, char letter) noexcept { return !token.empty() && token.front() == letter; }
-
-template <std::size_t N>
-bool isOneOf(std::string_view token, const std::array<std::string_view, N>& keywords) noexcept {
-  for (const std::string_view keyword : keywords) {
-    if (equalsNoCase(token, keyword)) return true;
-  }
-  return false;
-}
 
 // The numbers of the nodes that node and edge lists name: the token's integer,
 // or with embedded labels the label's number, a new label taking the next

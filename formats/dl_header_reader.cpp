@@ -13,12 +13,6 @@ namespace {
 // Said both in the extended header and in the header proper.
 constexpr std::string_view kRowFollowedBy = "ROW keyword followed by unrecognized token: ";
 
-template <std::size_t N>
-bool isOneOf(std::string_view token, const std::array<std::string_view, N>& keywords) noexcept {
-  return std::any_of(keywords.begin(), keywords.end(),
-                     [token](std::string_view keyword) { return equalsNoCase(token, keyword); });
-}
-
 [[noreturn]] void raise(std::string_view message, std::string_view token) {
   std::string text(message);
   text.append(token);

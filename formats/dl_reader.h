@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "formats/dl_format.h"
 #include "model/graph.h"
+#include "model/text.h"
 
 class CTokenizer;
 
@@ -39,6 +41,15 @@ public:
   // the first other character; 0 without digits ("5.7" gives 5, "x" gives 0).
   // Beyond 32 bits it stays at the nearest limit.
   static std::int32_t integerOf(std::string_view token) noexcept;
+
+  // Whether `token` is one of `keywords`, letter case aside.
+  template <std::size_t N>
+  static bool isOneOf(std::string_view token, const std::array<std::string_view, N>& keywords) noexcept {
+    for (const std::string_view keyword : keywords) {
+      if (equalsNoCase(token, keyword)) return true;
+    }
+    return false;
+  }
 
 private:
   // Rows or columns of a block statement: a range first..last or a list.
