@@ -1,6 +1,6 @@
-// Reading and writing DL files: an EDGELIST1 file of 1,000,000 weighted edges
-// between 100,000 embedded labels, read and written back; a FULLMATRIX file of
-// 2000 by 2000 cells, read. Beside them, the machine's ceiling for reading the
+// Reading and writing DL files through the graph's load and save: an
+// EDGELIST1 file of 1,000,000 weighted edges between 100,000 embedded labels,
+// read and written back; a FULLMATRIX file of 2000 by 2000 cells, read. Beside them, the machine's ceiling for reading the
 // edge list: fread in 1 MiB blocks counting line feeds.
 
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "formats/dl_parser.h"
+#include "model/graph.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ std::string writtenPath() { return tabulink_bench::dataDir() + "/dl_written.dl";
 
 const CGraph& edgeListGraph() {
   static const CGraph graph = [] {
-    CGraphParserDL parser;
-    parser.parseFile(edgeListPath(), CGraphDescriptor());
-    return parser.graphs().front();
+    CGraph read;
+    read.load(edgeListPath(), GRAPH_FILE_DL);
+    return read;
   }();
   return graph;
 }
@@ -97,28 +97,24 @@ BENCHMARK(BM_DlReadCeiling)->Unit(benchmark::kMillisecond)->Repetitions(3)->Repo
 
 void BM_DlReadEdgeList(benchmark::State& state) {
   for (auto _ : state) {
-    CGraphParserDL parser;
-    parser.parseFile(edgeListPath(), CGraphDescriptor());
-    benchmark::DoNotOptimize(parser.graphs().front().edgeCount());
+    CGraph graph;
+    graph.load(edgeListPath(), GRAPH_FILE_DL);
+    benchmark::DoNotOptimize(graph.edgeCount());
   }
 }
 BENCHMARK(BM_DlReadEdgeList)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_DlWriteEdgeList(benchmark::State& state) {
   const CGraph& graph = edgeListGraph();
-  for (auto _ : state) {
-    std::ofstream out(writtenPath(), std::ios::binary | std::ios::trunc);
-    CGraphParserDL parser;
-    parser.writeDL(graph, out, true);
-  }
+  for (auto _ : state) graph.save(writtenPath(), GRAPH_FILE_DL);
 }
 BENCHMARK(BM_DlWriteEdgeList)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_DlReadFullMatrix(benchmark::State& state) {
   for (auto _ : state) {
-    CGraphParserDL parser;
-    parser.parseFile(fullMatrixPath(), CGraphDescriptor());
-    benchmark::DoNotOptimize(parser.graphs().front().edgeCount());
+    CGraph graph;
+    graph.load(fullMatrixPath(), GRAPH_FILE_DL);
+    benchmark::DoNotOptimize(graph.edgeCount());
   }
 }
 BENCHMARK(BM_DlReadFullMatrix)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
