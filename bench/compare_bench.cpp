@@ -97,6 +97,7 @@ double megabytes(const std::string& path) { return static_cast<double>(warmFile(
 using CStep = std::function<void(CFigures&)>;
 
 struct CWork {
+  std::string key;  // for $TABULINK_COMPARE_ONLY
   std::vector<CStep> tabulink;
   std::vector<CStep> peers;
 };
@@ -177,21 +178,34 @@ private:
     };
   }
 
+  CStep readDl() {
+    return [](CFigures& figures) {
+      const std::string& path = dlD1();
+      warmFile(path);
+      figures.add("ceiling.dl", megabytes(path) / ceilingSeconds(path));
+      std::int64_t edges = 0;
+      const double seconds = CTabulinkSide::readDl(path, edges);
+      figures.add("tabulink.dl.d1", seconds);
+      figures.add("tabulink.dl.d1.rate", megabytes(path) / seconds);
+    };
+  }
+
   std::vector<CWork> plan() {
     const CTableWorkload& t1 = tableT1();
     const CTableWorkload& t2 = tableT2();
     const CTableWorkload& big = tableT1Big();
     std::vector<CWork> works;
-    works.push_back({{addGraph("t1", t1.path)},
+    works.push_back({"t1", {addGraph("t1", t1.path)},
                      {pythonPeer("igraph.tuplelist.t1", "igraph-tuplelist", {t1.path}),
                       pythonPeer("networkx.pandas.t1", "networkx-pandas", {t1.path})}});
-    works.push_back({{addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
-    works.push_back({{addGraph("t1big", big.path, true)},
+    works.push_back({"dl", {readDl()}, {pythonPeer("igraph.dl.d1", "igraph-read-dl", {dlD1()})}});
+    works.push_back({"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
+    works.push_back({"t1big", {addGraph("t1big", big.path, true)},
                      {pythonPeer("igraph.tuplelist.t1big", "igraph-tuplelist", {big.path})}});
     if (withPeers_) {
       bool measuredMemory = false;
       const std::string edgeList = edgeListT1Big();
-      works.push_back({{}, {[=](CFigures& figures) mutable {
+      works.push_back({"t1big", {}, {[=](CFigures& figures) mutable {
                          // Memory does not vary from run to run: once is enough.
                          if (measuredMemory) return;
                          measuredMemory = true;
@@ -200,6 +214,11 @@ private:
     }
     if (!withPeers_) {
       for (CWork& work : works) work.peers.clear();
+    }
+    // For profiling one work: a comma-separated list of keys.
+    if (const char* only = std::getenv("TABULINK_COMPARE_ONLY"); only != nullptr && *only != '\0') {
+      const std::string keys = "," + std::string(only) + ",";
+      std::erase_if(works, [&](const CWork& work) { return keys.find("," + work.key + ",") == std::string::npos; });
     }
     return works;
   }
@@ -215,12 +234,18 @@ private:
                        "igraph.tuplelist.t1big", Kind::kFaster, "ratio >= 8", ratioAtLeast(8)});
       specs.push_back({"Add Graph, T2 (hub)", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t2",
                        "igraph.tuplelist.t2", Kind::kFaster, "ratio >= 10", ratioAtLeast(10)});
+      specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
+                       Kind::kFaster, "ratio >= 5", ratioAtLeast(5)});
     } else {
       for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
                                         std::pair{"Add Graph, T2 (hub)", "t2"}}) {
         specs.push_back({work, "read ceiling of the table", "MB/s", "tabulink.add." + std::string(name) + ".rate",
                          "ceiling." + std::string(name), Kind::kHigher, "", nullptr});
       }
+    }
+    if (!withPeers_) {
+      specs.push_back({"DL EDGELIST1 read, D1", "read ceiling of the file", "MB/s", "tabulink.dl.d1.rate", "ceiling.dl",
+                       Kind::kHigher, "", nullptr});
     }
     specs.push_back({"Growth, T1 to T1-big", "Tabulink on T1", "s", "tabulink.add.t1big", "tabulink.add.t1",
                      Kind::kGrowth, "ratio <= 12", [](double, double ratio) { return ratio <= 12; }});

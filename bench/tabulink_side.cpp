@@ -4,6 +4,7 @@
 
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
+#include "formats/dl_parser.h"
 #include "model/network.h"
 #include "table/table.h"
 #include "table/tokenizer.h"
@@ -50,6 +51,16 @@ double CTabulinkSide::addGraph(const std::string& table) {
     graph->setUnitEdge(row, column);
   }
   return nowSeconds() - start;
+}
+
+double CTabulinkSide::readDl(const std::string& path, std::int64_t& edges) {
+  const double start = nowSeconds();
+  CGraphParserDL parser;
+  parser.parseFile(path, CGraphDescriptor("agent", "agent", ""));
+  const double seconds = nowSeconds() - start;
+  edges = 0;
+  for (const CGraph& graph : parser.graphs()) edges += graph.edgeCount();
+  return seconds;
 }
 
 std::int64_t CTabulinkSide::edgeCount() const {

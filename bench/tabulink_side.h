@@ -21,6 +21,10 @@ public:
   // (one set), creating nodes, into the network as it stands; answers the
   // seconds the command took.
   double addGraph(const std::string& table);
+  // Reads a DL file into graphs of its own, as the graph file interface does;
+  // answers the seconds and sets `edges` to the edges read.
+  static double readDl(const std::string& path, std::int64_t& edges);
+
   // Edges over the network's graphs.
   std::int64_t edgeCount() const;
 
