@@ -130,6 +130,7 @@ void CDynetmlSaxReaderT<N>::readMetaMatrix(const CSaxElement& element) {
   currentGraph_ = nullptr;
   rowNodeSet_ = nullptr;
   columnNodeSet_ = nullptr;
+  lastSourceRow_ = -1;
   currentMeasureOwner_ = COwner();
 }
 
@@ -176,6 +177,7 @@ void CDynetmlSaxReaderT<N>::readGraph(const CSaxElement& element) {
   currentGraph_ = &graph;
   rowNodeSet_ = rows;
   columnNodeSet_ = columns;
+  lastSourceRow_ = -1;
   if (const std::string* isDirected = element.attributes.find("isDirected")) {
     graph.setUndirected(*isDirected == "false" || *isDirected == "no");
   }
@@ -192,8 +194,13 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
 
   // The node sets' own id indexes stand for the two id maps: they know every
   // node, also one added to the set after the graph.
-  const std::int32_t row = rowNodeSet_->findNode(source);
-  if (row < 0) throw nsp_exception("Invalid source attribute for the edge: " + std::string(source));
+  // Edges come row by row, so most share the source of the edge before them.
+  if (lastSourceRow_ < 0 || source != lastSource_) {
+    lastSourceRow_ = rowNodeSet_->findNode(source);
+    if (lastSourceRow_ < 0) throw nsp_exception("Invalid source attribute for the edge: " + std::string(source));
+    lastSource_.assign(source);
+  }
+  const std::int32_t row = lastSourceRow_;
   const std::int32_t column = columnNodeSet_->findNode(target);
   if (column < 0) throw nsp_exception("Invalid target attribute for the edge: " + std::string(target));
   if (value == 0.0) return;

@@ -79,6 +79,8 @@ private:
   Graph* currentGraph_ = nullptr;
   CNodeSet* rowNodeSet_ = nullptr;     // of the current graph
   CNodeSet* columnNodeSet_ = nullptr;  // of the current graph
+  std::string lastSource_;             // the source id of the last edge placed, and its row
+  std::int32_t lastSourceRow_ = -1;
   COwner currentMeasureOwner_;         // kind none: no measure to take inputs
   std::size_t currentMeasure_ = 0;     // in the owner's measures
 };

@@ -250,6 +250,17 @@ TEST(DynetmlReader, EdgesAndDirection) {
   expectConsistent(network);
 }
 
+TEST(DynetmlReader, EdgeIdsAreLookedUpInTheirOwnGraphsNodeSets) {
+  const CNetwork network = loaded(metaMatrix(
+      "<nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/></nodeset>"
+      "<nodeset type=\"task\"><node id=\"x\"/><node id=\"a\"/></nodeset></nodes><networks>"
+      "<graph sourceType=\"agent\" targetType=\"agent\"><edge source=\"a\" target=\"b\"/></graph>"
+      "<graph sourceType=\"task\" targetType=\"agent\"><edge source=\"a\" target=\"a\"/>"
+      "<edge source=\"x\" target=\"b\"/><edge source=\"a\" target=\"b\"/></graph></networks>"));
+  EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=1;");
+  EXPECT_EQ(edgesOf(network.graphs[1]), "0>1=1;1>0=1;1>1=1;");
+}
+
 TEST(DynetmlReader, TwoModeUndirectedGraphLosesNoEdgeOnTheWayBack) {
   const std::string document = metaMatrix(std::string(kAgents) +
                                           "<networks><graph sourceType=\"agent\" targetType=\"task\" isDirected=\"false\">"

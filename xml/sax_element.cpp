@@ -10,6 +10,14 @@ const std::string* CSaxAttributes::find(std::string_view name) const noexcept {
 }
 
 void CSaxAttributes::set(std::string_view name, std::string_view value) {
+  // Tags usually list their attributes in order: a name after the last one is new.
+  if (count_ == 0 || std::string_view(entries_[count_ - 1].name) < name) {
+    if (count_ == entries_.size()) entries_.emplace_back();
+    entries_[count_].name.assign(name);
+    entries_[count_].value.assign(value);
+    ++count_;
+    return;
+  }
   for (std::size_t i = 0; i < count_; ++i) {
     if (entries_[i].name == name) {
       entries_[i].value.assign(value);

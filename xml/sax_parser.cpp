@@ -1,5 +1,6 @@
 #include "xml/sax_parser.h"
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -149,54 +150,68 @@ private:
   bool ended_ = false;
 };
 
+constexpr std::array<bool, 256> kIsTagDelimiter = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kTagDelimiters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 // Splits a start tag exactly as CTokenizer over the tag's text would with the
 // delimiters "= /", taking every token with nextTokenAcrossLines, but over
 // views of the tag: nothing is copied or allocated per tag.
 class CTagSplitter {
 public:
-  explicit CTagSplitter(std::string_view tag) : tag_(tag), rest_(tag) {
-    if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
-    for (const char c : kTagDelimiters) isDelimiter_[static_cast<unsigned char>(c)] = true;
+  explicit CTagSplitter(std::string_view tag) : tag_(tag), rest_(tag.data()), end_(tag.data() + tag.size()) {
+    if (tag.starts_with(kByteOrderMark)) rest_ += kByteOrderMark.size();
   }
 
-  std::optional<std::string_view> next() {
+  // The next token into `token`; false at the end of the tag. (A flag and an
+  // out-parameter rather than an optional: this runs for every token of every
+  // tag, and the optional came back through memory.)
+  bool next(std::string_view& token) {
     for (;;) {
-      if (auto token = nextInLine()) return token;
-      if (!nextLine()) return std::nullopt;
+      if (nextInLine(token)) return true;
+      if (!nextLine()) return false;
     }
   }
 
 private:
   bool nextLine() {
-    if (rest_.empty()) return false;
-    const std::size_t feed = rest_.find('\n');
-    line_ = rest_.substr(0, feed);
-    rest_ = feed == std::string_view::npos ? std::string_view() : rest_.substr(feed + 1);
-    if (line_.ends_with('\r')) line_.remove_suffix(1);
-    if (const std::size_t nul = line_.find('\0'); nul != std::string_view::npos) line_ = line_.substr(0, nul);
-    position_ = 0;
+    if (rest_ == end_) return false;
+    const auto* feed = static_cast<const char*>(std::memchr(rest_, '\n', static_cast<std::size_t>(end_ - rest_)));
+    position_ = rest_;
+    lineEnd_ = feed != nullptr ? feed : end_;
+    rest_ = feed != nullptr ? feed + 1 : end_;
+    if (lineEnd_ > position_ && lineEnd_[-1] == '\r') --lineEnd_;
+    if (const void* nul = std::memchr(position_, '\0', static_cast<std::size_t>(lineEnd_ - position_))) {
+      lineEnd_ = static_cast<const char*>(nul);
+    }
     return true;
   }
 
-  std::optional<std::string_view> nextInLine() {
-    while (position_ < line_.size() && isDelimiter(line_[position_])) ++position_;
-    if (position_ >= line_.size()) return std::nullopt;
-    const char first = line_[position_];
+  bool nextInLine(std::string_view& token) {
+    const char* at = position_;
+    while (at < lineEnd_ && isDelimiter(*at)) ++at;
+    position_ = at;
+    if (at == lineEnd_) return false;
+    const char first = *at;
     if (first == '"' || first == '\'') {
-      const std::size_t close = line_.find(first, position_ + 1);
-      if (close == std::string_view::npos) raiseUnclosedQuote();
-      const std::string_view token = line_.substr(position_ + 1, close - position_ - 1);
-      position_ = close + 2;  // the closing quote and the byte after it
-      return token;
+      const char* close = at + 1;
+      while (close < lineEnd_ && *close != first) ++close;
+      if (close == lineEnd_) raiseUnclosedQuote();
+      token = std::string_view(at + 1, static_cast<std::size_t>(close - at - 1));
+      // The closing quote and the byte after it go, within the line.
+      position_ = lineEnd_ - close > 2 ? close + 2 : lineEnd_;
+      return true;
     }
-    const std::size_t start = position_;
-    while (position_ < line_.size() && !isDelimiter(line_[position_])) ++position_;
-    const std::string_view token = line_.substr(start, position_ - start);
-    ++position_;
-    return token;
+    const char* stop = at;
+    while (stop < lineEnd_ && !isDelimiter(*stop)) ++stop;
+    token = std::string_view(at, static_cast<std::size_t>(stop - at));
+    position_ = stop < lineEnd_ ? stop + 1 : lineEnd_;
+    return true;
   }
 
-  bool isDelimiter(char c) const noexcept { return isDelimiter_[static_cast<unsigned char>(c)]; }
+  static bool isDelimiter(char c) noexcept { return kIsTagDelimiter[static_cast<unsigned char>(c)]; }
 
   // The tokenizer owns the message for an open quote: it splits the tag again
   // and raises it, the same tokens coming before it.
@@ -210,10 +225,10 @@ private:
   }
 
   std::string_view tag_;
-  std::string_view rest_;  // after the current line
-  std::string_view line_;
-  std::size_t position_ = 0;
-  bool isDelimiter_[256] = {};
+  const char* rest_;  // the lines after the current one
+  const char* end_;
+  const char* position_ = nullptr;  // in the current line
+  const char* lineEnd_ = nullptr;
 };
 
 // The value of one character of a "#x" reference: letters count from a = 10
@@ -345,14 +360,21 @@ void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element) {
 void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
   if (tag.data() == nullptr) throw nsp_exception("Cannot parse a null element");
   CTagSplitter splitter(tag);
-  const std::optional<std::string_view> name = splitter.next();
-  if (!name) throw nsp_exception(std::string(kCouldNotParseElement) + std::string(tag));
+  std::string_view name;
+  if (!splitter.next(name)) throw nsp_exception(std::string(kCouldNotParseElement) + std::string(tag));
+  // Most tags hold no entity at all: one look decides for every token.
+  const bool hasEntities = tag.find('&') != std::string_view::npos;
   std::string nameScratch;
-  element.name.assign(decodeEntities(*name, nameScratch));
   std::string valueScratch;
-  while (const std::optional<std::string_view> attribute = splitter.next()) {
-    const std::string_view attributeName = decodeEntities(*attribute, nameScratch);
-    const std::optional<std::string_view> value = splitter.next();
-    element.attributes.set(attributeName, value ? decodeEntities(*value, valueScratch) : std::string_view());
+  const auto decoded = [&](std::string_view raw, std::string& scratch) {
+    return hasEntities ? decodeEntities(raw, scratch) : raw;
+  };
+  element.name.assign(decoded(name, nameScratch));
+  std::string_view attribute;
+  std::string_view value;
+  while (splitter.next(attribute)) {
+    const std::string_view attributeName = decoded(attribute, nameScratch);
+    if (!splitter.next(value)) value = std::string_view();
+    element.attributes.set(attributeName, decoded(value, valueScratch));
   }
 }
