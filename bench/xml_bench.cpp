@@ -60,9 +60,10 @@ const std::string& savedPath() {
 double fileMegabytes() { return static_cast<double>(std::filesystem::file_size(savedPath())) / 1e6; }
 
 void BM_ReadCeiling(benchmark::State& state) {
+  const std::string& path = savedPath();  // generated before the clock runs
   std::vector<char> block(1 << 20);
   for (auto _ : state) {
-    std::FILE* file = std::fopen(savedPath().c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     std::size_t count = 0;
     for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;) {
       for (std::size_t i = 0; i < n; ++i) count += block[i] == '<';

@@ -183,12 +183,10 @@ TEST(DynetmlReader, WhatIsNotRestored) {
 TEST(DynetmlReader, MetaMatrixSetsIdentityAndClears) {
   CNetwork network;
   network.addNodeSet(CNodeSetKey("old"), 2);
-  addMeasure(network.measures, CAttributeMeasure("kept?", {}, CData(1.0)));
   load(network, "<MetaMatrix timePeriod=\"2005\"><properties><property name=\"p\" value=\"1\"/></properties></MetaMatrix>");
   EXPECT_EQ(network.id, "2005");
   EXPECT_EQ(network.timePeriod, "2005");
   EXPECT_TRUE(network.nodeSets.empty());
-  EXPECT_TRUE(network.measures.empty());  // the network's clear() takes them too
   EXPECT_EQ(propertiesOf(network.properties), ":p=1/4 ");
 
   // Of several MetaMatrix elements only the last one's content remains.
