@@ -1,75 +1,66 @@
 #include "model/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <fstream>
-#include <vector>
+#include <cerrno>
+#include <filesystem>
 
 #include "model/nsp_exception.h"
 
 namespace {
 
-constexpr std::size_t kStreamBufferSize = 1 << 20;
-
-[[noreturn]] void raiseWriteFailure(const std::string& path) {
-  throw nsp_exception("Could not write the file: " + path);
-}
-
-// The mode the renamed file keeps: that of the file it replaces, otherwise
-// what a newly created file would get under the process's umask.
-mode_t targetMode(const std::string& path) {
+// Creates an empty file beside `target` under a fresh name; empty on failure.
+// The file takes the target's permissions when the target exists, else the
+// usual ones under the user's umask.
+std::string createTemporaryBeside(const std::string& target) {
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) return existing.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Creates an empty temporary beside `path`; the empty text when none can be.
-std::string createTemporary(const std::string& path) {
-  std::string name = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return {};
-  ::fchmod(fd, targetMode(path));
-  ::close(fd);
-  return name;
+  const bool hasTarget = ::stat(target.c_str(), &existing) == 0;
+  const mode_t mode = hasTarget ? (existing.st_mode & 07777) : 0666;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (hasTarget) ::fchmod(fd, mode);
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
 }
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  const std::string temporary = createTemporary(path);
-  std::vector<char> buffer(kStreamBufferSize);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  if (!temporary.empty()) out.open(temporary, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) out.setstate(std::ios::failbit);
+CAtomicFile::CAtomicFile(std::string targetPath, std::ios::openmode mode)
+    : targetPath_(std::move(targetPath)), temporaryPath_(createTemporaryBeside(targetPath_)) {
+  if (!temporaryPath_.empty()) stream_.open(temporaryPath_, mode | std::ios::out | std::ios::trunc);
+  if (!stream_.is_open()) stream_.setstate(std::ios::failbit);
+}
 
-  const auto discard = [&] {
-    out.close();
-    if (!temporary.empty()) std::remove(temporary.c_str());
-  };
-  try {
-    write(out);
-  } catch (const nsp_exception&) {
-    discard();
-    throw;
-  } catch (const std::exception&) {
-    discard();
-    raiseWriteFailure(path);
-  } catch (...) {
-    discard();
-    throw;
+CAtomicFile::~CAtomicFile() { discard(); }
+
+void CAtomicFile::commit() {
+  if (done_) return;
+  stream_.flush();
+  const bool written = stream_.good();
+  stream_.close();
+  std::error_code error;
+  if (written && !stream_.fail() && !temporaryPath_.empty()) {
+    std::filesystem::rename(temporaryPath_, targetPath_, error);
+    if (!error) {
+      done_ = true;
+      return;
+    }
   }
-  out.flush();
-  const bool written = out.good();
-  out.close();
-  if (!written || out.fail() || temporary.empty() || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    discard();
-    raiseWriteFailure(path);
-  }
+  discard();
+  throw nsp_exception("Could not write the file: " + targetPath_);
+}
+
+void CAtomicFile::discard() noexcept {
+  if (done_) return;
+  done_ = true;
+  if (stream_.is_open()) stream_.close();
+  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
 }

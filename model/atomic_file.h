@@ -1,23 +1,34 @@
 #pragma once
 
-#include <functional>
-#include <iosfwd>
+#include <fstream>
 #include <string>
 
-// Replaces the file at `path` only once its new content is complete, so that
-// a failed save never destroys the earlier file.
-//
-// `write` gets a binary stream on a new temporary file in the same folder
-// (the file name with a suffix). When `write` returns, the final flush and
-// the close are checked and the temporary is renamed over `path`; the
-// renamed file takes the mode of the file it replaces, else the usual mode
-// of a new file.
-//
-// - When no temporary can be created there (a folder that does not exist, no
-//   permission), `write` gets a stream already in a failed state and nothing
-//   is created; a writer that checks its stream raises its own message.
-// - An nsp_exception from `write` passes unchanged. A failed write, flush,
-//   close or rename, and any other exception, raise "Could not write the
-//   file: " + path.
-// - In every failure the temporary is removed and `path` is left as it was.
-void writeFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write);
+// Writes a file that replaces its target only once it is complete: the text
+// goes to a temporary file in the target's folder, and commit() flushes it,
+// checks every write and renames it over the target. Until then, and after
+// any failure, the earlier file of that name stays as it was; a temporary
+// file that was not committed is removed.
+class CAtomicFile {
+public:
+  explicit CAtomicFile(std::string targetPath, std::ios::openmode mode = std::ios::binary);
+  ~CAtomicFile();
+  CAtomicFile(const CAtomicFile&) = delete;
+  CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+  // In a failed state when the temporary file could not be created (for
+  // example when the folder does not exist).
+  std::ofstream& stream() noexcept { return stream_; }
+  const std::string& targetPath() const noexcept { return targetPath_; }
+
+  // Raises "Could not write the file: " + the target when a write failed or
+  // the rename did not succeed; the target is then untouched.
+  void commit();
+  // Drops the temporary file; the target is untouched.
+  void discard() noexcept;
+
+private:
+  std::string targetPath_;
+  std::string temporaryPath_;
+  std::ofstream stream_;
+  bool done_ = false;
+};

@@ -1,5 +1,6 @@
 #include "xml/dynetml_writer.h"
 
+#include <exception>
 #include <ostream>
 
 #include "model/atomic_file.h"
@@ -39,12 +40,20 @@ void CDynetmlWriterT<N>::close() {
 
 template <typename N>
 void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
-  writeFileAtomically(path, [&](std::ostream& out) {
-    setCrLfLineEnds(true);
-    open(out);
+  CAtomicFile file(path);
+  setCrLfLineEnds(true);
+  try {
+    open(file.stream());
     write(network);
     close();
-  });
+  } catch (const nsp_exception&) {
+    throw;
+  } catch (const std::exception&) {
+    // Anything else (memory, for one) makes this a failed write of the file,
+    // reported as such by commit().
+    file.stream().setstate(std::ios::badbit);
+  }
+  file.commit();
 }
 
 template <typename N>
