@@ -2,10 +2,53 @@
 
 #include <exception>
 #include <ostream>
+#include <streambuf>
+#include <vector>
 
 #include "model/atomic_file.h"
 #include "model/nsp_exception.h"
 #include "model/text.h"
+
+namespace {
+
+constexpr std::size_t kWriteBlockSize = 1 << 20;
+
+// Hands what is written to `target` in blocks of a megabyte: a file stream
+// given every line on its own makes a system call every few kilobytes.
+// Whatever was not handed on when it goes is dropped; flush first.
+class CBlockWriteBuffer : public std::streambuf {
+public:
+  explicit CBlockWriteBuffer(std::ostream& target) : target_(target), block_(kWriteBlockSize) {
+    setp(block_.data(), block_.data() + block_.size());
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    handOn();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  int sync() override {
+    handOn();
+    target_.flush();
+    return target_.good() ? 0 : -1;
+  }
+
+private:
+  void handOn() {
+    target_.write(pbase(), pptr() - pbase());
+    setp(block_.data(), block_.data() + block_.size());
+  }
+
+  std::ostream& target_;
+  std::vector<char> block_;
+};
+
+}  // namespace
 
 template <typename N>
 void CDynetmlWriterT<N>::open(std::ostream& stream) {
@@ -41,9 +84,12 @@ void CDynetmlWriterT<N>::close() {
 template <typename N>
 void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
   CAtomicFile file(path);
+  CBlockWriteBuffer blocks(file.stream());
+  std::ostream out(&blocks);
+  if (!file.stream().good()) out.setstate(std::ios::failbit);  // open() reports it
   setCrLfLineEnds(true);
   try {
-    open(file.stream());
+    open(out);
     write(network);
     close();
   } catch (const nsp_exception&) {
@@ -53,6 +99,7 @@ void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
     // reported as such by commit().
     file.stream().setstate(std::ios::badbit);
   }
+  out.flush();
   file.commit();
 }
 
