@@ -190,6 +190,46 @@ private:
     };
   }
 
+  // The DyNetML file that Save Network writes for T1, loaded by Load Network
+  // and counted by expat.
+  static std::string dynetmlT1() { return dataDir() + "/t1_v1.xml"; }
+
+  // Save Network of the network that Add Graph of T1 left.
+  CStep saveNetwork() {
+    return [this](CFigures& figures) {
+      if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
+      const double seconds = side().saveNetwork(dynetmlT1());
+      const double edges = static_cast<double>(side().edgeCount());
+      figures.add("tabulink.save.t1", edges / seconds);
+      figures.add("tabulink.save.t1.mb", megabytes(dynetmlT1()) / seconds);
+    };
+  }
+
+  CStep loadNetwork() {
+    return [this](CFigures& figures) {
+      const std::string path = dynetmlT1();
+      if (warmFile(path) == 0) {
+        side().addGraph(tableT1().path);
+        side().saveNetwork(path);
+      }
+      side_.reset();
+      warmFile(path);
+      figures.add("ceiling.xml", megabytes(path) / ceilingSeconds(path));
+      const double seconds = side().loadNetwork(path);
+      figures.add("tabulink.load.t1.seconds", seconds);
+      figures.add("tabulink.load.t1", static_cast<double>(side().edgeCount()) / seconds);
+      figures.add("tabulink.load.t1.mb", megabytes(path) / seconds);
+    };
+  }
+
+  CStep countStartTags() {
+    return [](CFigures& figures) {
+      if (startTagCounter().empty()) return;
+      const auto fields = runPeer({startTagCounter(), dynetmlT1()});
+      if (fields) figures.add("expat.t1", fields->at("seconds"));
+    };
+  }
+
   std::vector<CWork> plan() {
     const CTableWorkload& t1 = tableT1();
     const CTableWorkload& t2 = tableT2();
@@ -198,6 +238,15 @@ private:
     works.push_back({"t1", {addGraph("t1", t1.path)},
                      {pythonPeer("igraph.tuplelist.t1", "igraph-tuplelist", {t1.path}),
                       pythonPeer("networkx.pandas.t1", "networkx-pandas", {t1.path})}});
+    const std::string igraphGraphml = dataDir() + "/t1_igraph.graphml";
+    const std::string networkxGraphml = dataDir() + "/t1_networkx.graphml";
+    works.push_back({"save", {saveNetwork()},
+                     {pythonPeer("igraph.write.t1", "igraph-write-graphml", {t1.path, igraphGraphml}, true),
+                      pythonPeer("networkx.write.t1", "networkx-write-graphml", {t1.path, networkxGraphml}, true)}});
+    works.push_back({"load", {loadNetwork()},
+                     {pythonPeer("igraph.read.t1", "igraph-read-graphml", {igraphGraphml}, true),
+                      pythonPeer("networkx.read.t1", "networkx-read-graphml", {networkxGraphml}, true),
+                      countStartTags()}});
     works.push_back({"dl", {readDl()}, {pythonPeer("igraph.dl.d1", "igraph-read-dl", {dlD1()})}});
     works.push_back({"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
     works.push_back({"t1big", {addGraph("t1big", big.path, true)},
@@ -234,6 +283,16 @@ private:
                        "igraph.tuplelist.t1big", Kind::kFaster, "ratio >= 8", ratioAtLeast(8)});
       specs.push_back({"Add Graph, T2 (hub)", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t2",
                        "igraph.tuplelist.t2", Kind::kFaster, "ratio >= 10", ratioAtLeast(10)});
+      specs.push_back({"Save Network, T1", "igraph write_graphml", "edges/s", "tabulink.save.t1", "igraph.write.t1",
+                       Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+      specs.push_back({"Save Network, T1", "networkx write_graphml", "edges/s", "tabulink.save.t1",
+                       "networkx.write.t1", Kind::kHigher, "", nullptr});
+      specs.push_back({"Load Network, T1", "igraph Read_GraphML", "edges/s", "tabulink.load.t1", "igraph.read.t1",
+                       Kind::kHigher, "ratio >= 5", ratioAtLeast(5)});
+      specs.push_back({"Load Network, T1", "networkx read_graphml", "edges/s", "tabulink.load.t1", "networkx.read.t1",
+                       Kind::kHigher, "", nullptr});
+      specs.push_back({"Load Network, T1 file", "expat counting start tags", "s", "tabulink.load.t1.seconds",
+                       "expat.t1", Kind::kFaster, "ratio >= 2", ratioAtLeast(2)});
       specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
                        Kind::kFaster, "ratio >= 5", ratioAtLeast(5)});
     } else {
@@ -244,6 +303,10 @@ private:
       }
     }
     if (!withPeers_) {
+      specs.push_back({"Save Network, T1", "read ceiling of the file", "MB/s", "tabulink.save.t1.mb", "ceiling.xml",
+                       Kind::kHigher, "", nullptr});
+      specs.push_back({"Load Network, T1", "read ceiling of the file", "MB/s", "tabulink.load.t1.mb", "ceiling.xml",
+                       Kind::kHigher, "", nullptr});
       specs.push_back({"DL EDGELIST1 read, D1", "read ceiling of the file", "MB/s", "tabulink.dl.d1.rate", "ceiling.dl",
                        Kind::kHigher, "", nullptr});
     }

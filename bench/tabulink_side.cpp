@@ -8,6 +8,8 @@
 #include "model/network.h"
 #include "table/table.h"
 #include "table/tokenizer.h"
+#include "xml/dynetml_sax_reader.h"
+#include "xml/dynetml_writer.h"
 
 namespace tabulink_bench {
 
@@ -50,6 +52,22 @@ double CTabulinkSide::addGraph(const std::string& table) {
     log << "created edge (" << source << " , " << target << ")\r\n";
     graph->setUnitEdge(row, column);
   }
+  return nowSeconds() - start;
+}
+
+double CTabulinkSide::saveNetwork(const std::string& path) {
+  const double start = nowSeconds();
+  CDynetmlWriter writer;
+  writer.writeFile(state_->network, path);
+  return nowSeconds() - start;
+}
+
+double CTabulinkSide::loadNetwork(const std::string& path) {
+  const double start = nowSeconds();
+  CNetwork network;
+  CDynetmlSaxReader reader(network);
+  reader.parseFile(path);
+  state_->network = std::move(network);
   return nowSeconds() - start;
 }
 

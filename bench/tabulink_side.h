@@ -21,6 +21,11 @@ public:
   // (one set), creating nodes, into the network as it stands; answers the
   // seconds the command took.
   double addGraph(const std::string& table);
+  // Save Network of the network to `path`; answers the seconds.
+  double saveNetwork(const std::string& path);
+  // Load Network from `path` into this side's network; answers the seconds.
+  double loadNetwork(const std::string& path);
+
   // Reads a DL file into graphs of its own, as the graph file interface does;
   // answers the seconds and sets `edges` to the edges read.
   static double readDl(const std::string& path, std::int64_t& edges);
