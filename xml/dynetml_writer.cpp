@@ -1,5 +1,6 @@
 #include "xml/dynetml_writer.h"
 
+#include <cstring>
 #include <exception>
 #include <ostream>
 #include <streambuf>
@@ -12,6 +13,29 @@
 namespace {
 
 constexpr std::size_t kWriteBlockSize = 1 << 20;
+
+// The escaped ids of a node set, packed side by side. Edges name their
+// column nodes in any order; a packed table of a hundred thousand ids stays
+// in cache where the nodes themselves would not.
+class CEscapedIds {
+public:
+  explicit CEscapedIds(const CNodeSet& set) {
+    ends_.reserve(static_cast<std::size_t>(set.nodeCount()));
+    for (const CNode& node : set.nodes()) {
+      CXmlWriter::appendEscapedXml(text_, node.id());
+      ends_.push_back(text_.size());
+    }
+  }
+  std::string_view operator[](std::int32_t index) const noexcept {
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
 
 // Hands what is written to `target` in blocks of a megabyte: a file stream
 // given every line on its own makes a system call every few kilobytes.
@@ -198,19 +222,40 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   // Only the mirrored entries the reader made for an undirected one-mode
   // graph may be left out; a two-mode graph has no mirror images.
   const bool upperHalfOnly = graph.undirected() && graph.descriptor.isOneMode();
+  // A row's lines are built in place and handed on together: the row's part
+  // once per row, the value's text once per run of equal values (most graphs
+  // hold only 1s), the column ids from a packed table.
+  const CEscapedIds columnIds(*columns);
+  std::string rowPart;
+  std::string lines;
+  float lastValue = 0;
+  bool haveValue = false;
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    if (graph.row(row).empty()) continue;
+    rowPart.assign("<edge source=\"");
+    appendEscapedXml(rowPart, rows->node(row).id());
+    rowPart.append("\" target=\"");
+    lines.clear();
     for (const auto& entry : graph.row(row)) {
       if (upperHalfOnly && entry.column < row) continue;
-      if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
-      startElement("edge");
-      addAttribute("source", rows->node(row).id());
-      addAttribute("target", columns->node(entry.column).id());
-      addAttribute("type", "double");
-      number_.clear();
-      appendRealText(number_, static_cast<double>(entry.edge().value));
-      addAttribute("value", number_);
-      endElement();
+      if (entry.column < 0 || entry.column >= columns->nodeCount()) {
+        writeChildlessElements(lines);
+        throw mismatch();
+      }
+      const float value = entry.edge().value;
+      if (!haveValue || std::memcmp(&value, &lastValue, sizeof value) != 0) {
+        number_.assign("\" type=\"double\" value=\"");
+        appendRealText(number_, static_cast<double>(value));
+        number_.append("\"/>");
+        number_.append(lineEnd());
+        lastValue = value;
+        haveValue = true;
+      }
+      lines.append(rowPart);
+      lines.append(columnIds[entry.column]);
+      lines.append(number_);
     }
+    if (!lines.empty()) writeChildlessElements(lines);
   }
 }
 
