@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr std::size_t kWriteBlockSize = 1 << 20;
+constexpr std::int32_t kRowsAhead = 4;
 
 // The escaped ids of a node set, packed side by side. Edges name their
 // column nodes in any order; a packed table of a hundred thousand ids stays
@@ -231,6 +233,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   float lastValue = 0;
   bool haveValue = false;
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    // Each row's entries live apart from the others': ask for a later row's
+    // while this one is written.
+    if (row + kRowsAhead < graph.rowCount()) __builtin_prefetch(std::to_address(graph.row(row + kRowsAhead).begin()));
     if (graph.row(row).empty()) continue;
     rowPart.assign("<edge source=\"");
     appendEscapedXml(rowPart, rows->node(row).id());
