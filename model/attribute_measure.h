@@ -1,0 +1,36 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/data.h"
+#include "model/graph_descriptor.h"
+
+using CDescriptorSet = std::set<CGraphDescriptor, CDescriptorLess>;
+
+// A measure: a named value computed from the graphs named as its inputs.
+class CAttributeMeasure {
+public:
+  CAttributeMeasure(std::string name, CDescriptorSet inputs, CData value)
+      : name(std::move(name)), inputs(std::move(inputs)), value(std::move(value)) {}
+  virtual ~CAttributeMeasure() = default;
+  CAttributeMeasure(const CAttributeMeasure&) = default;
+  CAttributeMeasure(CAttributeMeasure&&) noexcept = default;
+  CAttributeMeasure& operator=(const CAttributeMeasure&) = default;
+  CAttributeMeasure& operator=(CAttributeMeasure&&) noexcept = default;
+
+  std::string name;
+  CDescriptorSet inputs;
+  CData value;
+};
+
+using CMeasureList = std::vector<CAttributeMeasure>;
+
+// Whether a comes before b: by name as properties are ordered, then by the
+// input sets element by element (descriptorLess), a prefix first.
+bool measureLess(const CAttributeMeasure& a, const CAttributeMeasure& b) noexcept;
+
+// As addProperty, over names and inputs. The order holds when a measure is
+// inserted; inputs added to it afterwards do not re-sort the list.
+std::size_t addMeasure(CMeasureList& list, CAttributeMeasure measure);

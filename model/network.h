@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "model/attribute.h"
+#include "model/attribute_measure.h"
+#include "model/graph.h"
+#include "model/graph_descriptor.h"
+#include "model/node_set.h"
+
+// The one in-memory document: node sets unique by type (letter case aside),
+// graphs whose dimensions follow the sizes of their two node sets, and
+// network-level properties and measures.
+//
+// Node sets and graphs live in deques, so a reference or pointer to one stays
+// valid while more are appended; only clear() ends it. Nodes the network
+// creates itself are numbered "1", "2", ... by position.
+template <typename G>
+class CNetworkT {
+public:
+  CNetworkT() { clear(); }
+
+  // Removes graphs, node sets, properties and measures; id and timePeriod stay.
+  void clear();
+
+  // The first set whose type equals the key's (names play no part), or null.
+  CNodeSet* findNodeSet(const CNodeSetKey& key);
+  const CNodeSet* findNodeSet(const CNodeSetKey& key) const;
+  // The set of that type: the existing one unchanged, or a new one with
+  // `count` numbered nodes.
+  CNodeSet& addNodeSet(const CNodeSetKey& key, std::int32_t count);
+  // Appends `count` numbered nodes to `set` and widens every graph on it;
+  // nothing when `set` is null.
+  void addNodes(CNodeSet* set, std::int32_t count);
+
+  // The first graph whose descriptor matches `probe`, or null.
+  G* findGraph(const CGraphDescriptor& probe);
+  const G* findGraph(const CGraphDescriptor& probe) const;
+  // A new empty graph of rowCount x columnCount; an empty id becomes the
+  // descriptor's shortText(). Missing node sets are created with numbered
+  // nodes. Raises when the id is taken between the two node classes, or when
+  // a set has another size than asked (the graph is then not added, a set
+  // created on the way stays).
+  G& addGraph(const CGraphDescriptor& descriptor, std::int32_t rowCount, std::int32_t columnCount);
+
+  std::string id;
+  std::string timePeriod;
+  std::deque<G> graphs;
+  std::deque<CNodeSet> nodeSets;
+  CAttributeList properties;
+  CMeasureList measures;
+};
+
+using CNetwork = CNetworkT<CGraph>;
+extern template class CNetworkT<CGraph>;

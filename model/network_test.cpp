@@ -1,0 +1,123 @@
+#include "model/network.h"
+
+#include "model/node_set_choices.h"
+#include "model/test_support.h"
+
+namespace {
+
+std::string idsOf(const CNodeSet& set) {
+  std::string out;
+  for (const CNode& node : set.nodes()) out += node.id() + " ";
+  return out;
+}
+
+}  // namespace
+
+TEST(Network, StartsEmpty) {
+  const CNetwork network;
+  EXPECT_TRUE(network.id.empty());
+  EXPECT_TRUE(network.timePeriod.empty());
+  EXPECT_TRUE(network.nodeSets.empty());
+  EXPECT_TRUE(network.graphs.empty());
+  EXPECT_TRUE(network.properties.empty());
+  EXPECT_TRUE(network.measures.empty());
+}
+
+TEST(Network, NodeSetsAreUniqueByTypeAndNumberTheirNodes) {
+  CNetwork network;
+  CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent", "first"), 3);
+  EXPECT_EQ(idsOf(agents), "1 2 3 ");
+  CNodeSet& again = network.addNodeSet(CNodeSetKey("AGENT", "second"), 7);
+  EXPECT_EQ(&again, &agents);
+  EXPECT_EQ(again.nodeCount(), 3);
+  EXPECT_EQ(again.key.name, "first");
+  EXPECT_EQ(network.findNodeSet(CNodeSetKey("Agent")), &agents);
+  EXPECT_EQ(network.findNodeSet(CNodeSetKey("task")), nullptr);
+}
+
+TEST(Network, AddNodesWidensEveryGraphOnTheSet) {
+  CNetwork network;
+  CGraph& out = network.addGraph(CGraphDescriptor("agent", "task", ""), 3, 2);
+  CGraph& in = network.addGraph(CGraphDescriptor("task", "agent", ""), 2, 3);
+  CGraph& oneMode = network.addGraph(CGraphDescriptor("agent", "agent", ""), 3, 3);
+  CGraph& other = network.addGraph(CGraphDescriptor("task", "task", ""), 2, 2);
+  out.setUnitEdge(2, 1);
+  oneMode.setUnitEdge(1, 2);
+  CNodeSet* agents = network.findNodeSet(CNodeSetKey("agent"));
+  const CNodeSet* firstSet = &network.nodeSets.front();
+
+  network.addNodes(agents, 2);
+  network.addNodes(nullptr, 2);
+  EXPECT_EQ(idsOf(*agents), "1 2 3 4 5 ");
+  EXPECT_EQ(&network.nodeSets.front(), firstSet);  // positions stay valid
+  EXPECT_EQ(out.rowCount(), 5);
+  EXPECT_EQ(out.columnCount(), 2);
+  EXPECT_EQ(in.rowCount(), 2);
+  EXPECT_EQ(in.columnCount(), 5);
+  EXPECT_EQ(oneMode.rowCount(), 5);
+  EXPECT_EQ(oneMode.columnCount(), 5);
+  EXPECT_EQ(other.rowCount(), 2);
+  EXPECT_NE(out.findEdge(2, 1), nullptr);
+  EXPECT_NE(oneMode.findEdge(1, 2), nullptr);
+}
+
+TEST(Network, AddGraphCreatesSetsAndChecksIdsAndSizes) {
+  CNetwork network;
+  CGraph& graph = network.addGraph(CGraphDescriptor("agent", "task", ""), 3, 2);
+  EXPECT_EQ(graph.id(), "agent x task");
+  EXPECT_EQ(graph.rowCount(), 3);
+  EXPECT_EQ(graph.columnCount(), 2);
+  EXPECT_FALSE(graph.undirected());
+  EXPECT_EQ(network.nodeSets.size(), 2u);
+
+  EXPECT_NSP(network.addGraph(CGraphDescriptor("agent", "task", ""), 3, 2),
+             "Could not add the graph because a graph with the same id exists: agent x task");
+  network.addGraph(CGraphDescriptor("agent", "task", "g"), 3, 2);
+  EXPECT_NSP(network.addGraph(CGraphDescriptor("AGENT", "Task", "g"), 3, 2),
+             "Could not add the graph because a graph with the same id exists: g");
+  network.addGraph(CGraphDescriptor("agent", "agent", "g"), 3, 3);
+  EXPECT_EQ(network.graphs.size(), 3u);
+
+  EXPECT_NSP(network.addGraph(CGraphDescriptor("agent", "task", "h"), 4, 2),
+             "Could not add the graph agent x task : h because it has 4 row nodes, whereas it should have 3.");
+  EXPECT_EQ(network.graphs.size(), 3u);
+
+  CNetwork fresh;
+  EXPECT_NSP(fresh.addGraph(CGraphDescriptor("agent", "agent", ""), 3, 4),
+             "Could not add the graph agent x agent : agent x agent because it has 4 column nodes, whereas it "
+             "should have 3.");
+  EXPECT_TRUE(fresh.graphs.empty());
+  ASSERT_EQ(fresh.nodeSets.size(), 1u);
+  EXPECT_EQ(fresh.nodeSets.front().nodeCount(), 3);
+}
+
+TEST(Network, FindGraphByClassesOrExactId) {
+  CNetwork network;
+  network.addGraph(CGraphDescriptor("agent", "task", "first"), 0, 0);
+  network.addGraph(CGraphDescriptor("agent", "task", "second"), 0, 0);
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("Agent", "task", ""))->id(), "first");
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "second"))->id(), "second");
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "Second")), nullptr);
+}
+
+TEST(Network, ClearKeepsOnlyIdAndTimePeriod) {
+  CNetwork network;
+  network.id = "n";
+  network.timePeriod = "t";
+  network.addGraph(CGraphDescriptor("agent", "task", ""), 1, 1);
+  addProperty(network.properties, "p", CData("1"));
+  addMeasure(network.measures, CAttributeMeasure("m", {}, CData(1.0)));
+  network.clear();
+  EXPECT_EQ(network.id, "n");
+  EXPECT_EQ(network.timePeriod, "t");
+  EXPECT_TRUE(network.graphs.empty());
+  EXPECT_TRUE(network.nodeSets.empty());
+  EXPECT_TRUE(network.properties.empty());
+  EXPECT_TRUE(network.measures.empty());
+}
+
+TEST(NodeSetChoices, EightClassesInOrder) {
+  ASSERT_EQ(kNodeSetChoices.size(), 8u);
+  EXPECT_EQ(kNodeSetChoices.front(), "agent");
+  EXPECT_EQ(kNodeSetChoices.back(), "role");
+}

@@ -1,0 +1,72 @@
+#include "model/node_set.h"
+
+CNodeIdIndex::IdAt CNodeSet::idAt() const {
+  return [this](std::int32_t i) -> std::string_view { return nodes_[static_cast<std::size_t>(i)].id_; };
+}
+
+CNodeSet::CNodeSet(CNodeSetKey key, std::int32_t count) : key(std::move(key)), index_(idAt()) {
+  growNodes(count);
+}
+
+// The index looks ids up through `this`: a copy or a move keeps the entries
+// and points them at its own nodes.
+CNodeSet::CNodeSet(const CNodeSet& other) : key(other.key), nodes_(other.nodes_), index_(other.index_) {
+  index_.setIdAt(idAt());
+}
+
+CNodeSet::CNodeSet(CNodeSet&& other) noexcept
+    : key(std::move(other.key)), nodes_(std::move(other.nodes_)), index_(std::move(other.index_)) {
+  index_.setIdAt(idAt());
+  other.nodes_.clear();
+  other.index_ = CNodeIdIndex(other.idAt());
+}
+
+CNodeSet& CNodeSet::operator=(const CNodeSet& other) {
+  if (this != &other) {
+    key = other.key;
+    nodes_ = other.nodes_;
+    index_ = other.index_;
+    index_.setIdAt(idAt());
+  }
+  return *this;
+}
+
+CNodeSet& CNodeSet::operator=(CNodeSet&& other) noexcept {
+  if (this != &other) {
+    key = std::move(other.key);
+    nodes_ = std::move(other.nodes_);
+    index_ = std::move(other.index_);
+    index_.setIdAt(idAt());
+    other.nodes_.clear();
+    other.index_ = CNodeIdIndex(other.idAt());
+  }
+  return *this;
+}
+
+std::int32_t CNodeSet::findNode(std::string_view id) const noexcept { return index_.find(id); }
+
+std::int32_t CNodeSet::appendNode(CNode node) {
+  const auto index = static_cast<std::int32_t>(nodes_.size());
+  nodes_.push_back(std::move(node));
+  index_.add(nodes_.back().id_, index);
+  return index;
+}
+
+void CNodeSet::growNodes(std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) appendNode(CNode());
+}
+
+std::int32_t CNodeSet::nextWithId(std::int32_t after, std::string_view id) const noexcept {
+  for (auto i = static_cast<std::size_t>(after) + 1; i < nodes_.size(); ++i) {
+    if (nodes_[i].id_ == id) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+void CNodeSet::setNodeId(std::int32_t index, std::string id) {
+  std::string& current = nodes_[static_cast<std::size_t>(index)].id_;
+  if (current == id) return;
+  index_.remove(current, index, [&](std::int32_t after) { return nextWithId(after, current); });
+  current = std::move(id);
+  index_.add(current, index);
+}

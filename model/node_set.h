@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/attribute.h"
+#include "model/attribute_measure.h"
+#include "model/node_id_index.h"
+#include "model/node_set_key.h"
+
+// A node: an id (exact bytes, case-sensitive), an optional title, properties
+// and measures. Once a node is in a set only the set changes its id, so that
+// the set's index stays right.
+class CNode {
+public:
+  CNode() = default;
+  explicit CNode(std::string id) : id_(std::move(id)) {}
+
+  const std::string& id() const noexcept { return id_; }
+
+  std::string title;
+  CAttributeList properties;
+  CMeasureList measures;
+
+private:
+  friend class CNodeSet;
+  std::string id_;
+};
+
+// An ordered set of nodes of one node class. A node's index is its position:
+// its row in every graph whose rows are this set, its column in every graph
+// whose columns are. Nodes are only ever appended. Ids need not be unique;
+// findNode answers the first match, through an index kept in step with every
+// append and every setNodeId.
+class CNodeSet {
+public:
+  explicit CNodeSet(CNodeSetKey key, std::int32_t count = 0);
+  CNodeSet(const CNodeSet& other);
+  CNodeSet& operator=(const CNodeSet& other);
+  CNodeSet(CNodeSet&& other) noexcept;
+  CNodeSet& operator=(CNodeSet&& other) noexcept;
+
+  // The index of the first node whose id is exactly `id`, or -1.
+  std::int32_t findNode(std::string_view id) const noexcept;
+  std::int32_t appendNode(CNode node);
+  // Appends `count` blank nodes (empty ids).
+  void growNodes(std::int32_t count);
+  // The one way to change the id of a node in the set.
+  void setNodeId(std::int32_t index, std::string id);
+
+  std::int32_t nodeCount() const noexcept { return static_cast<std::int32_t>(nodes_.size()); }
+  const std::vector<CNode>& nodes() const noexcept { return nodes_; }
+  const CNode& node(std::int32_t index) const { return nodes_[static_cast<std::size_t>(index)]; }
+  // For titles, properties and measures; the id stays the set's.
+  CNode& node(std::int32_t index) { return nodes_[static_cast<std::size_t>(index)]; }
+
+  std::string typeName() const { return key.type; }
+  std::string keyText() const { return key.keyText(); }
+
+  CNodeSetKey key;
+
+private:
+  CNodeIdIndex::IdAt idAt() const;
+  std::int32_t nextWithId(std::int32_t after, std::string_view id) const noexcept;
+
+  std::vector<CNode> nodes_;
+  CNodeIdIndex index_;
+};

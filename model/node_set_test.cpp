@@ -1,0 +1,72 @@
+#include "model/node_set.h"
+
+#include <random>
+
+#include "model/test_support.h"
+
+TEST(NodeSet, FindNodeIsExactAndFirstMatch) {
+  CNodeSet set(CNodeSetKey("agent"));
+  set.appendNode(CNode("A1"));
+  set.appendNode(CNode("1"));
+  set.appendNode(CNode("A1"));
+  EXPECT_EQ(set.findNode("A1"), 0);
+  EXPECT_EQ(set.findNode("a1"), -1);
+  EXPECT_EQ(set.findNode("1 "), -1);
+  EXPECT_EQ(set.findNode("1"), 1);
+
+  set.growNodes(3);
+  EXPECT_EQ(set.nodeCount(), 6);
+  EXPECT_EQ(set.findNode(""), 3);
+  EXPECT_EQ(CNodeSet(CNodeSetKey("x")).findNode(""), -1);
+}
+
+TEST(NodeSet, IndexFollowsEveryIdChange) {
+  CNodeSet set(CNodeSetKey("agent"), 3);  // three blank nodes
+  set.setNodeId(0, "x");
+  EXPECT_EQ(set.findNode(""), 1);
+  set.setNodeId(2, "x");
+  EXPECT_EQ(set.findNode("x"), 0);
+  set.setNodeId(0, "y");
+  EXPECT_EQ(set.findNode("x"), 2);  // the next of the duplicates becomes the first
+  set.setNodeId(1, "x");
+  EXPECT_EQ(set.findNode("x"), 1);
+  set.setNodeId(1, "z");
+  set.setNodeId(2, "z");
+  EXPECT_EQ(set.findNode("x"), -1);
+  EXPECT_EQ(set.findNode("z"), 1);
+  EXPECT_EQ(set.findNode(""), -1);
+
+  // Copies and moves keep a working index of their own.
+  CNodeSet copy = set;
+  set.setNodeId(0, "changed");
+  EXPECT_EQ(copy.findNode("y"), 0);
+  EXPECT_EQ(set.findNode("y"), -1);
+  CNodeSet moved = std::move(copy);
+  EXPECT_EQ(moved.findNode("z"), 1);
+  copy = moved;
+  EXPECT_EQ(copy.findNode("z"), 1);
+}
+
+// Against a linear scan, through many random appends and renames over few ids,
+// so that duplicates, removals and the probe runs of the index all occur.
+TEST(NodeSet, IndexAgreesWithALinearScan) {
+  std::mt19937 random(7);
+  CNodeSet set(CNodeSetKey("agent"));
+  auto idOf = [&] { return "n" + std::to_string(random() % 300); };
+  for (int step = 0; step < 20000; ++step) {
+    if (set.nodeCount() < 50 || random() % 3 == 0) {
+      set.appendNode(CNode(idOf()));
+    } else {
+      set.setNodeId(static_cast<std::int32_t>(random() % static_cast<unsigned>(set.nodeCount())), idOf());
+    }
+    const std::string probe = idOf();
+    std::int32_t expected = -1;
+    for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
+      if (set.node(i).id() == probe) {
+        expected = i;
+        break;
+      }
+    }
+    ASSERT_EQ(set.findNode(probe), expected) << "step " << step << " id " << probe;
+  }
+}

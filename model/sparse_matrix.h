@@ -1,0 +1,202 @@
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A sparse matrix: rows of entries (column, edge) in strictly ascending column
+// order, plus a column count that the matrix itself does not enforce.
+//
+// A row is a sorted vector. Appending in ascending column order, replacing an
+// existing cell and inserting into a short row happen in place. An insert
+// into the middle of a long row goes to the row's pending list instead, which
+// is merged back in one linear pass (a counting placement when the columns
+// are dense, a sort otherwise) before the row is next read. So a row filled in
+// any order costs about what it costs in ascending order.
+template <typename E>
+class SparseMatrixT {
+public:
+  // An entry is the edge with its column; the column sits in the edge's tail
+  // padding, so an entry of a weight-and-pointer edge is 16 bytes.
+  struct Entry : E {
+    Entry(std::int32_t column, E edge) : E(std::move(edge)), column(column) {}
+    const E& edge() const noexcept { return *this; }
+    E& edge() noexcept { return *this; }
+    std::int32_t column;
+  };
+
+  class Row {
+  public:
+    using const_iterator = typename std::vector<Entry>::const_iterator;
+
+    Row() = default;
+    Row(const Row& other) : entries_(other.settled()) {}
+    Row(Row&&) noexcept = default;
+    Row& operator=(const Row& other) {
+      if (this != &other) {
+        entries_ = other.settled();
+        pending_.reset();
+      }
+      return *this;
+    }
+    Row& operator=(Row&&) noexcept = default;
+
+    const_iterator begin() const { return settled().begin(); }
+    const_iterator end() const { return settled().end(); }
+    std::size_t size() const { return settled().size(); }
+    bool empty() const { return size() == 0; }
+    const Entry& operator[](std::size_t i) const { return settled()[i]; }
+
+  private:
+    friend class SparseMatrixT;
+    static constexpr std::size_t kInsertInPlaceLimit = 256;
+
+    const std::vector<Entry>& settled() const {
+      if (pending_) merge();
+      return entries_;
+    }
+    std::vector<Entry>& settled() {
+      if (pending_) merge();
+      return entries_;
+    }
+    E& set(std::int32_t column, E edge);
+    const Entry* find(std::int32_t column) const;
+    void clear() noexcept {
+      entries_.clear();
+      pending_.reset();
+    }
+    void merge() const;
+
+    mutable std::vector<Entry> entries_;
+    mutable std::unique_ptr<std::vector<Entry>> pending_;  // unsorted; a later one of a column wins
+  };
+
+  std::int32_t rowCount() const noexcept { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t columnCount() const noexcept { return columnCount_; }
+  const Row& row(std::int32_t index) const { return rows_[static_cast<std::size_t>(index)]; }
+  // Stored edges over all rows.
+  std::int64_t edgeCount() const;
+
+  // Removes every edge, then sets the dimensions (both 0 or more).
+  void resize(std::int32_t rowCount, std::int32_t columnCount);
+  void addRows(std::int32_t count);
+  void addColumns(std::int32_t count) { columnCount_ += count; }
+  void clearEdges() noexcept {
+    for (Row& row : rows_) row.clear();
+  }
+
+  // Inserts the edge at (row, column) or replaces the one there; `row` is
+  // below rowCount(). The reference is valid until the row next changes.
+  E& setEdge(std::int32_t row, std::int32_t column, E edge) {
+    assert(row >= 0 && row < rowCount());
+    return rows_[static_cast<std::size_t>(row)].set(column, std::move(edge));
+  }
+  // The edge at (row, column), or null; `row` is below rowCount().
+  const E* findEdge(std::int32_t row, std::int32_t column) const {
+    assert(row >= 0 && row < rowCount());
+    const Entry* entry = rows_[static_cast<std::size_t>(row)].find(column);
+    return entry ? &entry->edge() : nullptr;
+  }
+
+  bool undirected() const noexcept { return undirected_; }
+  void setUndirected(bool undirected) noexcept { undirected_ = undirected; }
+
+private:
+  std::vector<Row> rows_;
+  std::int32_t columnCount_ = 0;
+  bool undirected_ = false;
+};
+
+template <typename E>
+E& SparseMatrixT<E>::Row::set(std::int32_t column, E edge) {
+  if (!pending_) {
+    if (entries_.empty() || entries_.back().column < column) {
+      return entries_.emplace_back(column, std::move(edge)).edge();
+    }
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), column,
+                               [](const Entry& entry, std::int32_t c) { return entry.column < c; });
+    if (at->column == column) {
+      at->edge() = std::move(edge);
+      return at->edge();
+    }
+    if (entries_.size() < kInsertInPlaceLimit) return entries_.emplace(at, column, std::move(edge))->edge();
+    pending_ = std::make_unique<std::vector<Entry>>();
+  }
+  return pending_->emplace_back(column, std::move(edge)).edge();
+}
+
+template <typename E>
+const typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::Row::find(std::int32_t column) const {
+  const std::vector<Entry>& entries = settled();
+  auto at = std::lower_bound(entries.begin(), entries.end(), column,
+                             [](const Entry& entry, std::int32_t c) { return entry.column < c; });
+  return (at != entries.end() && at->column == column) ? &*at : nullptr;
+}
+
+template <typename E>
+void SparseMatrixT<E>::Row::merge() const {
+  std::vector<Entry> pending = std::move(*pending_);
+  pending_.reset();
+  // The settled entries first, then the pending ones in the order they came:
+  // for a column set more than once the last write wins.
+  const std::size_t total = entries_.size() + pending.size();
+  std::int32_t low = entries_.empty() ? pending.front().column : std::min(entries_.front().column, pending.front().column);
+  std::int32_t high = entries_.empty() ? pending.front().column : entries_.back().column;
+  for (const Entry& entry : pending) {
+    low = std::min(low, entry.column);
+    high = std::max(high, entry.column);
+  }
+  const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
+  std::vector<Entry> merged;
+  merged.reserve(total);
+  if (span <= 4 * static_cast<std::uint64_t>(total) + 1024) {
+    // Dense columns: place each entry by its column; a later one overwrites.
+    std::vector<std::int32_t> slot(span, -1);
+    for (std::size_t i = 0; i < entries_.size(); ++i) slot[entries_[i].column - low] = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      slot[pending[i].column - low] = static_cast<std::int32_t>(entries_.size() + i);
+    }
+    for (const std::int32_t i : slot) {
+      if (i < 0) continue;
+      const auto at = static_cast<std::size_t>(i);
+      merged.push_back(at < entries_.size() ? std::move(entries_[at]) : std::move(pending[at - entries_.size()]));
+    }
+  } else {
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Entry& a, const Entry& b) { return a.column < b.column; });
+    auto settled = entries_.begin();
+    for (auto it = pending.begin(); it != pending.end();) {
+      auto last = it;  // the last of a run of equal columns wins
+      while (last + 1 != pending.end() && (last + 1)->column == it->column) ++last;
+      while (settled != entries_.end() && settled->column < it->column) merged.push_back(std::move(*settled++));
+      if (settled != entries_.end() && settled->column == it->column) ++settled;
+      merged.push_back(std::move(*last));
+      it = last + 1;
+    }
+    while (settled != entries_.end()) merged.push_back(std::move(*settled++));
+  }
+  entries_ = std::move(merged);
+}
+
+template <typename E>
+std::int64_t SparseMatrixT<E>::edgeCount() const {
+  std::int64_t count = 0;
+  for (const Row& row : rows_) count += static_cast<std::int64_t>(row.size());
+  return count;
+}
+
+template <typename E>
+void SparseMatrixT<E>::resize(std::int32_t rowCount, std::int32_t columnCount) {
+  assert(rowCount >= 0 && columnCount >= 0);
+  clearEdges();
+  rows_.resize(static_cast<std::size_t>(rowCount));
+  columnCount_ = columnCount;
+}
+
+template <typename E>
+void SparseMatrixT<E>::addRows(std::int32_t count) {
+  assert(count >= 0);
+  rows_.resize(rows_.size() + static_cast<std::size_t>(count));
+}

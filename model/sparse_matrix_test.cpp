@@ -1,0 +1,98 @@
+#include "model/sparse_matrix.h"
+
+#include <map>
+#include <random>
+
+#include "model/attribute_edge.h"
+#include "model/graph.h"
+#include "model/test_support.h"
+
+namespace {
+
+using Edge = CAttributeEdge<float>;
+using Matrix = SparseMatrixT<Edge>;
+
+std::string rowText(const Matrix& matrix, std::int32_t row) {
+  std::string out;
+  for (const auto& entry : matrix.row(row)) out += std::to_string(entry.column) + ":" + std::to_string(static_cast<int>(entry.edge().value)) + " ";
+  return out;
+}
+
+}  // namespace
+
+TEST(SparseMatrix, ResizeSetAndFind) {
+  Matrix matrix;
+  EXPECT_EQ(matrix.rowCount(), 0);
+  EXPECT_EQ(matrix.columnCount(), 0);
+  matrix.resize(3, 4);
+  EXPECT_EQ(matrix.rowCount(), 3);
+  EXPECT_EQ(matrix.columnCount(), 4);
+
+  matrix.setEdge(0, 2, Edge(5));
+  matrix.setEdge(0, 2, Edge(7));
+  EXPECT_EQ(rowText(matrix, 0), "2:7 ");
+  matrix.setEdge(1, 3, Edge(3));
+  matrix.setEdge(1, 1, Edge(1));
+  matrix.setEdge(1, 2, Edge(2));
+  EXPECT_EQ(rowText(matrix, 1), "1:1 2:2 3:3 ");
+  ASSERT_NE(matrix.findEdge(1, 2), nullptr);
+  EXPECT_EQ(matrix.findEdge(1, 2)->value, 2.0f);
+  EXPECT_EQ(matrix.findEdge(1, 0), nullptr);
+  EXPECT_EQ(matrix.findEdge(1, 9), nullptr);
+  EXPECT_EQ(matrix.edgeCount(), 4);
+
+  matrix.addRows(2);
+  EXPECT_EQ(matrix.rowCount(), 5);
+  EXPECT_EQ(rowText(matrix, 1), "1:1 2:2 3:3 ");
+  EXPECT_EQ(rowText(matrix, 4), "");
+  matrix.addColumns(2);
+  EXPECT_EQ(matrix.columnCount(), 6);
+
+  matrix.resize(5, 6);  // the same size still removes every edge
+  EXPECT_EQ(matrix.edgeCount(), 0);
+  EXPECT_EQ(matrix.rowCount(), 5);
+}
+
+TEST(SparseMatrix, UnitEdgeReplacesAndAttributesAreCopied) {
+  CGraph graph;
+  graph.resize(1, 3);
+  Edge weighted(5);
+  weighted.mutableAttributes().emplace_back("note", CData("x"));
+  graph.setEdge(0, 2, weighted);
+  CGraph copy = graph;
+  EXPECT_EQ(copy.findEdge(0, 2)->attributes().size(), 1u);
+  graph.setUnitEdge(0, 2);
+  EXPECT_EQ(graph.findEdge(0, 2)->value, 1.0f);
+  EXPECT_TRUE(graph.findEdge(0, 2)->attributes().empty());
+  EXPECT_EQ(copy.findEdge(0, 2)->value, 5.0f);
+}
+
+// Long rows filled out of order go through the pending list; whatever the
+// order, the row reads back sorted with the last value of each column.
+TEST(SparseMatrix, LongRowsInAnyOrderMatchAnOrderedMap) {
+  for (const std::int32_t spread : {2000, 1000000000}) {  // dense and sparse columns
+    SCOPED_TRACE(spread);
+    std::mt19937 random(3);
+    Matrix matrix;
+    matrix.resize(1, spread);
+    std::map<std::int32_t, float> expected;
+    for (int i = 0; i < 5000; ++i) {
+      const auto column = static_cast<std::int32_t>(random() % static_cast<unsigned>(spread));
+      const auto value = static_cast<float>(i);
+      matrix.setEdge(0, column, Edge(value));
+      expected[column] = value;
+      if (i % 1500 == 0) {
+        ASSERT_EQ(matrix.findEdge(0, column)->value, value);  // a read in between merges
+      }
+    }
+    ASSERT_EQ(matrix.row(0).size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& entry : matrix.row(0)) {
+      ASSERT_EQ(entry.column, want->first);
+      ASSERT_EQ(entry.edge().value, want->second);
+      ++want;
+    }
+    const Matrix copy = matrix;
+    EXPECT_EQ(copy.edgeCount(), static_cast<std::int64_t>(expected.size()));
+  }
+}
