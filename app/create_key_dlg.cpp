@@ -1,0 +1,3 @@
+#include "app/tabulink_dlg.h"
+
+void CTabulinkDlg::onCreateKeyField() { showInformation("Create Key Field is not available yet."); }
