@@ -1,0 +1,53 @@
+#include "model/atomic_file.h"
+
+#include <filesystem>
+
+#include "model/test_support.h"
+
+using tabulink_testing::readFile;
+using tabulink_testing::TempDir;
+using tabulink_testing::writeFile;
+
+namespace {
+
+std::size_t filesIn(const TempDir& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+}
+
+}  // namespace
+
+TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
+  TempDir dir;
+  const std::string target = dir.file("out.txt");
+  writeFile(target, "earlier");
+  {
+    CAtomicFile file(target);
+    file.stream() << "new";
+    EXPECT_EQ(readFile(target), "earlier");
+    file.commit();
+  }
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(filesIn(dir), 1u);
+}
+
+TEST(AtomicFile, AnAbandonedWriteLeavesTheEarlierFile) {
+  TempDir dir;
+  const std::string target = dir.file("out.txt");
+  writeFile(target, "earlier");
+  {
+    CAtomicFile file(target);
+    file.stream() << "partial";
+  }
+  EXPECT_EQ(readFile(target), "earlier");
+  EXPECT_EQ(filesIn(dir), 1u);
+}
+
+TEST(AtomicFile, MissingFolderFailsWithoutLeavingAnything) {
+  TempDir dir;
+  const std::string target = dir.file("absent/out.txt");
+  CAtomicFile file(target);
+  EXPECT_FALSE(file.stream().good());
+  file.stream() << "x";
+  EXPECT_NSP(file.commit(), "Could not write the file: " + target);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Builds a key column for a table whose rows lack one: a file whose first
+// line is "Key" and whose following lines run parallel to the table's rows.
+// Rows whose selected cells are equal get equal keys; a row whose selected
+// cells are all empty gets an empty line.
+enum class KeyKind {
+  Numeric,     // 1, 2, 3 ... in the order distinct rows first appear
+  Catenation,  // the row's values joined and cleaned into an identifier
+};
+
+// Writes the key file for the table at `tablePath`, which has `columnCount`
+// column names; `selection` holds the chosen column positions in ascending
+// order. The file replaces `outputPath` only when every row has its key; on a
+// failure (the message "Error in line N", the cause in its context) the
+// earlier file stays as it was.
+void createKeys(const std::string& outputPath, const std::string& tablePath, int columnCount,
+                const std::vector<int>& selection, KeyKind kind);
+
+// Lower-cased, with every run of blanks, apostrophes, backquotes, hyphens and
+// underscores made one underscore, trimmed of them at both ends:
+// "John Smith_O'Neil-Ltd" -> "john_smith_o_neil_ltd".
+std::string catenationKey(std::string_view text);
