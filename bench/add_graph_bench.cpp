@@ -116,12 +116,7 @@ void BM_LogFlushedPerLine(benchmark::State& state) {
 }
 BENCHMARK(BM_LogFlushedPerLine)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
-// The cases run with repetitions; their medians are kept under the case's
-// name or under the run's name, which adds the repetitions.
-double seconds(const std::string& name) {
-  const double plain = tabulink_bench::secondsPerIteration(name);
-  return plain > 0 ? plain : tabulink_bench::secondsPerIteration(name + "/repeats:3");
-}
+double seconds(const std::string& name) { return tabulink_bench::secondsPerIteration(name); }
 
 const bool registered = tabulink_bench::onSummary([] {
   const double pass = seconds("BM_RowPass");
