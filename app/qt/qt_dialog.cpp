@@ -173,10 +173,11 @@ void CQtDialog::placeControl(CControl& control) {
     return;
   }
   // The template's height includes the list that drops down; the closed box
-  // is one line high, and the dropped list shows what fits in the rest.
-  const int closed = combo->sizeHint().height();
+  // is one line high, and the dropped list shows about as many entries as
+  // fit in the rest, each about as high as the closed box.
+  const int closed = std::max(1, combo->sizeHint().height());
   combo->setGeometry(place.x, place.y, place.width, closed);
-  combo->setMaxVisibleItems(std::max(1, (place.height - closed) / std::max(1, units_.charHeight)));
+  combo->setMaxVisibleItems(std::max(1, (place.height - closed) / closed));
 }
 
 void CQtDialog::start() {
