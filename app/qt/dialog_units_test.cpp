@@ -1,5 +1,7 @@
 #include "app/qt/dialog_units.h"
 
+#include <cmath>
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
