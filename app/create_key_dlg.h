@@ -17,6 +17,8 @@ inline constexpr std::string_view kSpecifyTableMessage = "Specify a table filena
 class CCreateKeyDlg : public IDialogController {
 public:
   CCreateKeyDlg(std::vector<std::string> columnNames, std::string tablePath);
+  CCreateKeyDlg(const CCreateKeyDlg&) = delete;
+  CCreateKeyDlg& operator=(const CCreateKeyDlg&) = delete;
 
   int templateId() const override;
   void onInitDialog(IDialogToolkit& dialog) override;

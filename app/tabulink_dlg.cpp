@@ -63,7 +63,7 @@ void CTabulinkDlg::showInformation(const std::string& text) {
   dialog_->showMessageBox(text, kApplicationName, MessageButtons::Ok);
 }
 
-void CTabulinkDlg::showFailure(const std::string& text, const std::string& caption) {
+void CTabulinkDlg::showFailure(std::string_view text, const std::string& caption) {
   dialog_->showMessageBox(text, caption, MessageButtons::Ok);
 }
 
@@ -78,7 +78,7 @@ void CTabulinkDlg::onLoadTable() {
         table_.loadColumnNames();
         fillColumnPickers();
       })) {
-    showFailure("Load Error", failure->what());
+    showFailure(kLoadError, failure->what());
   }
 }
 

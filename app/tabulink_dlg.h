@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/dialog_toolkit.h"
 #include "model/network.h"
@@ -29,6 +30,8 @@ struct CRowPassCounts {
 class CTabulinkDlg : public IDialogController {
 public:
   CTabulinkDlg();
+  CTabulinkDlg(const CTabulinkDlg&) = delete;
+  CTabulinkDlg& operator=(const CTabulinkDlg&) = delete;
 
   int templateId() const override;
   void onInitDialog(IDialogToolkit& dialog) override;
@@ -56,10 +59,14 @@ public:
   const CRowPassCounts& lastRowPass() const noexcept { return lastRowPass_; }
 
 private:
+  // The text of the box of a failed Load Table or Load Network; the failure
+  // stands in its caption.
+  static constexpr std::string_view kLoadError = "Load Error";
+
   // A box with an OK button under the application's name.
   void showInformation(const std::string& text);
   // A box with an OK button whose caption is `caption`.
-  void showFailure(const std::string& text, const std::string& caption);
+  void showFailure(std::string_view text, const std::string& caption);
   void addGraphRows(CGraph& graph, int sourceColumn, int targetColumn);
   void addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn, const std::string& propertyName);
 

@@ -31,16 +31,22 @@ public:
       if (run.run_type == Run::RT_Aggregate) {
         // Aggregates follow their repetitions, so the median has the last word.
         if (run.aggregate_name == "median") {
-          measured()[run.run_name.str()] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
+          measured()[caseName(run)] = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
         }
       } else {
-        measured()[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        measured()[caseName(run)] = run.real_accumulated_time / static_cast<double>(run.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
 private:
+  // "BM_Name" or "BM_Name/arguments", without the repetition suffixes.
+  static std::string caseName(const Run& run) {
+    return run.run_name.args.empty() ? run.run_name.function_name
+                                     : run.run_name.function_name + "/" + run.run_name.args;
+  }
+
   static double timeUnitSeconds(benchmark::TimeUnit unit) {
     switch (unit) {
       case benchmark::kNanosecond: return 1e-9;

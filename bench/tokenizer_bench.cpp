@@ -20,8 +20,9 @@ constexpr std::uintmax_t kTableBytes = 100u * 1000u * 1000u;
 const std::string& tablePath() {
   static const std::string path = [] {
     const std::string file = tabulink_bench::dataDir() + "/split_100mb.csv";
-    std::error_code ignored;
-    if (std::filesystem::file_size(file, ignored) >= kTableBytes) return file;
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(file, missing);
+    if (!missing && size >= kTableBytes) return file;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "source,target,weight,label\r\n";
     std::minstd_rand random(42);

@@ -1,54 +1,97 @@
 #include "model/node_id_index.h"
 
 #include <cassert>
+#include <cstring>
 
-std::size_t CNodeIdIndex::slotOf(std::string_view id, std::uint32_t hash) const noexcept {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+namespace {
+
+// Short ids (up to eight bytes, no NUL) are their own key, NUL-padded: two
+// such ids share a key only when they are equal, and only the empty id has a
+// zero low byte. Every other id gets a hash with a zero low byte and the top
+// bit set, which no short id can equal.
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kLongMark = std::uint64_t{1} << 63;
+
+bool isShort(std::string_view id) noexcept { return id.size() <= 8 && id.find('\0') == std::string_view::npos; }
+
+std::uint64_t keyOf(std::string_view id) noexcept {
+  if (isShort(id)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, id.data(), id.size());
+    return word;
+  }
+  return (std::hash<std::string_view>{}(id) | kLongMark) & ~std::uint64_t{0xFF};
+}
+
+std::uint64_t mix(std::uint64_t key) noexcept {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdULL;
+  key ^= key >> 33;
+  key *= 0xc4ceb9fe1a85ec53ULL;
+  return key ^ (key >> 33);
+}
+
+}  // namespace
+
+std::size_t CNodeIdIndex::home(std::uint64_t key) const noexcept {
+  // Maps the hash onto any table size, not only powers of two.
+  return static_cast<std::size_t>((static_cast<Wide>(mix(key)) * slots_.size()) >> 64);
+}
+
+std::size_t CNodeIdIndex::slotOf(std::string_view id, std::uint64_t key) const noexcept {
+  const bool confirm = (key & kLongMark) != 0 && (key & 0xFF) == 0 && !isShort(id);
+  for (std::size_t i = home(key);; i = next(i)) {
     const Slot& slot = slots_[i];
-    if (slot.index < 0 || (slot.hash == hash && idAt_(slot.index) == id)) return i;
+    if (slot.index < 0) return i;
+    if (slot.key == key && (!confirm || idAt_(slot.index) == id)) return i;
   }
 }
 
 std::int32_t CNodeIdIndex::find(std::string_view id) const noexcept {
   if (used_ == 0) return -1;
-  return slots_[slotOf(id, hashOf(id))].index;
+  return slots_[slotOf(id, keyOf(id))].index;
 }
 
 void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
-  if ((used_ + 1) * 2 > slots_.size()) grow();
-  const std::uint32_t hash = hashOf(id);
-  Slot& slot = slots_[slotOf(id, hash)];
+  // At most 70 % full, so that probe runs stay within a cache line or two.
+  if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+  const std::uint64_t key = keyOf(id);
+  const std::size_t at = slotOf(id, key);
+  Slot& slot = slots_[at];
   if (slot.index >= 0) {
-    ++slot.count;
+    ++counts_[at];
     if (index < slot.index) slot.index = index;
     return;
   }
-  slot = Slot{hash, index, 1};
+  slot.key = key;
+  slot.index = index;
+  counts_[at] = 1;
   ++used_;
 }
 
 void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
                           const std::function<std::int32_t(std::int32_t)>& nextWithId) {
   if (used_ == 0) return;
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t hole = slotOf(id, hashOf(id));
+  std::size_t hole = slotOf(id, keyOf(id));
   Slot& slot = slots_[hole];
   if (slot.index < 0) return;
-  if (slot.count > 1) {
-    --slot.count;
+  if (counts_[hole] > 1) {
+    --counts_[hole];
     if (slot.index == index) slot.index = nextWithId(index);
     assert(slot.index >= 0);
     return;
   }
-  // Backward-shift deletion: pull later entries of the probe run into the hole.
+  // Backward-shift deletion: pull later entries of the probe run into the
+  // hole when their home lies at or before it (cyclically).
   slots_[hole] = Slot{};
   --used_;
-  for (std::size_t i = (hole + 1) & mask; slots_[i].index >= 0; i = (i + 1) & mask) {
-    const std::size_t home = slots_[i].hash & mask;
-    const bool movable = (i > hole) ? (home <= hole || home > i) : (home <= hole && home > i);
+  for (std::size_t i = next(hole); slots_[i].index >= 0; i = next(i)) {
+    const std::size_t start = home(slots_[i].key);
+    const bool movable = (i > hole) ? (start <= hole || start > i) : (start <= hole && start > i);
     if (movable) {
       slots_[hole] = slots_[i];
+      counts_[hole] = counts_[i];
       slots_[i] = Slot{};
       hole = i;
     }
@@ -57,17 +100,20 @@ void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
 
 void CNodeIdIndex::clear() noexcept {
   slots_.clear();
+  counts_.clear();
   used_ = 0;
 }
 
 void CNodeIdIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.index < 0) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].index >= 0) i = (i + 1) & mask;
-    slots_[i] = slot;
+  std::vector<Slot> oldSlots = std::move(slots_);
+  std::vector<std::uint32_t> oldCounts = std::move(counts_);
+  slots_.assign(oldSlots.empty() ? 16 : oldSlots.size() * 2, Slot{});
+  counts_.assign(slots_.size(), 0);
+  for (std::size_t j = 0; j < oldSlots.size(); ++j) {
+    if (oldSlots[j].index < 0) continue;
+    std::size_t i = home(oldSlots[j].key);
+    while (slots_[i].index >= 0) i = next(i);
+    slots_[i] = oldSlots[j];
+    counts_[i] = oldCounts[j];
   }
 }

@@ -8,9 +8,13 @@
 
 // Maps node ids to the lowest index of a node with that id, for one node set.
 // The set tells it of every id it appends or changes; the index asks the set
-// for ids (`idAt`) only to compare keys, so it holds no copy of them.
-// Open addressing with linear probing; entries keep their full hash, so
-// growing and removing never hash an id again.
+// for ids (`idAt`) only to confirm long ones, so it holds no copy of them.
+//
+// Open addressing with linear probing over 12-byte slots. A slot's key is
+// the id itself for ids of up to eight bytes, packed in a word, and a hash
+// of the id otherwise: a look-up of a short id touches one slot and nothing
+// else, and a million ids take about 20 MB, so a set of a million nodes
+// answers nearly as fast as a small one.
 class CNodeIdIndex {
 public:
   using IdAt = std::function<std::string_view(std::int32_t)>;
@@ -29,19 +33,21 @@ public:
   void clear() noexcept;
 
 private:
+#pragma pack(push, 4)
   struct Slot {
-    std::uint32_t hash = 0;
+    std::uint64_t key = 0;
     std::int32_t index = -1;  // -1: empty
-    std::uint32_t count = 0;  // nodes holding this id
   };
+#pragma pack(pop)
+  static_assert(sizeof(Slot) == 12);
 
-  static std::uint32_t hashOf(std::string_view id) noexcept {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(id));
-  }
-  std::size_t slotOf(std::string_view id, std::uint32_t hash) const noexcept;
+  std::size_t home(std::uint64_t key) const noexcept;
+  std::size_t next(std::size_t position) const noexcept { return position + 1 == slots_.size() ? 0 : position + 1; }
+  std::size_t slotOf(std::string_view id, std::uint64_t key) const noexcept;
   void grow();
 
   IdAt idAt_;
   std::vector<Slot> slots_;
+  std::vector<std::uint32_t> counts_;  // beside slots_: how many nodes hold that id
   std::size_t used_ = 0;
 };

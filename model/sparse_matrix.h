@@ -12,8 +12,8 @@
 // A row is a sorted vector. Appending in ascending column order, replacing an
 // existing cell and inserting into a short row happen in place. An insert
 // into the middle of a long row goes to the row's pending list instead, which
-// is merged back in one linear pass (a counting placement when the columns
-// are dense, a sort otherwise) before the row is next read. So a row filled in
+// is put in order (a linear radix sort) and merged back before the row is
+// next read. So a row filled in
 // any order costs about what it costs in ascending order.
 template <typename E>
 class SparseMatrixT {
@@ -68,6 +68,7 @@ public:
       pending_.reset();
     }
     void merge() const;
+    static std::vector<std::uint64_t> sortedOrder(const std::vector<Entry>& entries);
 
     mutable std::vector<Entry> entries_;
     mutable std::unique_ptr<std::vector<Entry>> pending_;  // unsorted; a later one of a column wins
@@ -139,45 +140,54 @@ template <typename E>
 void SparseMatrixT<E>::Row::merge() const {
   std::vector<Entry> pending = std::move(*pending_);
   pending_.reset();
-  // The settled entries first, then the pending ones in the order they came:
-  // for a column set more than once the last write wins.
-  const std::size_t total = entries_.size() + pending.size();
-  std::int32_t low = entries_.empty() ? pending.front().column : std::min(entries_.front().column, pending.front().column);
-  std::int32_t high = entries_.empty() ? pending.front().column : entries_.back().column;
-  for (const Entry& entry : pending) {
+  const std::vector<std::uint64_t> order = sortedOrder(pending);
+  // Merge into the settled entries. Of several writes to one column the last
+  // wins: the order is stable, so that is the last of its run.
+  std::vector<Entry> merged;
+  merged.reserve(entries_.size() + pending.size());
+  auto settled = entries_.begin();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Entry& entry = pending[static_cast<std::uint32_t>(order[i])];
+    if (i + 1 < order.size() && pending[static_cast<std::uint32_t>(order[i + 1])].column == entry.column) continue;
+    while (settled != entries_.end() && settled->column < entry.column) merged.push_back(std::move(*settled++));
+    if (settled != entries_.end() && settled->column == entry.column) ++settled;
+    merged.push_back(std::move(entry));
+  }
+  while (settled != entries_.end()) merged.push_back(std::move(*settled++));
+  entries_ = std::move(merged);
+}
+
+// The positions of `entries` in stable column order, each in the low half of
+// a word whose high half is its column's offset from the lowest column: a
+// least-significant-digit radix sort of those words, ten bits of column a
+// pass. Linear, where a comparison sort of a million entries would cost
+// several times what appending them did.
+template <typename E>
+std::vector<std::uint64_t> SparseMatrixT<E>::Row::sortedOrder(const std::vector<Entry>& entries) {
+  std::int32_t low = entries.front().column;
+  std::int32_t high = low;
+  for (const Entry& entry : entries) {
     low = std::min(low, entry.column);
     high = std::max(high, entry.column);
   }
-  const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-  std::vector<Entry> merged;
-  merged.reserve(total);
-  if (span <= 4 * static_cast<std::uint64_t>(total) + 1024) {
-    // Dense columns: place each entry by its column; a later one overwrites.
-    std::vector<std::int32_t> slot(span, -1);
-    for (std::size_t i = 0; i < entries_.size(); ++i) slot[entries_[i].column - low] = static_cast<std::int32_t>(i);
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-      slot[pending[i].column - low] = static_cast<std::int32_t>(entries_.size() + i);
-    }
-    for (const std::int32_t i : slot) {
-      if (i < 0) continue;
-      const auto at = static_cast<std::size_t>(i);
-      merged.push_back(at < entries_.size() ? std::move(entries_[at]) : std::move(pending[at - entries_.size()]));
-    }
-  } else {
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Entry& a, const Entry& b) { return a.column < b.column; });
-    auto settled = entries_.begin();
-    for (auto it = pending.begin(); it != pending.end();) {
-      auto last = it;  // the last of a run of equal columns wins
-      while (last + 1 != pending.end() && (last + 1)->column == it->column) ++last;
-      while (settled != entries_.end() && settled->column < it->column) merged.push_back(std::move(*settled++));
-      if (settled != entries_.end() && settled->column == it->column) ++settled;
-      merged.push_back(std::move(*last));
-      it = last + 1;
-    }
-    while (settled != entries_.end()) merged.push_back(std::move(*settled++));
+  std::vector<std::uint64_t> order(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(entries[i].column) - low);
+    order[i] = (offset << 32) | i;
   }
-  entries_ = std::move(merged);
+  constexpr unsigned kBits = 10;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low);
+  std::vector<std::uint64_t> buffer(order.size());
+  std::vector<std::size_t> start(kBuckets + 1);
+  for (unsigned shift = 32; shift < 64 && (span >> (shift - 32)) != 0; shift += kBits) {
+    std::fill(start.begin(), start.end(), 0);
+    for (const std::uint64_t word : order) ++start[((word >> shift) & (kBuckets - 1)) + 1];
+    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+    for (const std::uint64_t word : order) buffer[start[(word >> shift) & (kBuckets - 1)]++] = word;
+    order.swap(buffer);
+  }
+  return order;
 }
 
 template <typename E>

@@ -18,10 +18,10 @@ std::string joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-int chooseColumn(std::string_view spec, const std::vector<std::string>& columns, std::string_view option) {
+int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option) {
   const std::string prefix = std::string(option) + ": ";
   if (columns.empty()) throw CUsageError(prefix + "no table with columns is loaded; give --table FILE before it");
-  const std::string wanted = toLower(trimmedView(spec, CTable::kTrimSet));
+  const std::string wanted = toLower(trimmedView(given, CTable::kTrimSet));
   if (wanted.size() > 1 && wanted[0] == '#') {
     int number = 0;
     const auto [end, failed] = std::from_chars(wanted.data() + 1, wanted.data() + wanted.size(), number);
@@ -40,8 +40,8 @@ int chooseColumn(std::string_view spec, const std::vector<std::string>& columns,
   return static_cast<int>(found - columns.begin());
 }
 
-std::string chooseNodeSetType(std::string_view spec, std::string_view option) {
-  const std::string_view wanted = trimmedView(spec, CTable::kTrimSet);
+std::string chooseNodeSetType(std::string_view given, std::string_view option) {
+  const std::string_view wanted = trimmedView(given, CTable::kTrimSet);
   if (wanted.empty()) return std::string(kNodeSetChoices[0]);
   for (const std::string_view choice : kNodeSetChoices) {
     if (equalsNoCase(choice, wanted)) return std::string(choice);

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-// The position in `columns` of the column `spec` names: "#N" is the N-th
-// column counting from 1; otherwise `spec` trimmed and lower-cased, as the
+// The position in `columns` of the column `given` names: "#N" is the N-th
+// column counting from 1; otherwise `given` trimmed and lower-cased, as the
 // column list shows its names (the first of equal names).
-int chooseColumn(std::string_view spec, const std::vector<std::string>& columns, std::string_view option);
+int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option);
 
-// The node-set choice `spec` names, as the node-set lists show it; an empty
-// spec is "agent", the choice the dialog starts with.
-std::string chooseNodeSetType(std::string_view spec, std::string_view option);
+// The node-set choice `given` names, as the node-set lists show it; an empty
+// given is "agent", the choice the dialog starts with.
+std::string chooseNodeSetType(std::string_view given, std::string_view option);
 
 // `text` cut at commas into at most `maxFields` fields; the last field keeps
 // any further commas.

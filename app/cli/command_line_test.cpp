@@ -180,3 +180,28 @@ TEST_F(CommandLineTest, TheProgramAnswersItsExitStatuses) {
   EXPECT_EQ(status("build --bogus"), 2);
   EXPECT_EQ(readFile(err), "tabulink: unknown build step --bogus; see tabulink --help\n");
 }
+
+TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
+  const std::string network = dir_.file("team.xml");
+  const CRun result = run({"build", "--table", sourcePath("examples/team.csv"), "--graph", "person,manager", "--graph",
+                           "person,skill,agent,knowledge", "--attribute", "person,location,agent,city", "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.ends_with("Saved 2 node sets, 9 nodes, 2 graphs and 9 edges to " + network + "\n"))
+      << result.out;
+  EXPECT_NE(readFile(network).find("<graph sourceType=\"agent\" targetType=\"knowledge\""), std::string::npos);
+  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : agent x knowledge\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile.txt").find("name = city, value =  pittsburgh\r\n"), std::string::npos);
+
+  // The saved network is a starting point of its own.
+  const CRun again = run({"build", "--network", network, "--clear", "--network", network, "--save", dir_.file("b.xml")});
+  EXPECT_EQ(again.status, kExitOk) << again.err;
+  EXPECT_EQ(again.err, "[Tabulink] Are you sure you want to clear the network? (Yes)\n");
+  EXPECT_EQ(readFile(dir_.file("b.xml")), readFile(network));
+
+  const CRun notANetwork = run({"build", "--network", team_, "-o", dir_.file("c.xml")});
+  EXPECT_EQ(notANetwork.status, kExitFailed);
+  EXPECT_EQ(notANetwork.err, "[The file is not a DyNetML document: it holds no MetaMatrix element.] Load Error\n"
+                             "tabulink: --network " + team_ + " failed; the steps after it did not run\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("c.xml")));
+}

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr int kBarWidth = 30;
-// Passes shorter than this draw no bar: it would only flicker.
-constexpr std::chrono::milliseconds kQuietStart{300};
 
 std::string_view answerText(MessageAnswer answer) {
   switch (answer) {
@@ -22,7 +20,8 @@ std::string_view answerText(MessageAnswer answer) {
 
 }  // namespace
 
-CConsoleToolkit::CConsoleToolkit(std::ostream& err, bool errIsTerminal) : err_(err), errIsTerminal_(errIsTerminal) {}
+CConsoleToolkit::CConsoleToolkit(std::ostream& err, bool errIsTerminal, std::chrono::milliseconds quietStart)
+    : err_(err), errIsTerminal_(errIsTerminal), quietStart_(quietStart) {}
 
 MessageAnswer CConsoleToolkit::showMessageBox(std::string_view text, std::string_view caption,
                                               MessageButtons buttons) {
@@ -51,7 +50,7 @@ void CConsoleToolkit::beginProgress(std::string_view title, std::uint64_t totalB
 void CConsoleToolkit::reportProgress(std::uint64_t bytesDone) {
   CHeadlessToolkit::reportProgress(bytesDone);
   if (!errIsTerminal_ || totalBytes_ == 0) return;
-  if (!barShown_ && std::chrono::steady_clock::now() - started_ < kQuietStart) return;
+  if (!barShown_ && std::chrono::steady_clock::now() - started_ < quietStart_) return;
   const std::uint64_t done = std::min(bytesDone, totalBytes_);
   const int filled = static_cast<int>(done * kBarWidth / totalBytes_);
   const int percent = static_cast<int>(done * 100 / totalBytes_);

@@ -11,8 +11,12 @@
 
 class CConsoleToolkit : public CHeadlessToolkit {
 public:
-  // `err` must outlive the toolkit. The bar is drawn only when `errIsTerminal`.
-  CConsoleToolkit(std::ostream& err, bool errIsTerminal);
+  // Passes shorter than this draw no bar: it would only flicker.
+  static constexpr std::chrono::milliseconds kQuietStart{300};
+
+  // `err` must outlive the toolkit. The bar is drawn only when `errIsTerminal`,
+  // once a pass has run for `quietStart`.
+  CConsoleToolkit(std::ostream& err, bool errIsTerminal, std::chrono::milliseconds quietStart = kQuietStart);
 
   MessageAnswer showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) override;
   void beginProgress(std::string_view title, std::uint64_t totalBytes) override;
@@ -27,6 +31,7 @@ private:
 
   std::ostream& err_;
   bool errIsTerminal_;
+  std::chrono::milliseconds quietStart_;
   std::size_t failuresShown_ = 0;
   std::string title_;
   std::uint64_t totalBytes_ = 0;

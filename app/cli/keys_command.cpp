@@ -43,10 +43,10 @@ CKeysRequest parseKeys(const std::vector<std::string>& args) {
 }
 
 // Positions of the named columns, ascending as the dialog's list reports them.
-std::vector<int> chooseColumns(const std::string& specs, const std::vector<std::string>& columns) {
+std::vector<int> chooseColumns(const std::string& givenColumns, const std::vector<std::string>& columns) {
   std::vector<int> chosen;
-  for (const std::string& spec : splitFields(specs, std::string::npos)) {
-    chosen.push_back(chooseColumn(spec, columns, "--columns " + specs));
+  for (const std::string& given : splitFields(givenColumns, std::string::npos)) {
+    chosen.push_back(chooseColumn(given, columns, "--columns " + givenColumns));
   }
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
