@@ -123,10 +123,24 @@ TEST_F(QtCommandsTest, LoadTableAddGraphAddAttributeClearAndSaveRunFromTheirButt
   EXPECT_EQ(items(kIdGraphs).size(), 1u);
   EXPECT_EQ(dialog_.network().graphs.size(), 1u);
 
+  const std::string saved = dir_.file("team.xml");
+  prompts_.queueFileName(saved);
+  press(kIdSaveNetwork);
+  EXPECT_TRUE(readFile(saved).starts_with("<?xml")) << readFile(saved).substr(0, 80);
+  EXPECT_EQ(prompts_.fileDialogs().back().mode, QFileDialog::AcceptSave);
+
   prompts_.queueAnswer(QMessageBox::Yes);
   press(kIdClearNetwork);
   EXPECT_EQ(items(kIdGraphs), Texts{});
   EXPECT_EQ(items(kIdNodes), Texts{});
+
+  // The saved network comes back into the lists.
+  prompts_.queueFileName(saved);
+  press(kIdLoadNetwork);
+  EXPECT_EQ(prompts_.fileDialogs().back().mode, QFileDialog::AcceptOpen);
+  EXPECT_EQ(items(kIdGraphs), Texts{"agent x organization : reports"});
+  EXPECT_EQ(items(kIdNodes).size(), 5u);
+  EXPECT_EQ(prompts_.boxes().size(), 2u);  // the two questions
   EXPECT_TRUE(prompts_.allAnswersTaken());
   EXPECT_FALSE(window_.dialogResult().has_value());
 }
@@ -139,6 +153,11 @@ TEST_F(QtCommandsTest, AFailedLoadShowsLoadErrorWithTheMessageAsCaption) {
   EXPECT_EQ(prompts_.boxes()[0].caption, "Could not open the file");
   EXPECT_EQ(prompts_.boxes()[0].buttons, QMessageBox::Ok);
   EXPECT_EQ(items(kIdSourceColumn), Texts{});
+
+  // Cancel in the file dialog of Load Network: nothing happens.
+  press(kIdLoadNetwork);
+  EXPECT_EQ(prompts_.boxes().size(), 1u);
+  EXPECT_EQ(prompts_.fileDialogs().size(), 2u);
 }
 
 TEST_F(QtCommandsTest, CreateKeyFieldRunsTheCreateKeyDialogAsASecondModalWindow) {
