@@ -1,73 +1,74 @@
 #include "bench/tabulink_side.h"
 
-#include <fstream>
+#include <cstdlib>
+#include <stdexcept>
 
+#include "app/dialog_resources.h"
+#include "app/headless_toolkit.h"
+#include "app/tabulink_dlg.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
 #include "formats/dl_parser.h"
-#include "model/network.h"
-#include "table/table.h"
-#include "table/tokenizer.h"
-#include "xml/dynetml_sax_reader.h"
-#include "xml/dynetml_writer.h"
 
 namespace tabulink_bench {
+namespace {
 
+// The logs go to the benchmark's scratch folder, not the user's.
+void useScratchStateFolder() {
+  static const bool done = [] {
+    setenv("XDG_STATE_HOME", (dataDir() + "/state").c_str(), 1);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+// The dialog as the user has it: its window in the headless toolkit.
 struct CTabulinkSide::CState {
-  CNetwork network;
+  CHeadlessToolkit toolkit;
+  CTabulinkDlg dialog;
+  std::unique_ptr<CHeadlessDialog> window = toolkit.open(dialog);
+
+  // Runs a command; a box it shows means it failed, which no figure may hide.
+  void click(int id) {
+    toolkit.clearBoxes();
+    window->click(id);
+    if (!toolkit.boxes().empty()) {
+      throw std::runtime_error("the command failed: " + toolkit.boxes().front().text + " / " +
+                               toolkit.boxes().front().caption);
+    }
+  }
 };
 
-CTabulinkSide::CTabulinkSide() : state_(std::make_unique<CState>()) {}
+CTabulinkSide::CTabulinkSide() {
+  useScratchStateFolder();
+  state_ = std::make_unique<CState>();
+}
+
 CTabulinkSide::~CTabulinkSide() = default;
 
 double CTabulinkSide::addGraph(const std::string& table) {
+  state_->toolkit.queueOpenFileName(table);
+  state_->click(kIdLoadTable);
+  state_->window->choose(kIdSourceColumn, 0);
+  state_->window->choose(kIdTargetColumn, 1);
   const double start = nowSeconds();
-  CNetwork& network = state_->network;
-  const CNodeSetKey agent("agent");
-  CGraph* graph = network.findGraph(CGraphDescriptor(agent, agent, ""));
-  if (graph == nullptr) {
-    CNodeSet& set = network.addNodeSet(agent, 0);
-    graph = &network.addGraph(CGraphDescriptor(agent, agent, ""), set.nodeCount(), set.nodeCount());
-  }
-  CNodeSet* set = network.findNodeSet(agent);
-  std::ofstream log(dataDir() + "/add_graph_logfile.txt", std::ios::binary | std::ios::trunc);
-  CTokenizer tokenizer(table);
-  CTable::beginRowPass(tokenizer);
-  std::string source;
-  std::string target;
-  auto nodeOf = [&](const std::string& cell) {
-    std::int32_t index = set->findNode(cell);
-    if (index < 0) {
-      log << "Created a new agent node with id = " << cell << "\r\n";
-      index = set->nodeCount();
-      network.addNodes(set, 1);
-      set->setNodeId(index, cell);
-    }
-    return index;
-  };
-  while (CTable::readRowCells(tokenizer, 0, 1, source, target)) {
-    if (source.empty() || target.empty()) continue;
-    const std::int32_t row = nodeOf(source);
-    const std::int32_t column = nodeOf(target);
-    log << "created edge (" << source << " , " << target << ")\r\n";
-    graph->setUnitEdge(row, column);
-  }
+  state_->click(kIdAddGraph);
   return nowSeconds() - start;
 }
 
 double CTabulinkSide::saveNetwork(const std::string& path) {
+  state_->toolkit.queueSaveFileName(path);
   const double start = nowSeconds();
-  CDynetmlWriter writer;
-  writer.writeFile(state_->network, path);
+  state_->click(kIdSaveNetwork);
   return nowSeconds() - start;
 }
 
 double CTabulinkSide::loadNetwork(const std::string& path) {
+  state_->toolkit.queueOpenFileName(path);
   const double start = nowSeconds();
-  CNetwork network;
-  CDynetmlSaxReader reader(network);
-  reader.parseFile(path);
-  state_->network = std::move(network);
+  state_->click(kIdLoadNetwork);
   return nowSeconds() - start;
 }
 
@@ -83,7 +84,7 @@ double CTabulinkSide::readDl(const std::string& path, std::int64_t& edges) {
 
 std::int64_t CTabulinkSide::edgeCount() const {
   std::int64_t edges = 0;
-  for (const CGraph& graph : state_->network.graphs) edges += graph.edgeCount();
+  for (const CGraph& graph : state_->dialog.network().graphs) edges += graph.edgeCount();
   return edges;
 }
 
