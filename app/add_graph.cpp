@@ -13,6 +13,38 @@ namespace {
 
 enum class NodeLookup { Found, EmptyCell, Missing };
 
+// Edges wait in a batch and go into the graph together, row by row: one
+// edge at a time into rows all over memory costs a cache miss or two each,
+// more than reading and splitting its table row.
+constexpr std::size_t kEdgeBatch = std::size_t{1} << 22;
+
+// The batch of a row pass. flush() ends it; a pass that a failure ends still
+// puts what it holds into the graph, so that the rows handled before stay
+// applied (short of memory for that too).
+class CEdgeBatch {
+public:
+  explicit CEdgeBatch(CGraph& graph) : graph_(graph) { cells_.reserve(kEdgeBatch); }
+  ~CEdgeBatch() {
+    try {
+      flush();
+    } catch (...) {
+      // Already failing: the first failure is the one to show.
+    }
+  }
+  CEdgeBatch(const CEdgeBatch&) = delete;
+  CEdgeBatch& operator=(const CEdgeBatch&) = delete;
+
+  void add(std::int32_t row, std::int32_t column) {
+    cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
+    if (cells_.size() == kEdgeBatch) flush();
+  }
+  void flush() { graph_.setUnitEdges(cells_); }
+
+private:
+  CGraph& graph_;
+  std::vector<std::uint64_t> cells_;
+};
+
 }  // namespace
 
 void CTabulinkDlg::onAddGraph() {
@@ -76,6 +108,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
 
   std::string sourceCell;
   std::string targetCell;
+  CEdgeBatch edges(graph);
   while (CTable::readRowCells(tokenizer, sourceColumn, targetColumn, sourceCell, targetCell)) {
     ++counts.rowsRead;
     progress.advance(tokenizer.bytesConsumed());
@@ -93,7 +126,8 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
       continue;
     }
     log.line({"created edge (", sourceCell, " , ", targetCell, ")"});
-    graph.setUnitEdge(source, target);
+    edges.add(source, target);
     ++counts.rowsUsed;
   }
+  edges.flush();
 }
