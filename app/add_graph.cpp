@@ -99,9 +99,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     if (index >= 0) return NodeLookup::Found;
     if (!createNodes) return NodeLookup::Missing;
     log.line({"Created a new ", set.key.type, " node with id = ", cell});
-    index = set.nodeCount();
-    network_.addNodes(&set, 1);
-    set.setNodeId(index, cell);
+    index = network_.addNode(set, cell);
     ++counts.nodesCreated;
     return NodeLookup::Found;
   };
