@@ -190,7 +190,12 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   const std::string_view target = attributeOr(element, "target");
   if (target.empty()) throw nsp_exception("Edge is missing attribute: target");
   const std::string* valueText = element.attributes.find("value");
-  const double value = valueText != nullptr ? textToReal(*valueText) : 1.0;
+  // Most edges repeat the weight of the edge before them (usually "1").
+  if (valueText != nullptr && *valueText != lastValueText_) {
+    lastValue_ = textToReal(*valueText);
+    lastValueText_ = *valueText;
+  }
+  const double value = valueText != nullptr ? lastValue_ : 1.0;
 
   // The node sets' own id indexes stand for the two id maps: they know every
   // node, also one added to the set after the graph.
