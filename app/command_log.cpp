@@ -1,5 +1,6 @@
 #include "app/command_log.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "app/user_state_folder.h"
@@ -30,13 +31,14 @@ CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : pa
   if (path_.empty()) return;
   out_.open(path_, std::ios::binary | std::ios::trunc);
   open_ = out_.is_open();
-  if (open_ && flush_ == LogFlush::Blocks) pending_.reserve(kBlockSize + 1024);
+  if (open_) block_ = std::make_unique<char[]>(kBlockSize);
 }
 
 CCommandLog::CCommandLog(CCommandLog&& other) noexcept
     : path_(std::move(other.path_)),
       out_(std::move(other.out_)),
-      pending_(std::move(other.pending_)),
+      block_(std::move(other.block_)),
+      used_(other.used_),
       flush_(other.flush_),
       open_(other.open_) {
   other.open_ = false;
@@ -50,16 +52,30 @@ void CCommandLog::tableHeading(std::string_view tablePath) {
 
 void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
   if (!open_) return;
-  for (const std::string_view piece : pieces) pending_.append(piece);
-  pending_.append("\r\n");
-  if (flush_ == LogFlush::EveryLine || pending_.size() >= kBlockSize) flush();
+  constexpr std::string_view kLineEnd = "\r\n";
+  std::size_t size = kLineEnd.size();
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (used_ + size > kBlockSize) flush();
+  if (size > kBlockSize) {
+    // A line longer than a block goes out on its own, whole.
+    for (const std::string_view piece : pieces) out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out_.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+    out_.flush();
+    if (!out_) open_ = false;
+    return;
+  }
+  char* at = block_.get() + used_;
+  for (const std::string_view piece : pieces) at = std::copy(piece.begin(), piece.end(), at);
+  std::copy(kLineEnd.begin(), kLineEnd.end(), at);
+  used_ += size;
+  if (flush_ == LogFlush::EveryLine) flush();
 }
 
 void CCommandLog::flush() {
-  if (!open_ || pending_.empty()) return;
-  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  if (!open_ || used_ == 0) return;
+  out_.write(block_.get(), static_cast<std::streamsize>(used_));
   out_.flush();
-  pending_.clear();
+  used_ = 0;
   // A disk that fills up loses the rest of the log, not the command.
   if (!out_) open_ = false;
 }

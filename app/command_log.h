@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,8 @@ public:
 private:
   std::filesystem::path path_;
   std::ofstream out_;
-  std::string pending_;
+  std::unique_ptr<char[]> block_;  // the pending lines, used_ bytes of them
+  std::size_t used_ = 0;
   LogFlush flush_;
   bool open_ = false;
 };

@@ -1,0 +1,43 @@
+#include "app/command_log.h"
+
+#include "model/test_support.h"
+
+using namespace tabulink_testing;
+
+// Lines of any length reach the file whole and in order, whether they fit
+// in the log's block, fill several of them, or are longer than one.
+TEST(CommandLog, EveryLineReachesTheFileInOrder) {
+  TempDir dir;
+  const std::string path = dir.file("log.txt");
+  std::string expected;
+  {
+    CCommandLog log(path);
+    ASSERT_TRUE(log.isOpen());
+    for (int i = 0; i < 20000; ++i) {
+      const std::string n = std::to_string(i);
+      log.line({"created edge (", n, " , ", n, ")"});
+      expected += "created edge (" + n + " , " + n + ")\r\n";
+      if (i == 7000) {
+        const std::string huge(200000, 'x');
+        log.line({"long: ", huge});
+        expected += "long: " + huge + "\r\n";
+      }
+    }
+    log.tableHeading("t.csv");
+    expected += "------------------------------------t.csv-----------------------------------\r\n";
+  }
+  EXPECT_EQ(readFile(path), expected);
+}
+
+TEST(CommandLog, LinesReachTheFileAtOnceWhenFlushedEveryLine) {
+  TempDir dir;
+  const std::string path = dir.file("log.txt");
+  CCommandLog log(path, LogFlush::EveryLine);
+  log.line({"a", "b"});
+  EXPECT_EQ(readFile(path), "ab\r\n");
+  CCommandLog blocks(dir.file("blocks.txt"));
+  blocks.line({"c"});
+  EXPECT_EQ(readFile(dir.file("blocks.txt")), "");
+  blocks.flush();
+  EXPECT_EQ(readFile(dir.file("blocks.txt")), "c\r\n");
+}
