@@ -36,7 +36,9 @@ void CSaxAttributes::set(std::string_view name, std::string_view value) {
   // Tags usually list their attributes in order: a name after the last one is new.
   if (count_ == 0 || nameLess(entries_[count_ - 1].name, name)) {
     if (count_ == entries_.size()) entries_.emplace_back();
-    entries_[count_].name.assign(name);
+    // Tag after tag brings the same names in the same places: a kept name
+    // need not be written again.
+    if (!sameName(entries_[count_].name, name)) entries_[count_].name.assign(name);
     entries_[count_].value.assign(value);
     ++count_;
     return;
