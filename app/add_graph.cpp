@@ -1,6 +1,9 @@
 // Add Graph: each row of the table gives an edge of weight 1 from the node
 // named in the source column to the node named in the target column.
 
+#include <array>
+#include <exception>
+
 #include "app/command_guard.h"
 #include "app/command_log.h"
 #include "app/dialog_resources.h"
@@ -12,6 +15,14 @@
 namespace {
 
 enum class NodeLookup { Found, EmptyCell, Missing };
+
+// The cells of one table row, read ahead of their handling.
+struct CRowCells {
+  std::string source;
+  std::string target;
+  std::uint64_t bytesConsumed = 0;
+};
+constexpr std::size_t kRowsAhead = 16;
 
 // Edges wait in a batch and go into the graph together, row by row: one
 // edge at a time into rows all over memory costs a cache miss or two each,
@@ -104,28 +115,50 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     return NodeLookup::Found;
   };
 
-  std::string sourceCell;
-  std::string targetCell;
   CEdgeBatch edges(graph);
-  while (CTable::readRowCells(tokenizer, sourceColumn, targetColumn, sourceCell, targetCell)) {
+  const auto addRow = [&](const CRowCells& row) {
     ++counts.rowsRead;
-    progress.advance(tokenizer.bytesConsumed());
+    progress.advance(row.bytesConsumed);
     std::int32_t source = -1;
     std::int32_t target = -1;
     // The target is looked up even when the source cell is empty, so that a
     // missing target counts as the reason the row was passed over.
-    if (lookUp(*sources, sourceCell, source) == NodeLookup::Missing ||
-        lookUp(*targets, targetCell, target) == NodeLookup::Missing) {
+    if (lookUp(*sources, row.source, source) == NodeLookup::Missing ||
+        lookUp(*targets, row.target, target) == NodeLookup::Missing) {
       ++counts.rowsWithMissingNode;
-      continue;
+      return;
     }
     if (source < 0 || target < 0) {
       ++counts.rowsWithEmptyCell;
-      continue;
+      return;
     }
-    log.line({"created edge (", sourceCell, " , ", targetCell, ")"});
+    log.line({"created edge (", row.source, " , ", row.target, ")"});
     edges.add(source, target);
     ++counts.rowsUsed;
+  };
+
+  // Rows are read a few at a time and the index entries of all their cells
+  // asked for before the first is looked up, so that over a large node set
+  // the look-ups wait for memory together rather than one after the other.
+  // The rows are then handled one by one in table order, as if read singly;
+  // a row that fails to read ends the pass after the rows read before it.
+  std::array<CRowCells, kRowsAhead> rows;
+  for (bool more = true; more;) {
+    std::size_t count = 0;
+    std::exception_ptr failure;
+    try {
+      while (count < rows.size() && (more = CTable::readRowCells(tokenizer, sourceColumn, targetColumn,
+                                                                  rows[count].source, rows[count].target))) {
+        rows[count].bytesConsumed = tokenizer.bytesConsumed();
+        sources->prefetchNode(rows[count].source);
+        targets->prefetchNode(rows[count].target);
+        ++count;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    for (std::size_t i = 0; i < count; ++i) addRow(rows[i]);
+    if (failure) std::rethrow_exception(failure);
   }
   edges.flush();
 }

@@ -59,6 +59,10 @@ std::int32_t CNodeIdIndex::find(std::string_view id) const noexcept {
   return slots_[slotOf(id, keyOf(id))].index;
 }
 
+void CNodeIdIndex::prefetch(std::string_view id) const noexcept {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[home(keyOf(id))]);
+}
+
 void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
   // At most 70 % full, so that probe runs stay within a cache line or two.
   if ((used_ + 1) * 10 > slots_.size() * 7) grow();
