@@ -23,6 +23,12 @@ TEST(CommandLog, EveryLineReachesTheFileInOrder) {
         expected += "long: " + huge + "\r\n";
       }
     }
+    // Pieces of every short length, each copied whole.
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t n = 0; n <= 20; ++n) {
+      log.line({alphabet.substr(0, n), "|", alphabet.substr(n, 20 - n)});
+      expected += alphabet.substr(0, n) + "|" + alphabet.substr(n, 20 - n) + "\r\n";
+    }
     log.tableHeading("t.csv");
     expected += "------------------------------------t.csv-----------------------------------\r\n";
   }
