@@ -1,10 +1,9 @@
 #include "app/command_log.h"
 
-#include <cstdint>
-#include <cstring>
 #include <system_error>
 
 #include "app/user_state_folder.h"
+#include "model/short_copy.h"
 
 namespace {
 
@@ -17,34 +16,6 @@ void makeStateFolder(const std::filesystem::path& folder) {
   if (std::filesystem::is_directory(folder, failed)) return;
   std::filesystem::create_directories(folder, failed);
   if (!failed) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failed);
-}
-
-// Copies `text` to `out` and answers the end. Log pieces are a few bytes
-// long, millions of them: two overlapping word copies do what a call to the
-// library would, without the call.
-char* put(char* out, std::string_view text) noexcept {
-  const std::size_t n = text.size();
-  const char* in = text.data();
-  if (n >= 8 && n <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else if (n > 16) {
-    std::memcpy(out, in, n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
-  }
-  return out + n;
 }
 
 }  // namespace
@@ -94,8 +65,8 @@ void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
     return;
   }
   char* at = block_.get() + used_;
-  for (const std::string_view piece : pieces) at = put(at, piece);
-  put(at, kLineEnd);
+  for (const std::string_view piece : pieces) at = copyShortText(at, piece);
+  copyShortText(at, kLineEnd);
   used_ += size;
   if (flush_ == LogFlush::EveryLine) flush();
 }

@@ -1,5 +1,6 @@
 #include "xml/dynetml_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "model/atomic_file.h"
 #include "model/nsp_exception.h"
+#include "model/short_copy.h"
 #include "model/text.h"
 
 namespace {
@@ -229,7 +231,7 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   // hold only 1s), the column ids from a packed table.
   const CEscapedIds columnIds(*columns);
   std::string rowPart;
-  std::string lines;
+  std::vector<char> lines(1 << 16);
   float lastValue = 0;
   bool haveValue = false;
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
@@ -240,11 +242,12 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
     rowPart.assign("<edge source=\"");
     appendEscapedXml(rowPart, rows->node(row).id());
     rowPart.append("\" target=\"");
-    lines.clear();
+    std::size_t used = 0;
+    const auto handOn = [&] { writeChildlessElements(std::string_view(lines.data(), used)); };
     for (const auto& entry : graph.row(row)) {
       if (upperHalfOnly && entry.column < row) continue;
       if (entry.column < 0 || entry.column >= columns->nodeCount()) {
-        writeChildlessElements(lines);
+        handOn();
         throw mismatch();
       }
       const float value = entry.edge().value;
@@ -256,11 +259,16 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
         lastValue = value;
         haveValue = true;
       }
-      lines.append(rowPart);
-      lines.append(columnIds[entry.column]);
-      lines.append(number_);
+      const std::string_view id = columnIds[entry.column];
+      const std::size_t size = rowPart.size() + id.size() + number_.size();
+      if (used + size > lines.size()) lines.resize(std::max(2 * lines.size(), used + size));
+      char* at = lines.data() + used;
+      at = copyShortText(at, rowPart);
+      at = copyShortText(at, id);
+      copyShortText(at, number_);
+      used += size;
     }
-    if (!lines.empty()) writeChildlessElements(lines);
+    if (used > 0) handOn();
   }
 }
 
