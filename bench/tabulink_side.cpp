@@ -1,6 +1,7 @@
 #include "bench/tabulink_side.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/dialog_resources.h"
@@ -13,13 +14,12 @@
 namespace tabulink_bench {
 namespace {
 
-// The logs go to the benchmark's scratch folder, not the user's.
-void useScratchStateFolder() {
-  static const bool done = [] {
-    setenv("XDG_STATE_HOME", (dataDir() + "/state").c_str(), 1);
-    return true;
-  }();
-  (void)done;
+// The logs go to the benchmark's scratch folder, not the user's: a folder of
+// their own for each table, so that every run replaces the log of the same
+// table's last run, as a user repeating the command would. (Replacing the
+// log of a ten-times larger table would cost this run the freeing of it.)
+void useScratchStateFolder(const std::string& name) {
+  setenv("XDG_STATE_HOME", (dataDir() + "/state/" + name).c_str(), 1);
 }
 
 }  // namespace
@@ -42,13 +42,14 @@ struct CTabulinkSide::CState {
 };
 
 CTabulinkSide::CTabulinkSide() {
-  useScratchStateFolder();
+  useScratchStateFolder("none");
   state_ = std::make_unique<CState>();
 }
 
 CTabulinkSide::~CTabulinkSide() = default;
 
 double CTabulinkSide::addGraph(const std::string& table) {
+  useScratchStateFolder(std::filesystem::path(table).stem().string());
   state_->toolkit.queueOpenFileName(table);
   state_->click(kIdLoadTable);
   state_->window->choose(kIdSourceColumn, 0);
