@@ -9,6 +9,8 @@
 // times better Tabulink is, and a readable table on standard output and in
 // comparisons.md beside results.tsv.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,7 +131,12 @@ public:
         const bool peersFirst = run % 2 == 1;
         for (int half = 0; half < 2; ++half) {
           const std::vector<CStep>& steps = (half == 0) != peersFirst ? work.tabulink : work.peers;
-          for (const CStep& step : steps) step(figures_);
+          for (const CStep& step : steps) {
+            // What the step before wrote goes to the disk first, so that
+            // no step pays for the write-back of another's files.
+            ::sync();
+            step(figures_);
+          }
         }
       }
       side_.reset();
