@@ -1,34 +1,124 @@
-// The graph's single-graph file operations. The formats fill these in; until
-// then every one of them refuses.
+// The graph's single-graph file operations: the choice of a format by file
+// type, and the printers. Each format lives with its parser; a format joins
+// with one case in load (its parser, then takeFirstGraph when it produces a
+// list of graphs) and one in save (saveText with its writer, or its own
+// writer when it writes more than one file). DL has no case yet, so type 2 is
+// refused like any unknown type.
 
+#include <new>
 #include <ostream>
 
+#include "formats/graph_summary.h"
+#include "formats/matrix_parser.h"
+#include "formats/ucinet_parser.h"
+#include "model/atomic_file.h"
 #include "model/graph.h"
 #include "model/nsp_exception.h"
+#include "table/tokenizer.h"
+
+namespace {
+
+void requireFileName(const std::string& fileName) {
+  if (fileName.empty()) throw nsp_exception("No filename specified.");
+}
+
+[[noreturn]] void raiseInvalidFileType() { throw nsp_exception("Invalid file type."); }
+
+// Runs one file operation; failures of the standard library leave it as
+// nsp_exception.
+template <typename Work>
+void fileOperation(const std::string& fileName, Work&& work) {
+  try {
+    work();
+  } catch (const nsp_exception&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw nsp_exception("Not enough memory for the graph file " + fileName);
+  } catch (const std::exception& failure) {
+    throw nsp_exception("Could not process the graph file " + fileName + ": " + failure.what());
+  }
+}
+
+// Reads a matrix file into a scratch graph and moves the matrix into `graph`
+// only once it is complete, so a failed read leaves `graph` as it was.
+template <typename Parser, typename G>
+void loadMatrix(G& graph, const std::string& fileName) {
+  CTokenizer tokenizer(fileName);
+  G read;
+  Parser().readGraph(tokenizer, read);
+  read.setUndirected(graph.undirected());
+  static_cast<SparseMatrixT<typename G::Edge>&>(graph) = std::move(static_cast<SparseMatrixT<typename G::Edge>&>(read));
+}
+
+// Takes over the first graph a parser produced when the file declared any.
+template <typename G>
+void takeFirstGraph(G& graph, std::vector<G>& graphs, std::int64_t declared) {
+  if (declared != 0 && !graphs.empty()) graph = std::move(graphs.front());
+}
+
+// Writes a text file through a temporary beside it, renamed over `fileName`
+// once complete.
+template <typename Write>
+void saveText(const std::string& fileName, Write&& write) {
+  CAtomicFile file(fileName);
+  if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + fileName);
+  write(file.stream());
+  file.commit();
+}
+
+}  // namespace
 
 template <typename E, typename V>
-void CSparseGraphT<E, V>::load(const std::string&, GraphFileType) {
-  throw nsp_exception("Invalid file type.");
+void CSparseGraphT<E, V>::load(const std::string& fileName, GraphFileType fileType) {
+  requireFileName(fileName);
+  fileOperation(fileName, [&] {
+    switch (fileType) {
+      case GRAPH_FILE_RAW: return loadMatrix<CGraphParserRaw<CSparseGraphT>>(*this, fileName);
+      case GRAPH_FILE_CSV: return loadMatrix<CGraphParserCSV<CSparseGraphT>>(*this, fileName);
+      case GRAPH_FILE_UCINET: {
+        CGraphParserUcinet<CSparseGraphT> parser;
+        parser.parseFile(fileName, CGraphDescriptor());
+        return takeFirstGraph(*this, parser.graphs, parser.header.levelCount);
+      }
+      default: raiseInvalidFileType();
+    }
+  });
 }
 
 template <typename E, typename V>
-void CSparseGraphT<E, V>::save(const std::string&, GraphFileType) const {
-  throw nsp_exception("Invalid file type.");
+void CSparseGraphT<E, V>::save(const std::string& fileName, GraphFileType fileType) const {
+  requireFileName(fileName);
+  fileOperation(fileName, [&] {
+    switch (fileType) {
+      case GRAPH_FILE_RAW:
+        return saveText(fileName, [&](std::ostream& out) { CGraphParserRaw<CSparseGraphT>().writeGraph(out, *this); });
+      case GRAPH_FILE_CSV:
+        return saveText(fileName, [&](std::ostream& out) { CGraphParserCSV<CSparseGraphT>().writeGraph(out, *this); });
+      case GRAPH_FILE_UCINET: return CGraphParserUcinet<CSparseGraphT>().writeFiles(fileName, *this);
+      default: raiseInvalidFileType();
+    }
+  });
 }
 
 template <typename E, typename V>
-void CSparseGraphT<E, V>::printRaw(std::ostream&, bool) const {
-  throw nsp_exception("Invalid file type.");
+void CSparseGraphT<E, V>::printRaw(std::ostream& out, bool withSummary) const {
+  if (withSummary) writeGraphSummary(out, *this, this->rowCount(), this->columnCount());
+  CGraphParserRaw<CSparseGraphT> parser;
+  parser.setLineEnd("\n");
+  parser.writeGraph(out, *this);
 }
 
 template <typename E, typename V>
-void CSparseGraphT<E, V>::printCsv(std::ostream&, bool) const {
-  throw nsp_exception("Invalid file type.");
+void CSparseGraphT<E, V>::printCsv(std::ostream& out, bool withSummary) const {
+  if (withSummary) writeGraphSummary(out, *this, this->rowCount(), this->columnCount());
+  CGraphParserCSV<CSparseGraphT> parser;
+  parser.setLineEnd("\n");
+  parser.writeGraph(out, *this);
 }
 
 template <typename E, typename V>
 void CSparseGraphT<E, V>::writeDL(std::ostream&, bool) const {
-  throw nsp_exception("Invalid file type.");
+  raiseInvalidFileType();
 }
 
 template class CSparseGraphT<CAttributeEdge<float>, float>;

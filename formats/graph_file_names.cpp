@@ -1,0 +1,76 @@
+#include "formats/graph_file_names.h"
+
+#include <array>
+
+#include "model/text.h"
+
+namespace {
+
+struct CFormatName {
+  std::string_view text;
+  GraphFileFormat format;
+};
+
+constexpr std::array<CFormatName, 5> kWords{{
+    {"raw", GraphFileFormat::kRaw},
+    {"csv", GraphFileFormat::kCsv},
+    {"dl", GraphFileFormat::kDl},
+    {"ucinet", GraphFileFormat::kUcinet},
+    {"dynetml", GraphFileFormat::kDynetml},
+}};
+
+constexpr std::array<CFormatName, 8> kExtensions{{
+    {"txt", GraphFileFormat::kRaw},
+    {"raw", GraphFileFormat::kRaw},
+    {"csv", GraphFileFormat::kCsv},
+    {"dl", GraphFileFormat::kDl},
+    {"##h", GraphFileFormat::kUcinet},
+    {"##d", GraphFileFormat::kUcinet},
+    {"xml", GraphFileFormat::kDynetml},
+    {"dynetml", GraphFileFormat::kDynetml},
+}};
+
+template <std::size_t N>
+std::optional<GraphFileFormat> lookUp(const std::array<CFormatName, N>& names, std::string_view text) {
+  for (const CFormatName& name : names) {
+    if (equalsNoCase(name.text, text)) return name.format;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<GraphFileFormat> graphFileFormatOfName(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return lookUp(kExtensions, name.substr(dot + 1));
+}
+
+std::optional<GraphFileFormat> parseGraphFileFormat(std::string_view word) { return lookUp(kWords, word); }
+
+std::string_view graphFileFormatWord(GraphFileFormat format) noexcept {
+  for (const CFormatName& word : kWords) {
+    if (word.format == format) return word.text;
+  }
+  return {};
+}
+
+std::optional<GraphFileType> graphFileTypeOf(GraphFileFormat format) noexcept {
+  switch (format) {
+    case GraphFileFormat::kRaw: return GRAPH_FILE_RAW;
+    case GraphFileFormat::kCsv: return GRAPH_FILE_CSV;
+    case GraphFileFormat::kDl: return GRAPH_FILE_DL;
+    case GraphFileFormat::kUcinet: return GRAPH_FILE_UCINET;
+    case GraphFileFormat::kDynetml: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string stripUcinetExtension(const std::string& fileName) {
+  for (const std::string_view extension : {".##h", ".##H", ".##d", ".##D"}) {
+    if (fileName.find(extension) != std::string::npos) return fileName.substr(0, fileName.size() - 4);
+  }
+  return fileName;
+}

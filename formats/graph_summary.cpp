@@ -1,0 +1,65 @@
+#include "formats/graph_summary.h"
+
+#include <ostream>
+#include <string>
+
+#include "model/graph.h"
+#include "model/text.h"
+
+namespace {
+
+void appendProperty(std::string& line, const CAttribute& property) {
+  if (!property.category.empty()) (line += property.category) += ':';
+  (line += property.name) += '=';
+  for (int i = 0; i < property.data.valueCount(); ++i) {
+    if (i > 0) line += ',';
+    line += property.data.valueText(i);
+  }
+}
+
+void appendMeasure(std::string& text, const CAttributeMeasure& measure) {
+  text += measure.name;
+  if (!measure.inputs.empty()) {
+    text += '[';
+    bool first = true;
+    for (const CGraphDescriptor& input : measure.inputs) {
+      if (!first) text += ',';
+      first = false;
+      text += input.fullText();
+    }
+    text += ']';
+  }
+  text += "\n=";
+  for (int i = 0; i < measure.value.valueCount(); ++i) {
+    if (i > 0) text += ' ';
+    text += measure.value.valueText(i);
+  }
+}
+
+}  // namespace
+
+void writeGraphSummary(std::ostream& out, const IGraph& graph, std::int32_t rowCount, std::int32_t columnCount) {
+  std::string text;
+  text += "Type   : " + graph.descriptor.shortText() + "\n";
+  text += "Name   : " + graph.descriptor.id + "\n";
+  text += "Dim    : " + intToText(rowCount) + " x " + intToText(columnCount) + "\n";
+  if (!graph.properties.empty()) {
+    text += "Attribs: ";
+    for (std::size_t i = 0; i < graph.properties.size(); ++i) {
+      if (i > 0) text += ", ";
+      appendProperty(text, graph.properties[i]);
+    }
+    text += '\n';
+  }
+  if (!graph.measures.empty()) {
+    text += "Measures: ";
+    for (std::size_t i = 0; i < graph.measures.size(); ++i) {
+      if (i > 0) text += ", ";
+      appendMeasure(text, graph.measures[i]);
+    }
+    text += '\n';
+  }
+  text += "Edges  :\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+}

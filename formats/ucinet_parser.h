@@ -1,0 +1,48 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "formats/ucinet_format.h"
+#include "model/graph.h"
+#include "model/graph_descriptor.h"
+
+// Reads a UCINET pair into one graph per level, and writes one graph as a
+// pair (layout in ucinet_format.h). The caller may name the header file, the
+// data file or the bare base name (stripUcinetExtension). A parser holds no
+// state between calls and shares nothing with other parsers, so reads may run
+// side by side.
+template <typename G>
+class CGraphParserUcinet {
+public:
+  CGraphParserUcinet() = default;
+  virtual ~CGraphParserUcinet() = default;
+
+  // Reads base.##h and base.##d (base.##H and base.##D when those are
+  // missing). Afterwards `header` holds the header and `graphs` one graph per
+  // level: a copy of `defaultDescriptor`, with the level's label as id when
+  // there is one. On failure `graphs` is empty. Raises "Could not open the
+  // file" for a file that is missing (the header is tried first), and a
+  // message naming the file for a header that is malformed or truncated or
+  // whose dimensions cannot be held, and for a data file shorter than its
+  // header declares.
+  void parseFile(const std::string& fileName, const CGraphDescriptor& defaultDescriptor);
+
+  // Reads a header from `in` into `header`; `fileName` names it in messages.
+  void readHeader(std::istream& in, const std::string& fileName);
+
+  // Writes `graph` as base.##h and base.##d. Neither target is replaced until
+  // both files are complete; on failure both earlier files stay as they were.
+  // Refuses a graph of more than 32767 rows or columns before writing anything.
+  void writeFiles(const std::string& fileName, const G& graph);
+
+  UcinetHeader header;
+  std::vector<G> graphs;
+  CGraphDescriptor defaultDescriptor;
+
+private:
+  void readGraphs(std::istream& data, const std::string& dataName, std::vector<G>& into) const;
+};
+
+extern template class CGraphParserUcinet<CGraph>;
