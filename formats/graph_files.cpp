@@ -2,12 +2,12 @@
 // type, and the printers. Each format lives with its parser; a format joins
 // with one case in load (its parser, then takeFirstGraph when it produces a
 // list of graphs) and one in save (saveText with its writer, or its own
-// writer when it writes more than one file). DL has no case yet, so type 2 is
-// refused like any unknown type.
+// writer when it writes more than one file).
 
 #include <new>
 #include <ostream>
 
+#include "formats/dl_parser.h"
 #include "formats/graph_summary.h"
 #include "formats/matrix_parser.h"
 #include "formats/ucinet_parser.h"
@@ -75,6 +75,11 @@ void CSparseGraphT<E, V>::load(const std::string& fileName, GraphFileType fileTy
     switch (fileType) {
       case GRAPH_FILE_RAW: return loadMatrix<CGraphParserRaw<CSparseGraphT>>(*this, fileName);
       case GRAPH_FILE_CSV: return loadMatrix<CGraphParserCSV<CSparseGraphT>>(*this, fileName);
+      case GRAPH_FILE_DL: {
+        CGraphParserDL parser;
+        parser.parseFile(fileName, CGraphDescriptor());
+        return takeFirstGraph(*this, parser.graphs(), parser.header().matrixCount);
+      }
       case GRAPH_FILE_UCINET: {
         CGraphParserUcinet<CSparseGraphT> parser;
         parser.parseFile(fileName, CGraphDescriptor());
@@ -94,6 +99,7 @@ void CSparseGraphT<E, V>::save(const std::string& fileName, GraphFileType fileTy
         return saveText(fileName, [&](std::ostream& out) { CGraphParserRaw<CSparseGraphT>().writeGraph(out, *this); });
       case GRAPH_FILE_CSV:
         return saveText(fileName, [&](std::ostream& out) { CGraphParserCSV<CSparseGraphT>().writeGraph(out, *this); });
+      case GRAPH_FILE_DL: return saveText(fileName, [&](std::ostream& out) { writeDL(out, true); });
       case GRAPH_FILE_UCINET: return CGraphParserUcinet<CSparseGraphT>().writeFiles(fileName, *this);
       default: raiseInvalidFileType();
     }
@@ -117,8 +123,8 @@ void CSparseGraphT<E, V>::printCsv(std::ostream& out, bool withSummary) const {
 }
 
 template <typename E, typename V>
-void CSparseGraphT<E, V>::writeDL(std::ostream&, bool) const {
-  raiseInvalidFileType();
+void CSparseGraphT<E, V>::writeDL(std::ostream& out, bool withHeader) const {
+  CGraphParserDL().writeDL(*this, out, withHeader);
 }
 
 template class CSparseGraphT<CAttributeEdge<float>, float>;

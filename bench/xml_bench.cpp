@@ -1,0 +1,112 @@
+// Save Network and Load Network of a generated network of 100,000 nodes and
+// 1,000,000 edges, against the machine's ceiling for reading the same file:
+// fread in 1 MiB blocks.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "xml/dynetml_sax_reader.h"
+#include "xml/dynetml_writer.h"
+
+namespace {
+
+constexpr std::int32_t kNodes = 100'000;
+constexpr std::int32_t kEdges = 1'000'000;
+
+// One agent set and one directed graph on it, ten edges from every node to
+// random others; weights of a few kinds, so that numbers of both the plain and
+// the exponent form are written.
+const CNetwork& network() {
+  static const CNetwork generated = [] {
+    CNetwork network;
+    network.id = "bench";
+    CGraph& graph = network.addGraph(CGraphDescriptor("agent", "agent", "knows"), kNodes, kNodes);
+    std::minstd_rand random(42);
+    constexpr float kWeights[] = {1.0f, 2.0f, 0.5f, 0.25f, 3.0f, 1234567.0f};
+    constexpr std::int32_t kPerRow = kEdges / kNodes;
+    std::vector<std::int32_t> columns;
+    for (std::int32_t row = 0; row < kNodes; ++row) {
+      columns.clear();
+      while (static_cast<std::int32_t>(columns.size()) < kPerRow) {
+        const auto column = static_cast<std::int32_t>(random() % kNodes);
+        if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
+      }
+      std::sort(columns.begin(), columns.end());
+      for (const std::int32_t column : columns) {
+        graph.setEdge(row, column, CGraph::Edge(kWeights[random() % std::size(kWeights)]));
+      }
+    }
+    return network;
+  }();
+  return generated;
+}
+
+// The file every load reads, written once per run.
+const std::string& savedPath() {
+  static const std::string path = [] {
+    const std::string file = tabulink_bench::dataDir() + "/network_1m_edges.xml";
+    CDynetmlWriter().writeFile(network(), file);
+    return file;
+  }();
+  return path;
+}
+
+double fileMegabytes() { return static_cast<double>(std::filesystem::file_size(savedPath())) / 1e6; }
+
+void BM_ReadCeiling(benchmark::State& state) {
+  const std::string& path = savedPath();  // generated before the clock runs
+  std::vector<char> block(1 << 20);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::size_t count = 0;
+    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+      for (std::size_t i = 0; i < n; ++i) count += block[i] == '<';
+    }
+    std::fclose(file);
+    benchmark::DoNotOptimize(count);
+  }
+}
+BENCHMARK(BM_ReadCeiling)->Unit(benchmark::kMillisecond);
+
+void BM_SaveNetwork(benchmark::State& state) {
+  const CNetwork& source = network();
+  const std::string target = tabulink_bench::dataDir() + "/network_save_target.xml";
+  for (auto _ : state) CDynetmlWriter().writeFile(source, target);
+}
+BENCHMARK(BM_SaveNetwork)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNetwork(benchmark::State& state) {
+  const std::string& path = savedPath();
+  for (auto _ : state) {
+    CNetwork loaded;
+    CDynetmlSaxReader(loaded).parseFile(path);
+    benchmark::DoNotOptimize(loaded.graphs.front().rowCount());
+  }
+}
+BENCHMARK(BM_LoadNetwork)->Unit(benchmark::kMillisecond);
+
+const bool registered = tabulink_bench::onSummary([] {
+  const double ceiling = tabulink_bench::secondsPerIteration("BM_ReadCeiling");
+  const double save = tabulink_bench::secondsPerIteration("BM_SaveNetwork");
+  const double load = tabulink_bench::secondsPerIteration("BM_LoadNetwork");
+  const double megabytes = fileMegabytes();
+  if (save > 0) {
+    tabulink_bench::addRow("xml: Save Network, 1,000,000 edges", megabytes / save, "MB/s", 0, 0);
+    tabulink_bench::addRow("xml: Save Network, 1,000,000 edges", kEdges / save, "edges/s", 0, 0);
+  }
+  if (load > 0) {
+    // Against the read ceiling: ratio is the share of it that loading reaches.
+    const bool haveCeiling = ceiling > 0;
+    tabulink_bench::addRow("xml: Load Network, 1,000,000 edges (reference: fread ceiling)", megabytes / load, "MB/s",
+                           haveCeiling ? megabytes / ceiling : 0, haveCeiling ? ceiling / load : 0);
+    tabulink_bench::addRow("xml: Load Network, 1,000,000 edges", kEdges / load, "edges/s", 0, 0);
+  }
+});
+
+}  // namespace

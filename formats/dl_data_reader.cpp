@@ -1,0 +1,335 @@
+// The DL reader after "data:": one graph per matrix, in each of the eight
+// data formats.
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <limits>
+
+#include "formats/dl_label_index.h"
+#include "formats/dl_reader.h"
+#include "model/nsp_exception.h"
+#include "model/text.h"
+#include "table/tokenizer.h"
+
+namespace {
+
+using CEdge = CAttributeEdge<float>;
+using CRow = SparseMatrixT<CEdge>::Row;
+using CEntry = SparseMatrixT<CEdge>::Entry;
+
+bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+float toFloat(double value) noexcept {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (value > kMax) return std::numeric_limits<float>::infinity();
+  if (value < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+// A decimal number that is the whole token: sign, digits, point, exponent.
+std::optional<float> wholeNumber(std::string_view token) noexcept {
+  // Most cells of a matrix are a single digit, most often 0.
+  if (token.size() == 1 && isDigit(token[0])) return static_cast<float>(token[0] - '0');
+  std::string_view digits = token;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  // A number starts with a digit or a point and a digit; from_chars would also
+  // take "inf" and "nan".
+  if (digits.empty() || !(isDigit(digits[0]) || (digits[0] == '.' && digits.size() > 1 && isDigit(digits[1])))) {
+    return std::nullopt;
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+  if (result.ptr != digits.data() + digits.size()) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range) return toFloat(textToReal(token));
+  return toFloat(negative ? -value : value);
+}
+
+bool startsWith(std::string_view token, char letter) noexcept { return !token.empty() && token.front() == letter; }
+
+// The numbers of the nodes that node and edge lists name: the token's integer,
+// or with embedded labels the label's number, a new label taking the next
+// number of its list. One-mode lists number rows and columns alike.
+class CNodeNumbers {
+public:
+  CNodeNumbers(DlHeader& header, bool oneMode) : header_(header), oneMode_(oneMode), rows_(header.rowLabels) {
+    if (!oneMode) columns_.emplace(header.columnLabels);
+  }
+
+  std::int64_t row(std::string_view token) {
+    if (!header_.rowLabelsEmbedded) return CDlReader::integerOf(token);
+    return byLabel(token, rows_, header_.rowLabels);
+  }
+  std::int64_t column(std::string_view token) {
+    if (!header_.columnLabelsEmbedded) return CDlReader::integerOf(token);
+    return oneMode_ ? byLabel(token, rows_, header_.rowLabels) : byLabel(token, *columns_, header_.columnLabels);
+  }
+
+private:
+  std::int64_t byLabel(std::string_view token, CDlLabelIndex& index, std::vector<std::string>& labels) {
+    if (const std::int64_t number = index.find(token)) return number;
+    labels.emplace_back(token);
+    const auto number = static_cast<std::int64_t>(labels.size());
+    if (oneMode_) header_.columnLabels.emplace_back(token);
+    index.add(number);
+    return number;
+  }
+
+  DlHeader& header_;
+  const bool oneMode_;
+  CDlLabelIndex rows_;                     // over the row labels
+  std::optional<CDlLabelIndex> columns_;  // over the column labels, two-mode only
+};
+
+std::string dimensionsText(const DlHeader& header) {
+  return "NR = " + intToText(header.rowCount) + ", NC = " + intToText(header.columnCount);
+}
+
+}  // namespace
+
+std::int64_t CDlReader::CBlockSpan::size() const noexcept {
+  if (isRange) return last >= first ? last - first + 1 : 0;
+  return static_cast<std::int64_t>(list.size());
+}
+
+std::int64_t CDlReader::CBlockSpan::leadingWithin(std::int64_t limit) const noexcept {
+  if (isRange) {
+    if (last < first || first < 1 || first > limit) return 0;
+    return std::min(last, limit) - first + 1;
+  }
+  std::int64_t count = 0;
+  while (count < size() && list[static_cast<std::size_t>(count)] >= 1 && list[static_cast<std::size_t>(count)] <= limit) {
+    ++count;
+  }
+  return count;
+}
+
+std::string_view CDlReader::required() {
+  const std::optional<std::string_view> token = next();
+  if (!token) throw nsp_exception("Unexpected end of the file in the DL data section.");
+  return *token;
+}
+
+float CDlReader::readValue() {
+  const std::optional<std::string_view> token = next();
+  const std::optional<float> value = token ? wholeNumber(*token) : std::nullopt;
+  if (!value) throw nsp_exception("Encountered an unexpected non-numeric value.");
+  return *value;
+}
+
+void CDlReader::checkDimensions() const {
+  if (header_.rowCount == 0 || header_.columnCount == 0) throw nsp_exception("Rows or columns not specified");
+  if (header_.rowCount < 0 || header_.columnCount < 0) {
+    throw nsp_exception("Negative number of rows or columns: " + dimensionsText(header_));
+  }
+  // Rows cost memory whether they hold edges or not; columns cost nothing.
+  const std::int64_t matrices =
+      header_.format == DlFormat::BLOCKMATRIX ? 1 : std::max<std::int64_t>(header_.matrixCount, 0);
+  const std::int64_t perGraph =
+      static_cast<std::int64_t>(sizeof(CGraph)) + std::int64_t{header_.rowCount} * static_cast<std::int64_t>(sizeof(CRow));
+  if (matrices > 0 && perGraph > kMemoryBudget / matrices) {
+    throw nsp_exception("Matrices too large to read: NM = " + intToText(header_.matrixCount) + ", " +
+                        dimensionsText(header_));
+  }
+}
+
+CGraph& CDlReader::setUpGraph(std::int32_t matrix) {
+  CGraph& graph = graphs_.emplace_back();
+  graph.resize(header_.rowCount, header_.columnCount);
+  CGraphDescriptor descriptor(header_.rowType, header_.columnType, std::string());
+  if (static_cast<std::size_t>(matrix) < header_.matrixLabels.size()) {
+    descriptor.id = header_.matrixLabels[static_cast<std::size_t>(matrix)];
+  }
+  if (descriptor.source.type.empty()) descriptor.source.type = defaultDescriptor_.source.type;
+  if (descriptor.target.type.empty()) descriptor.target.type = defaultDescriptor_.target.type;
+  if (descriptor.id.empty()) descriptor.id = defaultDescriptor_.id;
+  graph.descriptor = std::move(descriptor);
+  return graph;
+}
+
+void CDlReader::setCell(CGraph& graph, std::int64_t row, std::int64_t column, float value) {
+  if (row < 0 || row >= header_.rowCount || column < 0 || column >= header_.columnCount) {
+    throw nsp_exception("Parse error: edge (" + intToText(row + 1) + "," + intToText(column + 1) + ") of graph " +
+                        graph.descriptor.fullText() + " is out of range.");
+  }
+  graph.setEdge(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), CEdge(value));
+}
+
+void CDlReader::readData() {
+  checkDimensions();
+  switch (header_.format) {
+    case DlFormat::FULLMATRIX: readFullMatrix(); return;
+    case DlFormat::BLOCKMATRIX: readBlockMatrix(); return;
+    case DlFormat::LOWERHALF: readHalfMatrix(true); return;
+    case DlFormat::UPPERHALF: readHalfMatrix(false); return;
+    case DlFormat::NODELIST1: readNodeLists(true); return;
+    case DlFormat::NODELIST2: readNodeLists(false); return;
+    case DlFormat::EDGELIST1: readEdgeLists(true); return;
+    case DlFormat::EDGELIST2: readEdgeLists(false); return;
+  }
+  assert(false && "the header reader sets only the eight formats");
+}
+
+void CDlReader::readFullMatrix() {
+  const std::int32_t rows = header_.rowCount;
+  const std::int32_t columns = header_.columnCount;
+  for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
+    CGraph& graph = setUpGraph(k);
+    // Only the first matrix carries row labels; later ones repeat the column
+    // labels, which are read past.
+    if (header_.columnLabelsEmbedded) {
+      for (std::int32_t j = 0; j < columns; ++j) {
+        const std::string_view label = readLabelView();
+        if (k == 0) header_.columnLabels.emplace_back(label);
+      }
+    }
+    for (std::int32_t i = 0; i < rows; ++i) {
+      if (header_.rowLabelsEmbedded && k == 0) header_.rowLabels.push_back(readLabel());
+      for (std::int32_t j = 0; j < columns; ++j) {
+        if (i == j && header_.diagonalAbsent) continue;
+        const float value = readValue();
+        if (value != 0) setCell(graph, i, j, value);
+      }
+    }
+  }
+}
+
+void CDlReader::readHalfMatrix(bool lower) {
+  const std::int32_t rows = header_.rowCount;
+  const std::int32_t columns = header_.columnCount;
+  for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
+    CGraph& graph = setUpGraph(k);
+    if (header_.columnLabelsEmbedded) readLabels(columns, header_.columnLabels);
+    for (std::int32_t i = 0; i < rows; ++i) {
+      if (header_.rowLabelsEmbedded) header_.rowLabels.push_back(readLabel());
+      // The lower half holds columns 0..i of row i, the upper half i..NC-1.
+      const std::int32_t from = lower ? 0 : i;
+      const std::int32_t to = lower ? i : columns - 1;
+      for (std::int32_t j = from; j <= to; ++j) {
+        if (i == j && header_.diagonalAbsent) continue;
+        const float value = readValue();
+        if (value == 0) continue;
+        setCell(graph, i, j, value);
+        setCell(graph, j, i, value);
+      }
+    }
+  }
+}
+
+void CDlReader::readBlockMatrix() {
+  CGraph& graph = setUpGraph(0);
+  for (std::optional<std::string_view> token = next(); token && *token != dl::kMatrixEnd; token = next()) {
+    if (startsWith(*token, dl::kBlockRowsLetter)) {
+      readBlockStatement(graph);
+    } else if (startsWith(*token, dl::kBlockDiagonalLetter)) {
+      readDiagonalStatement(graph);
+    }
+  }
+}
+
+void CDlReader::readBlockRows(CBlockSpan& rows) {
+  rows.list.clear();
+  std::string_view token = required();
+  if (equalsNoCase(token, dl::kAll)) {
+    rows.isRange = true;
+    rows.first = 1;
+    rows.last = header_.rowCount;
+    required();  // the word naming the columns
+    return;
+  }
+  const std::int64_t first = integerOf(token);
+  token = required();
+  if (equalsNoCase(token, dl::kTo)) {
+    rows.isRange = true;
+    rows.first = first;
+    rows.last = integerOf(required());
+    required();  // the word naming the columns
+    return;
+  }
+  rows.isRange = false;
+  rows.list.push_back(first);
+  for (; !startsWith(token, dl::kBlockColumnsLetter); token = required()) rows.list.push_back(integerOf(token));
+}
+
+void CDlReader::readBlockColumns(CBlockSpan& columns) {
+  columns.list.clear();
+  std::string_view token = required();
+  if (equalsNoCase(token, dl::kAll)) {
+    columns.isRange = true;
+    columns.first = 1;
+    columns.last = header_.columnCount;
+    required();  // the word before the value
+    return;
+  }
+  const std::int64_t first = integerOf(token);
+  token = required();
+  if (equalsNoCase(token, dl::kTo)) {
+    columns.isRange = true;
+    columns.first = first;
+    columns.last = integerOf(required());
+    required();  // the word before the value
+    return;
+  }
+  columns.isRange = false;
+  columns.list.push_back(first);
+  for (; !equalsNoCase(token, dl::kValue); token = required()) columns.list.push_back(integerOf(token));
+}
+
+void CDlReader::readBlockStatement(CGraph& graph) {
+  CBlockSpan rows;
+  CBlockSpan columns;
+  readBlockRows(rows);
+  readBlockColumns(columns);
+  const float value = readValue();
+  if (value == 0) return;
+
+  // The cells stored before the range rule stops the statement: all of them,
+  // or every column of the rows before the first row out of range, or, when
+  // a column is out of range, that row's columns before it.
+  const std::int64_t goodRows = rows.leadingWithin(header_.rowCount);
+  const std::int64_t goodColumns = columns.leadingWithin(header_.columnCount);
+  const std::int64_t rowsFilled = goodColumns < columns.size() ? (goodRows > 0 ? 1 : 0) : goodRows;
+  constexpr std::int64_t kMaxCells = kMemoryBudget / static_cast<std::int64_t>(sizeof(CEntry));
+  if (rowsFilled > 0 && goodColumns > kMaxCells / rowsFilled) {
+    throw nsp_exception("Block statement sets too many cells for graph " + graph.descriptor.fullText() + ".");
+  }
+  rows.forEach([&](std::int64_t r) { columns.forEach([&](std::int64_t c) { setCell(graph, r - 1, c - 1, value); }); });
+}
+
+void CDlReader::readDiagonalStatement(CGraph& graph) {
+  const std::int64_t offset = integerOf(required());
+  required();  // the word before the value
+  const float value = readValue();
+  if (value == 0) return;
+  std::int64_t row = offset >= 0 ? 0 : -offset;
+  std::int64_t column = offset >= 0 ? offset : 0;
+  for (; row < header_.rowCount && column < header_.columnCount; ++row, ++column) setCell(graph, row, column, value);
+}
+
+void CDlReader::readNodeLists(bool oneMode) {
+  CNodeNumbers numbers(header_, oneMode);
+  for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
+    CGraph& graph = setUpGraph(k);
+    for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && *token != dl::kMatrixEnd;
+         token = tokenizer_.firstToken()) {
+      const std::int64_t row = numbers.row(*token);
+      while ((token = tokenizer_.nextToken())) setCell(graph, row - 1, numbers.column(*token) - 1, 1.0f);
+    }
+  }
+}
+
+void CDlReader::readEdgeLists(bool oneMode) {
+  CNodeNumbers numbers(header_, oneMode);
+  for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
+    CGraph& graph = setUpGraph(k);
+    for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && !isOneOf(*token, dl::kEdgeListEnds);
+         token = tokenizer_.firstToken()) {
+      const std::int64_t source = numbers.row(*token);
+      // A source alone on its line takes its target from the next line.
+      const std::int64_t target = numbers.column(required());
+      const std::optional<std::string_view> weight = tokenizer_.nextToken();
+      setCell(graph, source - 1, target - 1, weight ? toFloat(textToReal(*weight)) : 1.0f);
+    }
+  }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/network.h"
+#include "xml/sax_parser.h"
+
+// Fills a network from a DyNetML document while the parser reports its
+// elements (the format is the one CDynetmlWriterT writes):
+//
+//   CDynetmlSaxReader reader(network);
+//   reader.parseFile(path);
+//
+// It builds directly, element by element: node sets and nodes as they are
+// declared, graphs sized by the node sets read before them, edges into the
+// graph read last, properties and measures into the node, graph or network
+// that encloses them. Every end tag must close the innermost open element;
+// unknown elements are passed over. What was added before a failure stays.
+//
+// - "MetaMatrix" sets the network's id (the time period when it has none) and
+//   time period, then clears the network.
+// - Node sets are known by "type"; "name", "source" and "target" are not read,
+//   and every property is read as text.
+// - A "node" after a graph on its node set widens every such graph, so that
+//   graphs always match their node sets.
+// - Elements that need an owner before one exists ("node" before any
+//   "nodeset", "edge" before any "graph", a node's or graph's "property" or
+//   "measure" before its node or graph, "input" of a measure that was dropped)
+//   are refused with a message that names them.
+template <typename N>
+class CDynetmlSaxReaderT : public CSaxParser {
+public:
+  // `network` must outlive the reader and is used by nothing else meanwhile.
+  explicit CDynetmlSaxReaderT(N& network) : network_(network) {}
+
+protected:
+  void startElement(const CSaxElement& element) override;
+  void endElement(std::string_view name) override;
+  void characters(std::string_view) override {}
+
+private:
+  using Graph = typename decltype(N::graphs)::value_type;
+
+  // Whose properties or measures: a node (its set and index), a graph, the
+  // network, or none.
+  struct COwner {
+    enum class Kind { kNone, kNode, kGraph, kNetwork } kind = Kind::kNone;
+    CNodeSet* nodeSet = nullptr;
+    std::int32_t node = -1;
+    Graph* graph = nullptr;
+  };
+
+  void readMetaMatrix(const CSaxElement& element);
+  void readNodeSet(const CSaxElement& element);
+  void readNode(const CSaxElement& element);
+  void readGraph(const CSaxElement& element);
+  void readEdge(const CSaxElement& element);
+  void readProperty(const CSaxElement& element);
+  void readMeasure(const CSaxElement& element);
+  void readInput(const CSaxElement& element);
+
+  // The owner named by grandparentName() for `element`; kind none for any
+  // other name. Refuses a node or graph owner that does not exist yet.
+  COwner ownerOf(std::string_view element) const;
+  CAttributeList& propertiesOf(const COwner& owner);
+  CMeasureList& measuresOf(const COwner& owner);
+  std::string_view parentName() const noexcept;
+  std::string_view grandparentName() const noexcept;
+
+  N& network_;
+  std::vector<std::string> openElements_;  // the first depth_ are open; the rest keep their storage
+  std::size_t depth_ = 0;
+  CNodeSet* currentNodeSet_ = nullptr;
+  COwner currentNode_;  // kind node, or none
+  Graph* currentGraph_ = nullptr;
+  CNodeSet* rowNodeSet_ = nullptr;     // of the current graph
+  CNodeSet* columnNodeSet_ = nullptr;  // of the current graph
+  std::string lastSource_;             // the source id of the last edge placed, and its row
+  std::int32_t lastSourceRow_ = -1;
+  COwner currentMeasureOwner_;         // kind none: no measure to take inputs
+  std::size_t currentMeasure_ = 0;     // in the owner's measures
+};
+
+using CDynetmlSaxReader = CDynetmlSaxReaderT<CNetwork>;
+extern template class CDynetmlSaxReaderT<CNetwork>;

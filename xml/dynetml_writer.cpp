@@ -1,0 +1,217 @@
+#include "xml/dynetml_writer.h"
+
+#include <exception>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+#include "model/atomic_file.h"
+#include "model/nsp_exception.h"
+#include "model/text.h"
+
+namespace {
+
+constexpr std::size_t kWriteBlockSize = 1 << 20;
+
+// Hands what is written to `target` in blocks of a megabyte: a file stream
+// given every line on its own makes a system call every few kilobytes.
+// Whatever was not handed on when it goes is dropped; flush first.
+class CBlockWriteBuffer : public std::streambuf {
+public:
+  explicit CBlockWriteBuffer(std::ostream& target) : target_(target), block_(kWriteBlockSize) {
+    setp(block_.data(), block_.data() + block_.size());
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    handOn();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  int sync() override {
+    handOn();
+    target_.flush();
+    return target_.good() ? 0 : -1;
+  }
+
+private:
+  void handOn() {
+    target_.write(pbase(), pptr() - pbase());
+    setp(block_.data(), block_.data() + block_.size());
+  }
+
+  std::ostream& target_;
+  std::vector<char> block_;
+};
+
+}  // namespace
+
+template <typename N>
+void CDynetmlWriterT<N>::open(std::ostream& stream) {
+  setStream(stream);
+  startElement("DynamicNetwork");
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::requireStream() const {
+  if (!hasStream()) throw nsp_exception("No output stream has been set. First call open().");
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::write(const N& network) {
+  requireStream();
+  network_ = &network;
+  startElement("MetaMatrix");
+  addAttributeIfNotEmpty("id", network.id);
+  addAttributeIfNotEmpty("timePeriod", network.timePeriod);
+  writeProperties(network.properties);
+  writeMeasures(network.measures);
+  writeNodes();
+  writeGraphs();
+  endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::close() {
+  requireStream();
+  endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
+  CAtomicFile file(path);
+  CBlockWriteBuffer blocks(file.stream());
+  std::ostream out(&blocks);
+  if (!file.stream().good()) out.setstate(std::ios::failbit);  // open() reports it
+  setCrLfLineEnds(true);
+  try {
+    open(out);
+    write(network);
+    close();
+  } catch (const nsp_exception&) {
+    throw;
+  } catch (const std::exception&) {
+    // Anything else (memory, for one) makes this a failed write of the file,
+    // reported as such by commit().
+    file.stream().setstate(std::ios::badbit);
+  }
+  out.flush();
+  file.commit();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeProperties(const CAttributeList& properties) {
+  if (properties.empty()) return;
+  startElement("properties");
+  for (const CAttribute& property : properties) {
+    startElement("property");
+    addAttributeIfNotEmpty("category", property.category);
+    addAttribute("name", property.name);
+    writeValueAttributes(property.data);
+    endElement();
+  }
+  endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeMeasures(const CMeasureList& measures) {
+  if (measures.empty()) return;
+  startElement("measures");
+  for (const CAttributeMeasure& measure : measures) {
+    startElement("measure");
+    addAttribute("name", measure.name);
+    writeValueAttributes(measure.value);
+    for (const CGraphDescriptor& input : measure.inputs) {
+      startElement("input");
+      writeDescriptorAttributes(input);
+      endElement();
+    }
+    endElement();
+  }
+  endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeValueAttributes(const CData& value) {
+  addAttribute("type", value.type() == CData::kTypeReal ? "double" : "string");
+  addAttribute("value", value.valueText(0));
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeDescriptorAttributes(const CGraphDescriptor& descriptor) {
+  addAttribute("sourceType", descriptor.source.type);
+  addAttributeIfNotEmpty("source", descriptor.source.name);
+  addAttribute("targetType", descriptor.target.type);
+  addAttributeIfNotEmpty("target", descriptor.target.name);
+  addAttributeIfNotEmpty("id", descriptor.id);
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeNodes() {
+  startElement("nodes");
+  for (const CNodeSet& set : network_->nodeSets) {
+    startElement("nodeset");
+    addAttribute("type", set.typeName());
+    addAttributeIfNotEmpty("name", set.key.name);
+    for (const CNode& node : set.nodes()) {
+      startElement("node");
+      addAttribute("id", node.id());
+      addAttributeIfNotEmpty("title", node.title);
+      writeProperties(node.properties);
+      writeMeasures(node.measures);
+      endElement();
+    }
+    endElement();
+  }
+  endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeGraphs() {
+  startElement("networks");
+  for (const Graph& graph : network_->graphs) {
+    startElement("graph");
+    writeDescriptorAttributes(graph.descriptor);
+    if (graph.descriptor.isOneMode()) addAttribute("isDirected", graph.undirected() ? "false" : "true");
+    writeProperties(graph.properties);
+    writeMeasures(graph.measures);
+    writeEdges(graph);
+    endElement();
+  }
+  endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
+  const CNodeSet* rows = network_->findNodeSet(graph.descriptor.source);
+  const CNodeSet* columns = network_->findNodeSet(graph.descriptor.target);
+  // The network keeps every graph as large as its node sets; a graph that is
+  // not would send the writer past the end of a set.
+  const auto mismatch = [&] {
+    return nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
+  };
+  if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount()) throw mismatch();
+  // Only the mirrored entries the reader made for an undirected one-mode
+  // graph may be left out; a two-mode graph has no mirror images.
+  const bool upperHalfOnly = graph.undirected() && graph.descriptor.isOneMode();
+  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    for (const auto& entry : graph.row(row)) {
+      if (upperHalfOnly && entry.column < row) continue;
+      if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
+      startElement("edge");
+      addAttribute("source", rows->node(row).id());
+      addAttribute("target", columns->node(entry.column).id());
+      addAttribute("type", "double");
+      number_.clear();
+      appendRealText(number_, static_cast<double>(entry.edge().value));
+      addAttribute("value", number_);
+      endElement();
+    }
+  }
+}
+
+template class CDynetmlWriterT<CNetwork>;

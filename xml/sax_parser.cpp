@@ -1,0 +1,380 @@
+#include "xml/sax_parser.h"
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <optional>
+#include <streambuf>
+#include <vector>
+
+#include "model/nsp_exception.h"
+#include "model/text.h"
+#include "table/tokenizer.h"
+
+namespace {
+
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::string_view kTagDelimiters = "= /";
+constexpr std::string_view kCouldNotParseElement = "Could not parse the element: ";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads a file's bytes as a text-mode stream would on any platform: each
+// CR LF pair arrives as one line feed. Works block by block; a CR at the end
+// of a block waits for the next one to see whether a line feed follows.
+class CTextModeBuffer : public std::streambuf {
+public:
+  explicit CTextModeBuffer(std::streambuf& source) : source_(source), buffer_(kBlockSize) {}
+
+protected:
+  int_type underflow() override {
+    while (gptr() == egptr()) {
+      if (!fill()) return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+private:
+  bool fill() {
+    std::size_t size = heldCr_ ? 1 : 0;
+    if (heldCr_) buffer_[0] = '\r';
+    const std::streamsize count =
+        ended_ ? 0 : source_.sgetn(buffer_.data() + size, static_cast<std::streamsize>(buffer_.size() - size));
+    if (count <= 0) ended_ = true;
+    size += count > 0 ? static_cast<std::size_t>(count) : 0;
+    heldCr_ = false;
+    if (size == 0) return false;
+    char* const begin = buffer_.data();
+    char* end = begin + size;
+    if (!ended_ && end[-1] == '\r') {
+      heldCr_ = true;
+      --end;
+    }
+    char* write = begin;
+    for (char* read = begin; read < end;) {
+      char* cr = static_cast<char*>(std::memchr(read, '\r', static_cast<std::size_t>(end - read)));
+      char* stop = cr != nullptr ? cr : end;
+      if (write != read) std::memmove(write, read, static_cast<std::size_t>(stop - read));
+      write += stop - read;
+      if (cr == nullptr) break;
+      read = cr + 1;
+      if (read == end || *read != '\n') *write++ = '\r';  // a lone CR stays
+    }
+    setg(begin, begin, write);
+    return true;
+  }
+
+  std::streambuf& source_;
+  std::vector<char> buffer_;
+  bool heldCr_ = false;
+  bool ended_ = false;
+};
+
+// A stretch of the input, by its positions in the whole input.
+struct CSpan {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// The parser's reading side: a block of the input that slides forward and
+// grows when one tag or text run does not fit, so that every tag and text
+// run is one contiguous view without a copy.
+class CSaxInput {
+public:
+  explicit CSaxInput(std::istream& in) : in_(in), block_(kBlockSize) {}
+
+  // Reads up to `terminator`, which is consumed and not part of `span`.
+  // Answers false when the input ended first; `span` then runs to its end.
+  bool readUntil(char terminator, CSpan& span) {
+    span.begin = absolute(position_);
+    std::uint64_t searchFrom = span.begin;
+    for (;;) {
+      const std::size_t from = relative(searchFrom);
+      if (const void* found = std::memchr(block_.data() + from, terminator, end_ - from)) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - block_.data());
+        span.end = absolute(at);
+        position_ = at + 1;
+        return true;
+      }
+      searchFrom = absolute(end_);
+      if (!refill()) {
+        span.end = absolute(end_);
+        position_ = end_;
+        return false;
+      }
+    }
+  }
+
+  // The bytes of `span`; valid until the next readUntil after keepFromHere.
+  std::string_view view(const CSpan& span) const {
+    return {block_.data() + relative(span.begin), static_cast<std::size_t>(span.end - span.begin)};
+  }
+
+  // Bytes before the current position may be dropped from now on.
+  void keepFromHere() noexcept { kept_ = absolute(position_); }
+
+private:
+  std::uint64_t absolute(std::size_t index) const noexcept { return blockStart_ + index; }
+  std::size_t relative(std::uint64_t position) const noexcept {
+    assert(position >= blockStart_);
+    return static_cast<std::size_t>(position - blockStart_);
+  }
+
+  bool refill() {
+    if (ended_) return false;
+    const std::size_t keep = relative(kept_);
+    if (keep > 0) {
+      std::memmove(block_.data(), block_.data() + keep, end_ - keep);
+      blockStart_ += keep;
+      position_ -= keep;
+      end_ -= keep;
+    }
+    if (end_ == block_.size()) block_.resize(block_.size() * 2);
+    in_.read(block_.data() + end_, static_cast<std::streamsize>(block_.size() - end_));
+    const auto count = static_cast<std::size_t>(in_.gcount());
+    end_ += count;
+    if (!in_) ended_ = true;
+    return count > 0;
+  }
+
+  std::istream& in_;
+  std::vector<char> block_;
+  std::uint64_t blockStart_ = 0;  // input position of block_[0]
+  std::uint64_t kept_ = 0;        // first input position that must stay in the block
+  std::size_t position_ = 0;      // next byte to read, in the block
+  std::size_t end_ = 0;           // end of the bytes read into the block
+  bool ended_ = false;
+};
+
+constexpr std::array<bool, 256> kIsTagDelimiter = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kTagDelimiters) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+// Splits a start tag exactly as CTokenizer over the tag's text would with the
+// delimiters "= /", taking every token with nextTokenAcrossLines, but over
+// views of the tag: nothing is copied or allocated per tag.
+class CTagSplitter {
+public:
+  explicit CTagSplitter(std::string_view tag) : tag_(tag), rest_(tag.data()), end_(tag.data() + tag.size()) {
+    if (tag.starts_with(kByteOrderMark)) rest_ += kByteOrderMark.size();
+  }
+
+  // The next token into `token`; false at the end of the tag. (A flag and an
+  // out-parameter rather than an optional: this runs for every token of every
+  // tag, and the optional came back through memory.)
+  bool next(std::string_view& token) {
+    for (;;) {
+      if (nextInLine(token)) return true;
+      if (!nextLine()) return false;
+    }
+  }
+
+private:
+  bool nextLine() {
+    if (rest_ == end_) return false;
+    const auto* feed = static_cast<const char*>(std::memchr(rest_, '\n', static_cast<std::size_t>(end_ - rest_)));
+    position_ = rest_;
+    lineEnd_ = feed != nullptr ? feed : end_;
+    rest_ = feed != nullptr ? feed + 1 : end_;
+    if (lineEnd_ > position_ && lineEnd_[-1] == '\r') --lineEnd_;
+    if (const void* nul = std::memchr(position_, '\0', static_cast<std::size_t>(lineEnd_ - position_))) {
+      lineEnd_ = static_cast<const char*>(nul);
+    }
+    return true;
+  }
+
+  bool nextInLine(std::string_view& token) {
+    const char* at = position_;
+    while (at < lineEnd_ && isDelimiter(*at)) ++at;
+    position_ = at;
+    if (at == lineEnd_) return false;
+    const char first = *at;
+    if (first == '"' || first == '\'') {
+      const char* close = at + 1;
+      while (close < lineEnd_ && *close != first) ++close;
+      if (close == lineEnd_) raiseUnclosedQuote();
+      token = std::string_view(at + 1, static_cast<std::size_t>(close - at - 1));
+      // The closing quote and the byte after it go, within the line.
+      position_ = lineEnd_ - close > 2 ? close + 2 : lineEnd_;
+      return true;
+    }
+    const char* stop = at;
+    while (stop < lineEnd_ && !isDelimiter(*stop)) ++stop;
+    token = std::string_view(at, static_cast<std::size_t>(stop - at));
+    position_ = stop < lineEnd_ ? stop + 1 : lineEnd_;
+    return true;
+  }
+
+  static bool isDelimiter(char c) noexcept { return kIsTagDelimiter[static_cast<unsigned char>(c)]; }
+
+  // The tokenizer owns the message for an open quote: it splits the tag again
+  // and raises it, the same tokens coming before it.
+  [[noreturn]] void raiseUnclosedQuote() const {
+    CTokenizer tokenizer(CTokenizer::Text{tag_});
+    tokenizer.setDelimiters(kTagDelimiters);
+    while (tokenizer.nextTokenAcrossLines()) {
+    }
+    assert(false && "the tokenizer splits tags as CTagSplitter does");
+    std::terminate();
+  }
+
+  std::string_view tag_;
+  const char* rest_;  // the lines after the current one
+  const char* end_;
+  const char* position_ = nullptr;  // in the current line
+  const char* lineEnd_ = nullptr;
+};
+
+// The value of one character of a "#x" reference: letters count from a = 10
+// on (so g is 16), other characters by their distance from "0".
+int referenceDigit(char c) noexcept {
+  const char lower = toLowerAscii(c);
+  if (lower >= 'a' && lower <= 'z') return lower - 'a' + 10;
+  return static_cast<unsigned char>(c) - '0';
+}
+
+std::optional<char> decodeEntity(std::string_view name) noexcept {
+  if (name.starts_with("lt")) return '<';
+  if (name.starts_with("gt")) return '>';
+  if (name.starts_with("amp")) return '&';
+  if (name.starts_with("quot")) return '"';
+  if (name.starts_with("apos")) return '\'';
+  if (name.starts_with("#x") && name.size() >= 3) {
+    // Characters after the first two digits are ignored; one digit alone is
+    // the byte of that value, as a reference "&#xA;" means.
+    const int value = name.size() == 3 ? referenceDigit(name[2]) : 16 * referenceDigit(name[2]) + referenceDigit(name[3]);
+    return static_cast<char>(static_cast<unsigned>(value) & 0xFFu);
+  }
+  return std::nullopt;
+}
+
+// The text with its entities decoded. Only the last "&" before a ";" can
+// start an entity, and a decoded "&" does not start another. Texts without
+// "&" come back as they are, with nothing copied.
+std::string_view decodeEntities(std::string_view raw, std::string& scratch) {
+  if (raw.find('&') == std::string_view::npos) return raw;
+  scratch.clear();
+  std::size_t pending = std::string::npos;
+  for (const char c : raw) {
+    if (c == '&') {
+      pending = scratch.size();
+      scratch.push_back(c);
+    } else if (c == ';' && pending != std::string::npos) {
+      const std::string_view name(scratch.data() + pending + 1, scratch.size() - pending - 1);
+      if (const std::optional<char> decoded = decodeEntity(name)) {
+        scratch.resize(pending);
+        scratch.push_back(*decoded);
+      } else {
+        scratch.push_back(c);
+      }
+      pending = std::string::npos;
+    } else {
+      scratch.push_back(c);
+    }
+  }
+  return scratch;
+}
+
+}  // namespace
+
+void CSaxParser::parseFile(const std::string& path) {
+  std::ifstream file;
+  std::error_code ignored;
+  // A folder opens as a stream on some systems and then reads as empty.
+  if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
+  if (!file.is_open()) {
+    file.setstate(std::ios::failbit);
+    parse(file);  // raises the stream-state message
+    return;
+  }
+  CTextModeBuffer text(*file.rdbuf());
+  std::istream textStream(&text);
+  try {
+    parse(textStream);
+  } catch (const nsp_exception&) {
+    throw;
+  } catch (const std::exception& failure) {
+    // The one failure type leaves the reader: a document too large for memory
+    // ends here too.
+    throw nsp_exception("Could not read the file " + path + ": " + failure.what());
+  }
+}
+
+void CSaxParser::parse(std::istream& in) {
+  checkStreamState(in);
+  CSaxInput input(in);
+  CSaxElement element;
+  std::string lastStartTag;
+  CSpan text;
+  CSpan tag;
+  for (;;) {
+    input.keepFromHere();
+    if (!input.readUntil('<', text)) return;
+    input.readUntil('>', tag);
+    const std::string_view tagText = input.view(tag);
+    if (tagText.empty()) return;
+    switch (tagText.front()) {
+      case '!':
+      case '?': break;
+      case '/': readEndTag(tagText, input.view(text), lastStartTag); break;
+      default:
+        readStartTag(tagText, element);
+        if (tagText.back() == '/') {
+          endElement(element.name);
+        } else {
+          lastStartTag.assign(tagText);
+        }
+        break;
+    }
+  }
+}
+
+void CSaxParser::readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag) {
+  std::string nameScratch;
+  const std::string_view name = decodeEntities(tag.substr(1), nameScratch);
+  std::string startScratch;
+  if (name == decodeEntities(lastStartTag, startScratch)) {
+    std::string textScratch;
+    characters(decodeEntities(text, textScratch));
+  }
+  endElement(name);
+}
+
+void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element) {
+  element.clear();
+  try {
+    parseTag(tag, element);
+    startElement(element);
+  } catch (nsp_exception& failure) {
+    failure.replaceMessage(std::string(kCouldNotParseElement) + element.printTag());
+    throw;
+  }
+}
+
+void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
+  if (tag.data() == nullptr) throw nsp_exception("Cannot parse a null element");
+  CTagSplitter splitter(tag);
+  std::string_view name;
+  if (!splitter.next(name)) throw nsp_exception(std::string(kCouldNotParseElement) + std::string(tag));
+  // Most tags hold no entity at all: one look decides for every token.
+  const bool hasEntities = tag.find('&') != std::string_view::npos;
+  std::string nameScratch;
+  std::string valueScratch;
+  const auto decoded = [&](std::string_view raw, std::string& scratch) {
+    return hasEntities ? decodeEntities(raw, scratch) : raw;
+  };
+  element.name.assign(decoded(name, nameScratch));
+  std::string_view attribute;
+  std::string_view value;
+  while (splitter.next(attribute)) {
+    const std::string_view attributeName = decoded(attribute, nameScratch);
+    if (!splitter.next(value)) value = std::string_view();
+    element.attributes.set(attributeName, decoded(value, valueScratch));
+  }
+}

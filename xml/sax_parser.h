@@ -1,0 +1,63 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "xml/sax_element.h"
+
+// A small, lenient, event-driven XML scanner. It reads a document in one
+// forward pass and reports start tags, end tags and some text to the virtual
+// operations of a derived class; it builds no tree and checks no nesting.
+//
+// - "<!...>" and "<?...>" (comments, declarations, processing instructions)
+//   are skipped, each up to its first ">".
+// - A start tag is split like a line of CTokenizer with the delimiters
+//   "= /": the first token is the name, the rest pairs of attribute name and
+//   value (a name without a value gets the empty value, a later value of a
+//   name replaces the earlier). Quoted values may hold blanks, "=", "/" and the
+//   other quote.
+// - Entities are decoded after the split, in each name and value and in the
+//   text: "&lt;" "&gt;" "&amp;" "&quot;" "&apos;" (tested as prefixes of the
+//   entity name, e.g. "&ltx;" is "<") and "&#xHH;" (the first two characters
+//   after "#x" make the byte; "&#xH;" the one). Anything else stays as written.
+// - characters() gets the text right before an end tag only when that end
+//   tag's name equals the whole text of the last start tag that was not an
+//   empty-element tag, e.g. <value>5</value>; other text is dropped.
+// - Tags and texts of any length are read whole. The input is read in blocks.
+// - The parse ends at the end of the input or at an empty tag "<>".
+class CSaxParser {
+public:
+  CSaxParser() = default;
+  virtual ~CSaxParser() = default;
+
+  // Reads the file at `path` as text (CR LF read as one line feed) with parse.
+  // "Could not open the file" when it cannot be opened or is a folder.
+  void parseFile(const std::string& path);
+
+  // Reads `in` to its end, raising the events in document order. First the
+  // stream-state check ("Could not open the file", "End-of-file stream
+  // error", "Bad-bit stream error"). An nsp_exception from splitting a start
+  // tag or from startElement gets the message "Could not parse the element: "
+  // + printTag() of the element as far as it was filled (the earlier message
+  // goes to its context) and ends the parse; one from endElement or
+  // characters ends it unchanged.
+  virtual void parse(std::istream& in);
+
+  // Fills `element` from the text of a start tag (between "<" and ">").
+  // "Cannot parse a null element" for a null view; "Could not parse the
+  // element: " + the tag when it holds no token; the tokenizer's "No closing
+  // quotation mark in the line: " + the line for a quote left open.
+  static void parseTag(std::string_view tag, CSaxElement& element);
+
+protected:
+  // A start tag, or an empty-element tag (endElement follows at once).
+  virtual void startElement(const CSaxElement& element) = 0;
+  // An end tag's name as written (not trimmed), or an empty-element tag's name.
+  virtual void endElement(std::string_view name) = 0;
+  virtual void characters(std::string_view text) = 0;
+
+private:
+  void readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag);
+  void readStartTag(std::string_view tag, CSaxElement& element);
+};

@@ -1,0 +1,141 @@
+#include "xml/xml_writer.h"
+
+#include <array>
+#include <iostream>
+
+#include "model/nsp_exception.h"
+
+namespace {
+
+constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>)";
+
+// Bytes that escapeXml rewrites; every other byte is copied as it is.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c > 0x7E;
+  for (const char c : std::string_view("&<>\"'")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool isHexDigit(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Length of the hexadecimal character reference starting at `at` ("&#x" and at
+// least one hexadecimal digit, followed by ";" or the end of the text), without
+// its ";"; 0 when none starts there. Only such a reference may pass unescaped:
+// anything looser would let a quote or "<" through into the document.
+std::size_t hexReferenceLength(std::string_view text, std::size_t at) noexcept {
+  if (text.compare(at, 3, "&#x") != 0) return 0;
+  std::size_t end = at + 3;
+  while (end < text.size() && isHexDigit(text[end])) ++end;
+  if (end == at + 3) return 0;
+  if (end < text.size() && text[end] != ';') return 0;
+  return end - at;
+}
+
+void appendByteReference(std::string& out, unsigned char c) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const char reference[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 0xF], ';'};
+  out.append(reference, sizeof reference);
+}
+
+}  // namespace
+
+CXmlWriter::CXmlWriter() : stream_(&std::cout) {}
+
+CXmlWriter::~CXmlWriter() = default;
+
+void CXmlWriter::setStream(std::ostream& stream) {
+  stream_ = &stream;
+  streamSet_ = true;
+  if (!stream.good()) throw nsp_exception("Invalid stream: it has a bad state.");
+  writeDeclaration();
+}
+
+void CXmlWriter::writeDeclaration() {
+  line_.append(kDeclaration);
+  endLine();
+  stream_->flush();
+}
+
+void CXmlWriter::startElement(std::string_view name) {
+  if (!elements_.empty()) elements_.back().hasChildren = true;
+  if (startTagOpen_) {
+    line_.push_back('>');
+    endLine();
+  }
+  startTagOpen_ = true;
+  elements_.push_back({std::string(name), false});
+  line_.push_back('<');
+  appendEscapedXml(line_, name);
+}
+
+void CXmlWriter::addAttribute(std::string_view name, std::string_view value) {
+  line_.push_back(' ');
+  appendEscapedXml(line_, name);
+  line_.append("=\"");
+  appendEscapedXml(line_, value);
+  line_.push_back('"');
+}
+
+void CXmlWriter::addAttributeIfNotEmpty(std::string_view name, std::string_view value) {
+  if (!value.empty()) addAttribute(name, value);
+}
+
+void CXmlWriter::endElement() {
+  if (elements_.empty()) throw nsp_exception("Cannot close the element: empty stack!");
+  startTagOpen_ = false;
+  const CEntry& innermost = elements_.back();
+  if (innermost.hasChildren) {
+    line_.append("</");
+    appendEscapedXml(line_, innermost.name);
+    line_.push_back('>');
+  } else {
+    line_.append("/>");
+  }
+  endLine();
+  elements_.pop_back();
+  if (elements_.empty()) stream_->flush();
+}
+
+void CXmlWriter::endLine() {
+  line_.append(lineEnd_);
+  stream_->write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  line_.clear();
+}
+
+std::string CXmlWriter::escapeXml(std::string_view text) {
+  std::string result;
+  appendEscapedXml(result, text);
+  return result;
+}
+
+void CXmlWriter::appendEscapedXml(std::string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs of plain bytes go in one append.
+    std::size_t run = i;
+    while (run < text.size() && !kNeedsEscape[static_cast<unsigned char>(text[run])]) ++run;
+    out.append(text, i, run - i);
+    if (run == text.size()) break;
+    i = run;
+    const char c = text[i];
+    switch (c) {
+      case '&':
+        if (const std::size_t length = hexReferenceLength(text, i); length > 0) {
+          out.append(text, i, length);
+          i += length;
+          continue;
+        }
+        out.append("&amp;");
+        break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      case '\'': out.append("&apos;"); break;
+      default: appendByteReference(out, static_cast<unsigned char>(c)); break;
+    }
+    ++i;
+  }
+}
