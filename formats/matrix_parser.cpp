@@ -3,10 +3,8 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -72,14 +70,6 @@ private:
   std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
 };
 
-// A cell's weight: the nearest float, where a number beyond the range of a
-// float is the largest weight of its sign rather than an infinity, which the
-// writer would save as a text no reader takes for a number.
-float cellWeight(std::string_view field) noexcept {
-  const auto value = static_cast<float>(textToReal(field));
-  return std::isinf(value) ? std::copysign(std::numeric_limits<float>::max(), value) : value;
-}
-
 struct CCell {
   std::int64_t column;
   float value;
@@ -94,7 +84,7 @@ std::int64_t readCells(CTokenizer& tokenizer, std::string_view first, float zero
   for (std::optional<std::string_view> field = first;;) {
     // One digit is what most cells of a network matrix are; it needs no parser.
     const float value = field->size() == 1 && isDigit(field->front()) ? static_cast<float>(field->front() - '0')
-                                                                      : cellWeight(*field);
+                                                                      : toFiniteFloat(textToReal(*field));
     if (value != zero) cells.push_back({column, value});
     field = tokenizer.nextToken();
     if (!field) return column + 1;
