@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# `make run`: starts what exists of Tabulink on the bundled example.
+# `make run`: runs the bundled example on the command line.
 set -eu
 build=${1:-build}
-echo "Running the bundled example: $build/app/cli/tabulink examples/team.csv"
-"$build/app/cli/tabulink" examples/team.csv
+tabulink="$build/app/cli/tabulink"
+set -x
+"$tabulink" build --table examples/team.csv --graph person,manager --graph person,skill,agent,knowledge \
+  --attribute person,location,agent,city -o "$build/team.xml"

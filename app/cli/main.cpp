@@ -1,32 +1,28 @@
-// Until the window and the commands exist: reads a table's columns and rows
-// and says what it found.
+// The tabulink program: the window without arguments, the command line with them.
 
+#include <unistd.h>
+
+#include <exception>
 #include <iostream>
 
-#include "model/nsp_exception.h"
-#include "table/table.h"
-#include "table/tokenizer.h"
+#include "app/cli/command_line.h"
+#include "app/window_main.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: tabulink TABLE.csv\n";
-    return 2;
+  if (argc < 2) {
+#ifdef TABULINK_HAS_WINDOW
+    return runTabulinkWindow(argc, argv);
+#else
+    std::cerr << "tabulink: this build has no window; give a command\n\n";
+    writeHelp(std::cerr);
+    return kExitUsage;
+#endif
   }
   try {
-    CTable table;
-    table.path = argv[1];
-    table.loadColumnNames();
-    std::cout << table.path << ": columns";
-    for (const std::string& name : table.columnNames) std::cout << " [" << name << "]";
-    CTokenizer tokenizer(table.path);
-    CTable::beginRowPass(tokenizer);
-    std::string first, second;
-    long rows = 0;
-    while (CTable::readRowCells(tokenizer, 0, 1, first, second)) ++rows;
-    std::cout << "; " << rows << " rows\n";
-    return 0;
-  } catch (const nsp_exception& failure) {
-    std::cerr << failure.what() << '\n';
-    return 1;
+    const CConsole console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    return runCommandLine(std::vector<std::string>(argv + 1, argv + argc), console);
+  } catch (const std::exception& failure) {
+    std::cerr << "tabulink: " << failure.what() << "\n";
+    return kExitFailed;
   }
 }

@@ -1,0 +1,178 @@
+#include "app/dialog_test_support.h"
+
+#include <algorithm>
+
+#include "model/text.h"
+
+using namespace tabulink_testing;
+
+namespace {
+
+class AddGraphTest : public DialogTest {
+protected:
+  // "row,column=value" for each edge of the graph, in row order.
+  static std::string edgesOf(const CGraph& graph) {
+    std::string out;
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      for (const auto& entry : graph.row(row)) {
+        out += std::to_string(row) + "," + std::to_string(entry.column) + "=" + realToText(entry.edge().value) + " ";
+      }
+    }
+    return out;
+  }
+  static std::string idsOf(const CNodeSet& set) {
+    std::string out;
+    for (const CNode& node : set.nodes()) out += node.id() + " ";
+    return out;
+  }
+  const CNetwork& network() const { return dialog_.network(); }
+};
+
+}  // namespace
+
+TEST_F(AddGraphTest, RowsBecomeEdgesAndTheLogSaysSo) {
+  const std::string path = loadTable("Person,Manager\r\nAlice,Carol\r\nbob,carol\r\nalice,carol\r\ncarol,carol\r\n");
+  addGraph(0, 1);
+  EXPECT_TRUE(toolkit_.boxes().empty());
+  ASSERT_EQ(network().graphs.size(), 1u);
+  const CGraph& graph = network().graphs[0];
+  EXPECT_EQ(graph.descriptor.fullText(), "agent x agent : agent x agent");
+  EXPECT_FALSE(graph.undirected());
+  ASSERT_EQ(network().nodeSets.size(), 1u);
+  EXPECT_EQ(idsOf(network().nodeSets[0]), "alice carol bob ");
+  EXPECT_EQ(graph.rowCount(), 3);
+  EXPECT_EQ(graph.columnCount(), 3);
+  EXPECT_EQ(edgesOf(graph), "0,1=1 1,1=1 2,1=1 ");
+
+  EXPECT_EQ(graphLog(),
+            "------------------------------------" + path + "-----------------------------------\r\n"
+            "graph id: agent x agent : agent x agent\r\n"
+            "Created a new agent node with id = alice\r\n"
+            "Created a new agent node with id = carol\r\n"
+            "created edge (alice , carol)\r\n"
+            "Created a new agent node with id = bob\r\n"
+            "created edge (bob , carol)\r\n"
+            "created edge (alice , carol)\r\n"
+            "created edge (carol , carol)\r\n");
+  EXPECT_EQ(entries(kIdGraphs), Texts{"agent x agent : agent x agent"});
+  EXPECT_EQ(entries(kIdNodes), (Texts{"agent:alice", "agent:bob", "agent:carol"}));
+
+  const CRowPassCounts& counts = dialog_.lastRowPass();
+  EXPECT_EQ(counts.rowsRead, 4);
+  EXPECT_EQ(counts.rowsUsed, 4);
+  EXPECT_EQ(counts.nodesCreated, 3);
+}
+
+TEST_F(AddGraphTest, TwoModeGraphsAndTheGraphThatIsFound) {
+  loadTable("person,skill\r\nalice,welding\r\nbob,painting\r\n");
+  addGraph(0, 1, "agent", "knowledge");
+  ASSERT_EQ(network().graphs.size(), 1u);
+  EXPECT_EQ(network().graphs[0].descriptor.id, "agent x knowledge");
+  EXPECT_EQ(network().graphs[0].rowCount(), 2);
+  EXPECT_EQ(network().graphs[0].columnCount(), 2);
+
+  // No name: the first graph between the two classes takes the edges, whatever its id.
+  loadTable("person,skill\r\ncarol,welding\r\n", "more.csv");
+  addGraph(0, 1, "agent", "knowledge");
+  ASSERT_EQ(network().graphs.size(), 1u);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,0=1 1,1=1 2,0=1 ");
+
+  // A name: only a graph with exactly that id is reused.
+  addGraph(0, 1, "agent", "knowledge", "Skills");
+  addGraph(0, 1, "agent", "knowledge", "skills");
+  addGraph(0, 1, "agent", "knowledge", "Skills");
+  ASSERT_EQ(network().graphs.size(), 3u);
+  EXPECT_EQ(network().graphs[1].descriptor.id, "Skills");
+  EXPECT_EQ(network().graphs[2].descriptor.id, "skills");
+  // Every graph of a set grows with it.
+  for (const CGraph& graph : network().graphs) {
+    EXPECT_EQ(graph.rowCount(), 3);
+    EXPECT_EQ(graph.columnCount(), 2);
+  }
+}
+
+TEST_F(AddGraphTest, CreateNodesOffPassesOverRowsWithMissingNodes) {
+  loadTable("a,b\r\nalice,bob\r\n");
+  addGraph(0, 1);
+  setCreateNodes(false);
+  loadTable("a,b\r\nalice,bob\r\ncarol,bob\r\nbob,dana\r\n,bob\r\nbob,\r\nbob,alice\r\n", "second.csv");
+  addGraph(0, 1);
+  EXPECT_EQ(idsOf(network().nodeSets[0]), "alice bob ");
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 1,0=1 ");
+  EXPECT_EQ(graphLog().find("Created"), std::string::npos);
+  const CRowPassCounts& counts = dialog_.lastRowPass();
+  EXPECT_EQ(counts.rowsRead, 6);
+  EXPECT_EQ(counts.rowsUsed, 2);
+  EXPECT_EQ(counts.rowsWithMissingNode, 2);
+  EXPECT_EQ(counts.rowsWithEmptyCell, 2);
+  EXPECT_EQ(counts.nodesCreated, 0);
+}
+
+TEST_F(AddGraphTest, EmptyCellsMakeNoEdgeButANamedNodeIsStillCreated) {
+  loadTable("a,b,c\r\nalice,,x\r\n,bob\r\nbob,bob\r\nbob,bob\r\n,,\r\n");
+  addGraph(0, 1);
+  EXPECT_EQ(idsOf(network().nodeSets[0]), "alice bob ");
+  EXPECT_EQ(edgesOf(network().graphs[0]), "1,1=1 ");  // the loop, set twice, stays one edge
+  const std::string log = graphLog();
+  EXPECT_NE(log.find("\r\nCreated a new agent node with id = alice\r\nCreated a new agent node with id = bob\r\n"
+                     "created edge (bob , bob)\r\ncreated edge (bob , bob)\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(dialog_.lastRowPass().rowsWithEmptyCell, 2);  // a line of commas alone is no row
+}
+
+TEST_F(AddGraphTest, WithoutATableTheGraphIsMadeAndTheFileIsMissing) {
+  window_->click(kIdAddGraph);
+  EXPECT_EQ(boxes(), Texts{"Could not open the file|Tabulink"});
+  ASSERT_EQ(network().graphs.size(), 1u);
+  EXPECT_EQ(network().graphs[0].descriptor.id, "agent x agent");
+  EXPECT_EQ(entries(kIdGraphs), Texts{"agent x agent : agent x agent"});
+  EXPECT_EQ(graphLog(),
+            "-----------------------------------------------------------------------\r\n"
+            "graph id: agent x agent : agent x agent\r\n");
+}
+
+TEST_F(AddGraphTest, ATableThatVanishedOrBreaksOffKeepsTheRowsBefore) {
+  const std::string path = loadTable("a,b\r\nx,y\r\n");
+  std::filesystem::remove(path);
+  addGraph(0, 1);
+  EXPECT_EQ(boxes(), Texts{"Could not open the file|Tabulink"});
+
+  toolkit_.clearBoxes();
+  loadTable("a,b\r\nalice,bob\r\ncarol,'dana\r\nerin,frank\r\n", "broken.csv");
+  addGraph(0, 1);
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: carol,'dana|Tabulink"});
+  // The broken line fails as a whole, before any of its cells is used.
+  EXPECT_EQ(idsOf(network().nodeSets[0]), "alice bob ");
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 ");
+  EXPECT_EQ(entries(kIdNodes), (Texts{"agent:alice", "agent:bob"}));
+  const std::string log = graphLog();
+  EXPECT_TRUE(log.ends_with("graph id: agent x agent : agent x agent\r\n"
+                            "Created a new agent node with id = alice\r\n"
+                            "Created a new agent node with id = bob\r\n"
+                            "created edge (alice , bob)\r\n")) << log;
+}
+
+TEST_F(AddGraphTest, ALogThatCannotBeOpenedDoesNotStopTheCommand) {
+  writeFile(file("state"), "a file where the state folder should be");
+  loadTable("a,b\r\nx,y\r\n");
+  addGraph(0, 1);
+  EXPECT_TRUE(toolkit_.boxes().empty());
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 ");
+}
+
+TEST_F(AddGraphTest, ProgressIsReportedByBytesRead) {
+  std::string table = "a,b\r\n";
+  for (int i = 0; i < 200000; ++i) table += "n" + std::to_string(i % 1000) + ",m" + std::to_string(i % 777) + "\r\n";
+  loadTable(table);
+  addGraph(0, 1, "agent", "task");
+  ASSERT_EQ(toolkit_.progress().size(), 1u);
+  const CHeadlessToolkit::CProgress& progress = toolkit_.progress()[0];
+  EXPECT_EQ(progress.title, "Add Graph");
+  EXPECT_EQ(progress.totalBytes, table.size());
+  EXPECT_TRUE(progress.ended);
+  ASSERT_GE(progress.reports.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
+  EXPECT_LE(progress.reports.back(), table.size());
+  EXPECT_EQ(dialog_.lastRowPass().rowsUsed, 200000);
+}

@@ -1,0 +1,64 @@
+#include "app/cli/column_choice.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/cli/usage_error.h"
+#include "model/node_set_choices.h"
+#include "model/text.h"
+#include "table/table.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + text;
+  return out;
+}
+
+}  // namespace
+
+int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option) {
+  const std::string prefix = std::string(option) + ": ";
+  if (columns.empty()) throw CUsageError(prefix + "no table with columns is loaded; give --table FILE before it");
+  const std::string wanted = toLower(trimmedView(given, CTable::kTrimSet));
+  if (wanted.size() > 1 && wanted[0] == '#') {
+    int number = 0;
+    const auto [end, failed] = std::from_chars(wanted.data() + 1, wanted.data() + wanted.size(), number);
+    if (failed == std::errc() && end == wanted.data() + wanted.size()) {
+      if (number < 1 || static_cast<std::size_t>(number) > columns.size()) {
+        throw CUsageError(prefix + "there is no column " + wanted + "; the table has " +
+                          intToText(static_cast<std::int64_t>(columns.size())) + " columns");
+      }
+      return number - 1;
+    }
+  }
+  const auto found = std::find(columns.begin(), columns.end(), wanted);
+  if (found == columns.end()) {
+    throw CUsageError(prefix + "unknown column \"" + wanted + "\"; the columns are " + joined(columns));
+  }
+  return static_cast<int>(found - columns.begin());
+}
+
+std::string chooseNodeSetType(std::string_view given, std::string_view option) {
+  const std::string_view wanted = trimmedView(given, CTable::kTrimSet);
+  if (wanted.empty()) return std::string(kNodeSetChoices[0]);
+  for (const std::string_view choice : kNodeSetChoices) {
+    if (equalsNoCase(choice, wanted)) return std::string(choice);
+  }
+  std::vector<std::string> choices(kNodeSetChoices.begin(), kNodeSetChoices.end());
+  throw CUsageError(std::string(option) + ": unknown node-set type \"" + std::string(wanted) + "\"; the types are " +
+                    joined(choices));
+}
+
+std::vector<std::string> splitFields(std::string_view text, std::size_t maxFields) {
+  std::vector<std::string> fields;
+  while (fields.size() + 1 < maxFields) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) break;
+    fields.emplace_back(text.substr(0, comma));
+    text.remove_prefix(comma + 1);
+  }
+  fields.emplace_back(text);
+  return fields;
+}

@@ -1,0 +1,102 @@
+#include "app/cli/command_line.h"
+
+#include <ostream>
+#include <string_view>
+
+#include "app/cli/usage_error.h"
+
+#ifndef TABULINK_VERSION
+#define TABULINK_VERSION "0"
+#endif
+
+namespace {
+
+// The graph-file commands come with the graph file formats; until then the
+// command line names them and says so.
+int notYetAvailable(std::string_view name, const CConsole& console) {
+  console.err << "tabulink: " << name << " is not yet available\n";
+  return kExitUsage;
+}
+
+struct CSubcommand {
+  std::string_view name;
+  int (*run)(const std::vector<std::string>& args, const CConsole& console);
+};
+
+// The one place a subcommand joins the command line.
+constexpr CSubcommand kSubcommands[] = {
+    {"build", runBuild},
+    {"keys", runKeys},
+    {"convert", [](const std::vector<std::string>&, const CConsole& console) { return notYetAvailable("convert", console); }},
+    {"summary", [](const std::vector<std::string>&, const CConsole& console) { return notYetAvailable("summary", console); }},
+};
+
+}  // namespace
+
+void writeHelp(std::ostream& out) {
+  out << "Usage:\n"
+         "  tabulink                 open the window\n"
+         "  tabulink build STEP...   run the window's commands in the order given\n"
+         "  tabulink keys --table FILE [--columns C1,C2,...] [--numeric | --catenation] -o FILE\n"
+         "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID]\n"
+         "  tabulink summary IN [--from FORMAT] [--csv]\n"
+         "  tabulink --help | --version\n"
+         "\n"
+         "Steps of build:\n"
+         "  --network FILE        Load Network from a DyNetML file\n"
+         "                          --network team.xml\n"
+         "  --table FILE          Load Table; the following steps use this table\n"
+         "                          --table examples/team.csv\n"
+         "  --graph SRC,TGT[,SRC_TYPE[,TGT_TYPE[,NAME]]]\n"
+         "                        Add Graph: an edge from each row's SRC cell to its TGT cell\n"
+         "                          --graph person,manager\n"
+         "                          --graph person,skill,agent,knowledge,skills\n"
+         "  --attribute NODE,VALUE[,NODESET[,NAME]]\n"
+         "                        Add Attribute: each row's VALUE cell as a property of its NODE\n"
+         "                          --attribute person,location,agent,city\n"
+         "  --create-nodes | --no-create-nodes\n"
+         "                        create nodes missing from their node set in the following\n"
+         "                        steps, or pass over their rows (on at start)\n"
+         "                          --no-create-nodes\n"
+         "  --clear               Clear Network\n"
+         "  -o FILE, --save FILE  Save Network as DyNetML\n"
+         "                          -o team.xml\n"
+         "\n"
+         "A column is named as the column list shows it (trimmed, lower case) or as #N, the\n"
+         "N-th column counting from 1. A node-set type is one of agent, event, knowledge,\n"
+         "location, organization, resource, role, task (any letter case; agent when left out).\n"
+         "A missing NAME is empty: Add Graph then uses the first graph between the two types.\n"
+         "\n"
+         "Example:\n"
+         "  tabulink build --table examples/team.csv --graph person,manager \\\n"
+         "      --graph person,skill,agent,knowledge --attribute person,location,agent,city -o team.xml\n"
+         "  tabulink keys --table examples/team.csv --columns person,skill --numeric -o keys.txt\n"
+         "\n"
+         "Every message the window would show is written to standard error with its caption.\n"
+         "Add Graph and Add Attribute write their logs to $XDG_STATE_HOME/tabulink/ (else\n"
+         "~/.local/state/tabulink/). Exit status: 0 done, 1 a step failed (the steps after it\n"
+         "did not run), 2 the command line cannot be run as given.\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, const CConsole& console) {
+  const std::string& first = args.front();
+  if (first == "--help" || first == "-h" || first == "help") {
+    writeHelp(console.out);
+    return kExitOk;
+  }
+  if (first == "--version") {
+    console.out << "tabulink " << TABULINK_VERSION << "\n";
+    return kExitOk;
+  }
+  try {
+    for (const CSubcommand& subcommand : kSubcommands) {
+      if (first == subcommand.name) {
+        return subcommand.run(std::vector<std::string>(args.begin() + 1, args.end()), console);
+      }
+    }
+    throw CUsageError("unknown command " + first);
+  } catch (const CUsageError& usage) {
+    console.err << "tabulink: " << usage.what() << "; see tabulink --help\n";
+    return kExitUsage;
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// tabulink's command line: `build` and `keys` run the dialog's commands
+// through the headless toolkit; `convert` and `summary` are dispatched here
+// too. Messages go to `err`, accounts of what was done to `out`.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // a step failed; later steps did not run
+inline constexpr int kExitUsage = 2;   // the command line cannot be run as given
+
+struct CConsole {
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal = false;
+};
+
+// Runs `tabulink ARGS...`; `args` leaves out the program name and is not
+// empty. Answers the exit status.
+int runCommandLine(const std::vector<std::string>& args, const CConsole& console);
+
+// The subcommands, each given the arguments after its name.
+int runBuild(const std::vector<std::string>& args, const CConsole& console);
+int runKeys(const std::vector<std::string>& args, const CConsole& console);
+
+// The usage text of --help.
+void writeHelp(std::ostream& out);

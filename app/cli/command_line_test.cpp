@@ -1,0 +1,207 @@
+#include "app/cli/command_line.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/dialog_test_support.h"
+
+using namespace tabulink_testing;
+
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+protected:
+  struct CRun {
+    int status;
+    std::string out;
+    std::string err;
+  };
+
+  CRun run(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCommandLine(args, CConsole{out, err, false});
+    return {status, out.str(), err.str()};
+  }
+
+  std::string table(std::string_view content, std::string_view name = "team.csv") {
+    const std::string path = dir_.file(name);
+    writeFile(path, content);
+    return path;
+  }
+
+  std::string log(std::string_view name) const { return readFile((dir_.path() / "state" / "tabulink" / name).string()); }
+
+  TempDir dir_;
+  CStateHome stateHome_{(dir_.path() / "state").string()};
+  const std::string team_ = table(
+      "Person,Manager,Skill,City\r\nAlice,Carol,welding,Pittsburgh\r\nBob,Carol,painting,\r\nCarol,,planning,"
+      "Boston\r\n");
+};
+
+}  // namespace
+
+TEST_F(CommandLineTest, BuildRunsTheStepsInOrderAndAccountsForEveryRow) {
+  const CRun result = run({"build", "--table", team_, "--graph", " PERSON ,#2", "--graph=person,skill,agent,Knowledge,skills",
+                           "--no-create-nodes", "--attribute", "manager,city,agent,city", "--create-nodes",
+                           "--attribute", "#4,#4,location"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "--graph  PERSON ,#2: 3 rows read, 2 edges set, 1 passed over (1 with an empty cell), 3 nodes created\n"
+            "--graph person,skill,agent,Knowledge,skills: 3 rows read, 3 edges set, none passed over, 3 nodes "
+            "created\n"
+            "--attribute manager,city,agent,city: 3 rows read, 1 values set, 2 passed over (2 with an empty cell), "
+            "0 nodes created\n"
+            "--attribute #4,#4,location: 3 rows read, 2 values set, 1 passed over (1 with an empty cell), 2 nodes "
+            "created\n"
+            "Nothing was saved: add -o FILE to save the network\n");
+  EXPECT_EQ(log("add_graph_logfile.txt").substr(0, 36 + team_.size() + 35 + 2),
+            "------------------------------------" + team_ + "-----------------------------------\r\n");
+  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : skills\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile.txt").find("nodeset id: location\r\n"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, MissingNodesWithCreateNodesOffAreCountedAsSuch) {
+  const CRun result = run({"build", "--table", team_, "--no-create-nodes", "--graph", "person,manager"});
+  EXPECT_EQ(result.status, kExitOk);
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "--graph person,manager: 3 rows read, 0 edges set, 3 passed over (3 naming a node that is missing while "
+            "create-nodes is off), 0 nodes created");
+  // A missing source decides before an empty target; a source that exists and an empty target make an empty cell.
+  const CRun second = run({"build", "--table", team_, "--graph", "person,person", "--no-create-nodes", "--graph",
+                           "person,manager"});
+  EXPECT_EQ(second.status, kExitOk);
+  EXPECT_NE(second.out.find("\n--graph person,manager: 3 rows read, 2 edges set, 1 passed over (1 with an empty "
+                            "cell), 0 nodes created\n"),
+            std::string::npos)
+      << second.out;
+}
+
+TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
+  const std::string missing = dir_.file("missing.csv");
+  CRun result = run({"build", "--table", missing, "--graph", "a,b"});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "[Could not open the file] Load Error\ntabulink: --table " + missing +
+                            " failed; the steps after it did not run\n");
+
+  const std::string broken = table("a,b\r\nx,y\r\nz,\"w\r\n", "broken.csv");
+  result = run({"build", "--table", broken, "--graph", "a,b", "--clear"});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.out, "--graph a,b: 1 rows read, 1 edges set, none passed over, 2 nodes created\n");
+  EXPECT_EQ(result.err, "[Tabulink] No closing quotation mark in the line: z,\"w\n"
+                        "tabulink: --graph a,b failed; the steps after it did not run\n");
+}
+
+TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"frobnicate"}, "unknown command frobnicate"},
+      {{"build"}, "build needs at least one step"},
+      {{"build", "--tabel", "x"}, "unknown build step --tabel"},
+      {{"build", "--table"}, "missing table file name after --table"},
+      {{"build", "-o"}, "missing network file name after -o"},
+      {{"build", "--graph", "a"}, "--graph a: give at least two columns, SRC,TGT[,SRC_TYPE[,TGT_TYPE[,NAME]]]"},
+      {{"build", "--attribute", ",b"}, "--attribute ,b: give at least two columns, NODE,VALUE[,NODESET[,NAME]]"},
+      {{"build", "--graph", "a,b,agent,people"},
+       "--graph a,b,agent,people: unknown node-set type \"people\"; the types are agent, knowledge, resource, task, "
+       "organization, location, event, role"},
+      {{"build", "--graph", "a,b"}, "--graph a,b: no table with columns is loaded; give --table FILE before it"},
+      {{"build", "--table", team_, "--graph", "person,boss"},
+       "--graph person,boss: unknown column \"boss\"; the columns are person, manager, skill, city"},
+      {{"build", "--table", team_, "--attribute", "#5,#1"},
+       "--attribute #5,#1: there is no column #5; the table has 4 columns"},
+      {{"keys", "--table", team_}, "keys needs -o FILE, the key file to write"},
+      {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
+      {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
+      {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
+       "--columns person,age: unknown column \"age\"; the columns are person, manager, skill, city"},
+  };
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
+  }
+  for (const char* later : {"convert", "summary"}) {
+    const CRun result = run({later, "in.dl", "out.csv"});
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, std::string("tabulink: ") + later + " is not yet available\n");
+  }
+}
+
+TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
+  const std::string keys = dir_.file("keys.txt");
+  CRun result = run({"keys", "--table", team_, "--columns", "Manager,#1", "--numeric", "-o", keys});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Saved numeric keys of person, manager to " + keys + "\n");
+  EXPECT_EQ(readFile(keys), "Key\r\n1\r\n2\r\n3\r\n");
+
+  result = run({"keys", "--table", team_, "--columns", "skill,city", "-o", keys});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(readFile(keys), "Key\r\nwelding_pittsburgh\r\npainting\r\nplanning_boston\r\n");
+
+  result = run({"keys", "--table", team_, "--columns", "person", "-o", team_});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.err,
+            "[Error Creating Keys] Could not create the keys.\nThe key file cannot replace the table it is made from.\n");
+  EXPECT_NE(readFile(team_).find("Alice,Carol"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, HelpListsEveryStepWithAnExample) {
+  const CRun result = run({"--help"});
+  EXPECT_EQ(result.status, kExitOk);
+  for (const char* step : {"--network FILE", "--table FILE", "--graph SRC,TGT", "--attribute NODE,VALUE",
+                           "--create-nodes", "--no-create-nodes", "--clear", "-o FILE", "tabulink keys",
+                           "--graph person,manager", "-o team.xml"}) {
+    EXPECT_NE(result.out.find(step), std::string::npos) << step;
+  }
+  EXPECT_TRUE(run({"--version"}).out.starts_with("tabulink "));
+}
+
+TEST_F(CommandLineTest, TheProgramAnswersItsExitStatuses) {
+  const std::string out = dir_.file("out.txt");
+  const std::string err = dir_.file("err.txt");
+  const auto status = [&](const std::string& args) {
+    const std::string command = "XDG_STATE_HOME='" + (dir_.path() / "state").string() + "' '" TABULINK_PROGRAM "' " +
+                                args + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(status("build --table '" + team_ + "' --graph person,manager"), 0);
+  EXPECT_TRUE(readFile(out).starts_with("--graph person,manager: 3 rows read"));
+  EXPECT_EQ(readFile(err), "");
+  EXPECT_NE(log("add_graph_logfile.txt").find("created edge (alice , carol)\r\n"), std::string::npos);
+
+  EXPECT_EQ(status("build --table '" + dir_.file("none.csv") + "'"), 1);
+  EXPECT_EQ(readFile(err).substr(0, 37), "[Could not open the file] Load Error\n");
+  EXPECT_EQ(status("build --bogus"), 2);
+  EXPECT_EQ(readFile(err), "tabulink: unknown build step --bogus; see tabulink --help\n");
+}
+
+TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
+  const std::string network = dir_.file("team.xml");
+  const CRun result = run({"build", "--table", sourcePath("examples/team.csv"), "--graph", "person,manager", "--graph",
+                           "person,skill,agent,knowledge", "--attribute", "person,location,agent,city", "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.ends_with("Saved 2 node sets, 9 nodes, 2 graphs and 9 edges to " + network + "\n"))
+      << result.out;
+  EXPECT_NE(readFile(network).find("<graph sourceType=\"agent\" targetType=\"knowledge\""), std::string::npos);
+  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : agent x knowledge\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile.txt").find("name = city, value =  pittsburgh\r\n"), std::string::npos);
+
+  // The saved network is a starting point of its own.
+  const CRun again = run({"build", "--network", network, "--clear", "--network", network, "--save", dir_.file("b.xml")});
+  EXPECT_EQ(again.status, kExitOk) << again.err;
+  EXPECT_EQ(again.err, "[Tabulink] Are you sure you want to clear the network? (Yes)\n");
+  EXPECT_EQ(readFile(dir_.file("b.xml")), readFile(network));
+
+  const CRun notANetwork = run({"build", "--network", team_, "-o", dir_.file("c.xml")});
+  EXPECT_EQ(notANetwork.status, kExitFailed);
+  EXPECT_EQ(notANetwork.err, "[The file is not a DyNetML document: it holds no MetaMatrix element.] Load Error\n"
+                             "tabulink: --network " + team_ + " failed; the steps after it did not run\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("c.xml")));
+}

@@ -1,0 +1,72 @@
+#include "app/cli/dialog_driver.h"
+
+#include <stdexcept>
+
+#include "app/dialog_resources.h"
+
+CDialogDriver::CDialogDriver(CConsoleToolkit& toolkit) : toolkit_(toolkit), window_(toolkit.open(dialog_)) {}
+
+CDialogDriver::~CDialogDriver() = default;
+
+bool CDialogDriver::press(int id) {
+  const std::size_t before = toolkit_.failuresShown();
+  window_->click(id);
+  return toolkit_.failuresShown() == before;
+}
+
+bool CDialogDriver::loadNetwork(const std::string& path) {
+  toolkit_.queueOpenFileName(path);
+  return press(kIdLoadNetwork);
+}
+
+bool CDialogDriver::loadTable(const std::string& path) {
+  toolkit_.queueOpenFileName(path);
+  return press(kIdLoadTable);
+}
+
+bool CDialogDriver::addGraph(int sourceColumn, int targetColumn, const std::string& sourceType,
+                             const std::string& targetType, const std::string& name) {
+  window_->choose(kIdSourceColumn, sourceColumn);
+  window_->choose(kIdTargetColumn, targetColumn);
+  if (!window_->chooseText(kIdSourceNodeSet, sourceType) || !window_->chooseText(kIdTargetNodeSet, targetType)) {
+    throw std::logic_error("a node-set type the lists do not offer");
+  }
+  window_->setControlText(kIdGraphName, name);
+  return press(kIdAddGraph);
+}
+
+bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType,
+                                 const std::string& name) {
+  window_->choose(kIdNodeColumn, nodeColumn);
+  window_->choose(kIdValueColumn, valueColumn);
+  if (!window_->chooseText(kIdAttributeNodeSet, nodeSetType)) {
+    throw std::logic_error("a node-set type the list does not offer");
+  }
+  window_->setControlText(kIdAttributeName, name);
+  return press(kIdAddAttribute);
+}
+
+void CDialogDriver::setCreateNodes(bool on) {
+  if (window_->isChecked(kIdCreateNodes) != on) window_->click(kIdCreateNodes);
+}
+
+bool CDialogDriver::clearNetwork() {
+  toolkit_.queueAnswer(MessageAnswer::Yes);
+  return press(kIdClearNetwork);
+}
+
+bool CDialogDriver::saveNetwork(const std::string& path) {
+  toolkit_.queueSaveFileName(path);
+  return press(kIdSaveNetwork);
+}
+
+bool CDialogDriver::createKeys(const std::vector<int>& columns, std::optional<KeyKind> kind,
+                               const std::string& outputPath) {
+  toolkit_.queueSaveFileName(outputPath);
+  toolkit_.queueScript([&](CHeadlessDialog& keys) {
+    keys.selectEntries(kIdKeyColumns, columns);
+    if (kind) keys.click(*kind == KeyKind::Numeric ? kIdKeyNumeric : kIdKeyCatenation);
+    keys.click(kIdKeySave);
+  });
+  return press(kIdCreateKeyField);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The main dialog run by the command line: each verb does what the user does
+// in the window (fill in the controls, answer the file dialog or question,
+// press the button), so the command line and the window run the same
+// command code and cannot drift apart.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli/console_toolkit.h"
+#include "app/tabulink_dlg.h"
+#include "table/key_creation.h"
+
+class CDialogDriver {
+public:
+  // `toolkit` must outlive the driver.
+  explicit CDialogDriver(CConsoleToolkit& toolkit);
+  ~CDialogDriver();
+
+  // Each runs one command; false when the command showed a failure.
+  bool loadNetwork(const std::string& path);
+  bool loadTable(const std::string& path);
+  // Columns are positions in the column lists; types are node-set choices.
+  bool addGraph(int sourceColumn, int targetColumn, const std::string& sourceType, const std::string& targetType,
+                const std::string& name);
+  bool addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType, const std::string& name);
+  void setCreateNodes(bool on);
+  bool clearNetwork();
+  bool saveNetwork(const std::string& path);
+  // Without a kind, neither radio button is touched (Catenation).
+  bool createKeys(const std::vector<int>& columns, std::optional<KeyKind> kind, const std::string& outputPath);
+
+  const CTabulinkDlg& dialog() const noexcept { return dialog_; }
+
+private:
+  bool press(int id);
+
+  CConsoleToolkit& toolkit_;
+  CTabulinkDlg dialog_;
+  std::unique_ptr<CHeadlessDialog> window_;
+};

@@ -1,0 +1,75 @@
+// tabulink keys: Load Table, then Create Key Field with the columns and kind given.
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+#include "app/cli/arguments.h"
+#include "app/cli/column_choice.h"
+#include "app/cli/command_line.h"
+#include "app/cli/dialog_driver.h"
+#include "app/cli/usage_error.h"
+
+namespace {
+
+struct CKeysRequest {
+  std::string table;
+  std::optional<std::string> columns;
+  std::optional<KeyKind> kind;
+  std::string output;
+};
+
+CKeysRequest parseKeys(const std::vector<std::string>& args) {
+  CKeysRequest request;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (isOptionNamed(arg, "--table")) {
+      request.table = optionValue(args, at, "--table", "table file name");
+    } else if (isOptionNamed(arg, "--columns")) {
+      request.columns = optionValue(args, at, "--columns", "columns");
+    } else if (arg == "--numeric" || arg == "--catenation") {
+      const KeyKind kind = arg == "--numeric" ? KeyKind::Numeric : KeyKind::Catenation;
+      if (request.kind && *request.kind != kind) throw CUsageError("give --numeric or --catenation, not both");
+      request.kind = kind;
+    } else if (arg == "-o" || isOptionNamed(arg, "--output")) {
+      request.output = optionValue(args, at, arg == "-o" ? "-o" : "--output", "key file name");
+    } else {
+      throw CUsageError("unknown keys option " + arg);
+    }
+  }
+  if (request.table.empty()) throw CUsageError("keys needs --table FILE");
+  if (request.output.empty()) throw CUsageError("keys needs -o FILE, the key file to write");
+  return request;
+}
+
+// Positions of the named columns, ascending as the dialog's list reports them.
+std::vector<int> chooseColumns(const std::string& givenColumns, const std::vector<std::string>& columns) {
+  std::vector<int> chosen;
+  for (const std::string& given : splitFields(givenColumns, std::string::npos)) {
+    chosen.push_back(chooseColumn(given, columns, "--columns " + givenColumns));
+  }
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  return chosen;
+}
+
+}  // namespace
+
+int runKeys(const std::vector<std::string>& args, const CConsole& console) {
+  const CKeysRequest request = parseKeys(args);
+  CConsoleToolkit toolkit(console.err, console.errIsTerminal);
+  CDialogDriver driver(toolkit);
+  if (!driver.loadTable(request.table)) return kExitFailed;
+  const std::vector<std::string>& columnNames = driver.dialog().table().columnNames;
+  const std::vector<int> columns = request.columns ? chooseColumns(*request.columns, columnNames) : std::vector<int>{};
+  if (!driver.createKeys(columns, request.kind, request.output)) return kExitFailed;
+
+  const bool numeric = request.kind == KeyKind::Numeric;
+  console.out << "Saved " << (numeric ? "numeric" : "catenation") << " keys of ";
+  if (columns.empty()) console.out << "no column";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    console.out << (i == 0 ? "" : ", ") << columnNames[static_cast<std::size_t>(columns[i])];
+  }
+  console.out << " to " << request.output << "\n";
+  return kExitOk;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The log a table command keeps of what it did: a text file replaced on every
+// run, one line per event, lines ended by CR LF.
+//
+// A log that cannot be opened or written does not stop the command: its
+// lines are dropped. Lines are collected and written in blocks (and whatever
+// is pending when the log is closed, also when the command fails), so a pass
+// over a million rows is not slowed by a write per line; flush() writes the
+// pending lines at once.
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+enum class LogFlush {
+  Blocks,     // write when a block has filled up, and on flush() and close
+  EveryLine,  // write and flush each line as it is added
+};
+
+class CCommandLog {
+public:
+  static constexpr std::string_view kAddGraphLog = "add_graph_logfile.txt";
+  static constexpr std::string_view kAddAttributesLog = "add_attributes_logfile.txt";
+
+  // Opens the log `fileName` in the user's state folder, creating the folder
+  // (readable by the user alone) when it is missing.
+  static CCommandLog inStateFolder(std::string_view fileName);
+
+  // Opens `path`, replacing the file; the log drops its lines when it cannot.
+  explicit CCommandLog(const std::filesystem::path& path, LogFlush flush = LogFlush::Blocks);
+  ~CCommandLog();
+  CCommandLog(CCommandLog&&) noexcept;
+  CCommandLog(const CCommandLog&) = delete;
+  CCommandLog& operator=(const CCommandLog&) = delete;
+  CCommandLog& operator=(CCommandLog&&) = delete;
+
+  bool isOpen() const noexcept { return open_; }
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+  // The first line of a table command's log: the table's path between two
+  // runs of hyphens.
+  void tableHeading(std::string_view tablePath);
+  // One line made of `pieces`, joined as they stand.
+  void line(std::initializer_list<std::string_view> pieces);
+  void flush();
+
+private:
+  std::filesystem::path path_;
+  std::ofstream out_;
+  std::string pending_;
+  LogFlush flush_;
+  bool open_ = false;
+};

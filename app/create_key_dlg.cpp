@@ -1,0 +1,58 @@
+#include "app/create_key_dlg.h"
+
+#include <sstream>
+
+#include "app/command_guard.h"
+#include "app/dialog_resources.h"
+#include "app/tabulink_dlg.h"
+#include "table/key_creation.h"
+
+CCreateKeyDlg::CCreateKeyDlg(std::vector<std::string> columnNames, std::string tablePath)
+    : columnNames_(std::move(columnNames)), tablePath_(std::move(tablePath)) {}
+
+int CCreateKeyDlg::templateId() const { return kTemplateCreateKey; }
+
+void CCreateKeyDlg::onInitDialog(IDialogToolkit& dialog) {
+  dialog_ = &dialog;
+  dialog_->fillList(kIdKeyColumns, columnNames_);
+  // A multiple-selection list ignores this: no column starts selected.
+  dialog_->selectListEntry(kIdKeyColumns, 0);
+  if (tablePath_.empty()) dialog_->showMessageBox(kSpecifyTableMessage, kApplicationName, MessageButtons::Ok);
+}
+
+void CCreateKeyDlg::onButton(int id) {
+  if (id == kIdKeySave) onSave();
+  if (id == kIdKeyCancel) onCancel();
+}
+
+void CCreateKeyDlg::onCancel() { dialog_->endDialog(DialogResult::Cancel); }
+
+void CCreateKeyDlg::onSave() {
+  const std::optional<std::string> outputPath = dialog_->askSaveFileName();
+  if (!outputPath) {
+    dialog_->endDialog(DialogResult::Ok);
+    return;
+  }
+  const std::vector<int> selection = dialog_->selectedListIndexes(kIdKeyColumns);
+  const KeyKind kind = dialog_->isChecked(kIdKeyNumeric) ? KeyKind::Numeric : KeyKind::Catenation;
+  const auto failure = runGuarded([&] {
+    createKeys(*outputPath, tablePath_, static_cast<int>(columnNames_.size()), selection, kind);
+  });
+  if (!failure) {
+    dialog_->endDialog(DialogResult::Ok);
+    return;
+  }
+  std::ostringstream text;
+  text << "Could not create the keys.\n";
+  failure->writeReport(text);
+  dialog_->showMessageBox(text.str(), "Error Creating Keys", MessageButtons::Ok);
+}
+
+void CTabulinkDlg::onCreateKeyField() {
+  if (table_.path.empty()) {
+    showInformation(std::string(kSpecifyTableMessage));
+    return;
+  }
+  CCreateKeyDlg keys(table_.columnNames, table_.path);
+  dialog_->runModal(keys);
+}

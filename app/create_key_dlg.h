@@ -1,0 +1,37 @@
+#pragma once
+
+// The Create Key dialog: the user picks the columns that together identify a
+// row and the kind of key, and names the key file. It works on copies of the
+// table's column names and path; nothing goes back to the main dialog.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialog_toolkit.h"
+
+// Shown, under the application's name, when a key is asked for before any
+// table was chosen.
+inline constexpr std::string_view kSpecifyTableMessage = "Specify a table filename.";
+
+class CCreateKeyDlg : public IDialogController {
+public:
+  CCreateKeyDlg(std::vector<std::string> columnNames, std::string tablePath);
+  CCreateKeyDlg(const CCreateKeyDlg&) = delete;
+  CCreateKeyDlg& operator=(const CCreateKeyDlg&) = delete;
+
+  int templateId() const override;
+  void onInitDialog(IDialogToolkit& dialog) override;
+  // "&Save" (also the Enter key) and "Cancel".
+  void onButton(int id) override;
+  void onCancel() override;
+
+  // Asks for the key file and writes it; a failure keeps the dialog open so
+  // the user can change the choice.
+  void onSave();
+
+private:
+  IDialogToolkit* dialog_ = nullptr;  // the window, from its initialisation until it ends
+  std::vector<std::string> columnNames_;
+  std::string tablePath_;
+};

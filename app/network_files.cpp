@@ -1,0 +1,54 @@
+// Load Network and Save Network: the whole network to and from a DyNetML file.
+
+#include "app/command_guard.h"
+#include "app/tabulink_dlg.h"
+#include "xml/dynetml_sax_reader.h"
+#include "xml/dynetml_writer.h"
+
+namespace {
+
+// A DyNetML document holds a MetaMatrix. A file with none (a table, some
+// other XML) is no network file: reading it raises no failure of its own, and
+// it must not pass for a network that happens to be empty.
+class CNetworkFileReader final : public CDynetmlSaxReader {
+public:
+  using CDynetmlSaxReader::CDynetmlSaxReaderT;
+
+  void read(const std::string& path) {
+    parseFile(path);
+    if (!sawMetaMatrix_) throw nsp_exception("The file is not a DyNetML document: it holds no MetaMatrix element.");
+  }
+
+protected:
+  void startElement(const CSaxElement& element) override {
+    if (element.name == "MetaMatrix") sawMetaMatrix_ = true;
+    CDynetmlSaxReader::startElement(element);
+  }
+
+private:
+  bool sawMetaMatrix_ = false;
+};
+
+}  // namespace
+
+void CTabulinkDlg::onLoadNetwork() {
+  const std::optional<std::string> path = dialog_->askOpenFileName();
+  if (!path) return;
+  // Read into a network of its own, so that a file that fails half way
+  // leaves the user's network, and the lists that show it, as they were.
+  CNetwork loaded;
+  if (const auto failure = runGuarded([&] { CNetworkFileReader(loaded).read(*path); })) {
+    showFailure(kLoadError, failure->what());
+    return;
+  }
+  network_ = std::move(loaded);
+  refreshNetworkLists();
+}
+
+void CTabulinkDlg::onSaveNetwork() {
+  const std::optional<std::string> path = dialog_->askSaveFileName();
+  if (!path) return;
+  if (const auto failure = runGuarded([&] { CDynetmlWriter().writeFile(network_, *path); })) {
+    showFailure("Save Error", failure->what());
+  }
+}

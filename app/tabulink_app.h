@@ -1,0 +1,22 @@
+#pragma once
+
+// The application object: it exists for the whole run, and its start-up opens
+// the one main dialog. There is no other window, no document and no stored
+// setting; the network dies unsaved with the dialog.
+
+class IModalHost;
+class CTabulinkDlg;
+
+class CTabulinkApp {
+public:
+  // Start-up: runs a fresh main dialog modally through `host` until it ends,
+  // whatever its result, then destroys it. Answers false: the application
+  // then ends.
+  bool initInstance(IModalHost& host);
+
+  // The dialog while it runs; null before and after.
+  CTabulinkDlg* mainWindow() const noexcept { return mainWindow_; }
+
+private:
+  CTabulinkDlg* mainWindow_ = nullptr;
+};

@@ -1,0 +1,122 @@
+#include "app/tabulink_dlg.h"
+
+#include <vector>
+
+#include "app/command_guard.h"
+#include "app/dialog_resources.h"
+#include "model/node_set_choices.h"
+
+namespace {
+
+constexpr int kColumnPickers[] = {kIdSourceColumn, kIdTargetColumn, kIdNodeColumn, kIdValueColumn};
+constexpr int kNodeSetPickers[] = {kIdSourceNodeSet, kIdTargetNodeSet, kIdAttributeNodeSet};
+
+// The Nodes list's text of a node: set key, ":", id, and its property names.
+std::string nodeEntry(const std::string& setKey, const CNode& node) {
+  std::string entry = setKey + ":" + node.id();
+  if (node.properties.empty()) return entry;
+  entry += '[';
+  for (std::size_t i = 0; i < node.properties.size(); ++i) {
+    if (i > 0) entry += ", ";
+    entry += node.properties[i].name;
+  }
+  entry += ']';
+  return entry;
+}
+
+}  // namespace
+
+CTabulinkDlg::CTabulinkDlg() : icon_(kIconApplication) {}
+
+int CTabulinkDlg::templateId() const { return kTemplateMain; }
+
+void CTabulinkDlg::onInitDialog(IDialogToolkit& dialog) {
+  dialog_ = &dialog;
+  dialog_->setWindowIcon(icon_);
+  fillNodeSetPickers();
+  dialog_->setChecked(kIdCreateNodes, true);
+}
+
+void CTabulinkDlg::onButton(int id) {
+  switch (id) {
+    case kIdLoadNetwork: return onLoadNetwork();
+    case kIdLoadTable: return onLoadTable();
+    case kIdAddGraph: return onAddGraph();
+    case kIdAddAttribute: return onAddAttribute();
+    case kIdSaveNetwork: return onSaveNetwork();
+    case kIdClearNetwork: return onClearNetwork();
+    case kIdCreateKeyField: return onCreateKeyField();
+    case kIdOk: return onOk();
+    default: return;
+  }
+}
+
+void CTabulinkDlg::onCancel() { dialog_->endDialog(DialogResult::Cancel); }
+
+void CTabulinkDlg::onOk() {
+  const MessageAnswer answer =
+      dialog_->showMessageBox("Are you sure you want to close?", kApplicationName, MessageButtons::YesNoCancel);
+  if (answer == MessageAnswer::Yes) dialog_->endDialog(DialogResult::Ok);
+}
+
+void CTabulinkDlg::showInformation(const std::string& text) {
+  dialog_->showMessageBox(text, kApplicationName, MessageButtons::Ok);
+}
+
+void CTabulinkDlg::showFailure(std::string_view text, const std::string& caption) {
+  dialog_->showMessageBox(text, caption, MessageButtons::Ok);
+}
+
+void CTabulinkDlg::onLoadTable() {
+  const std::optional<std::string> path = dialog_->askOpenFileName();
+  if (!path) return;
+  table_.path = *path;
+  dialog_->setControlText(kIdTablePath, *path);
+  // On failure the names read so far stay, but the lists keep showing the
+  // table before: the user sees no half-read header.
+  if (const auto failure = runGuarded([&] {
+        table_.loadColumnNames();
+        fillColumnPickers();
+      })) {
+    showFailure(kLoadError, failure->what());
+  }
+}
+
+void CTabulinkDlg::onClearNetwork() {
+  const MessageAnswer answer = dialog_->showMessageBox("Are you sure you want to clear the network?",
+                                                       kApplicationName, MessageButtons::YesNoCancel);
+  if (answer != MessageAnswer::Yes) return;
+  network_.clear();
+  refreshNetworkLists();
+}
+
+void CTabulinkDlg::fillColumnPickers() {
+  for (const int id : kColumnPickers) {
+    dialog_->fillList(id, table_.columnNames);
+    dialog_->selectListEntry(id, 0);
+  }
+}
+
+void CTabulinkDlg::fillNodeSetPickers() {
+  const std::vector<std::string> choices(kNodeSetChoices.begin(), kNodeSetChoices.end());
+  for (const int id : kNodeSetPickers) {
+    dialog_->fillList(id, choices);
+    dialog_->selectListEntry(id, 0);
+  }
+}
+
+void CTabulinkDlg::refreshNetworkLists() {
+  std::vector<std::string> entries;
+  entries.reserve(network_.graphs.size());
+  for (const CGraph& graph : network_.graphs) entries.push_back(graph.descriptor.fullText());
+  dialog_->fillList(kIdGraphs, entries);
+  dialog_->selectListEntry(kIdGraphs, 0);
+
+  entries.clear();
+  for (const CNodeSet& set : network_.nodeSets) {
+    const std::string key = set.keyText();
+    for (const CNode& node : set.nodes()) entries.push_back(nodeEntry(key, node));
+  }
+  dialog_->fillList(kIdNodes, entries);
+  dialog_->selectListEntry(kIdNodes, 0);
+}

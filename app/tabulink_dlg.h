@@ -1,0 +1,78 @@
+#pragma once
+
+// The main dialog: it owns the network the user builds and the current table,
+// and runs every command from its buttons. All of its decisions are here; it
+// reaches its window only through IDialogToolkit, so it runs the same in the
+// window, in the tests and on the command line.
+//
+// Each command runs to completion, shows its failures in a message box and
+// leaves the dialog open. The table's rows are never held: Add Graph and Add
+// Attribute stream the file named by the table path control each time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/dialog_toolkit.h"
+#include "model/network.h"
+#include "table/table.h"
+
+// What the last pass of Add Graph or Add Attribute did with the table's rows,
+// so that a front end can account for every row.
+struct CRowPassCounts {
+  std::int64_t rowsRead = 0;
+  std::int64_t rowsUsed = 0;           // an edge set (Add Graph) or a value given (Add Attribute)
+  std::int64_t rowsWithEmptyCell = 0;  // passed over: a cell it needs is empty
+  std::int64_t rowsWithMissingNode = 0;  // passed over: a node is missing and create-nodes is off
+  std::int64_t nodesCreated = 0;
+};
+
+class CTabulinkDlg : public IDialogController {
+public:
+  CTabulinkDlg();
+  CTabulinkDlg(const CTabulinkDlg&) = delete;
+  CTabulinkDlg& operator=(const CTabulinkDlg&) = delete;
+
+  int templateId() const override;
+  void onInitDialog(IDialogToolkit& dialog) override;
+  void onButton(int id) override;
+  // Escape and the close box end the dialog at once, without a question.
+  void onCancel() override;
+
+  // The commands, as their buttons run them.
+  void onLoadNetwork();
+  void onLoadTable();
+  void onAddGraph();
+  void onAddAttribute();
+  void onSaveNetwork();
+  void onClearNetwork();
+  void onCreateKeyField();
+  // Button "OK": ends the dialog when the user confirms.
+  void onOk();
+
+  void refreshNetworkLists();
+  void fillColumnPickers();
+  void fillNodeSetPickers();
+
+  const CNetwork& network() const noexcept { return network_; }
+  const CTable& table() const noexcept { return table_; }
+  const CRowPassCounts& lastRowPass() const noexcept { return lastRowPass_; }
+
+private:
+  // The text of the box of a failed Load Table or Load Network; the failure
+  // stands in its caption.
+  static constexpr std::string_view kLoadError = "Load Error";
+
+  // A box with an OK button under the application's name.
+  void showInformation(const std::string& text);
+  // A box with an OK button whose caption is `caption`.
+  void showFailure(std::string_view text, const std::string& caption);
+  void addGraphRows(CGraph& graph, int sourceColumn, int targetColumn);
+  void addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn, const std::string& propertyName);
+
+  IDialogToolkit* dialog_ = nullptr;  // the window, from its initialisation until it ends
+  int icon_ = 0;
+  CNetwork network_;
+  CTable table_;
+  CRowPassCounts lastRowPass_;
+};
