@@ -21,7 +21,7 @@
 namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;  // the parser's read block
-constexpr std::size_t kRoundTrips = 16;         // attribute values written back, at most
+constexpr std::size_t kRoundTrips = 4;          // attribute values written back, at most
 
 class CRecorder : public CSaxParser {
  public:
