@@ -13,7 +13,7 @@
 void checkNetwork(const CNetwork& network);
 
 // Whether two networks hold the same node sets (types, names, node ids and
-// titles, in order) and the same graphs (descriptors, sizes and edge
+// titles, in order) and the same graphs (types and ids, sizes and edge
 // positions, in order; the direction of one-mode graphs); `what` names the comparison in the finding. Weights,
 // properties and measures are compared through the saved text instead.
 void checkSameShape(const CNetwork& a, const CNetwork& b, const std::string& what);
