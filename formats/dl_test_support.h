@@ -7,22 +7,13 @@
 #include <string_view>
 
 #include "formats/dl_parser.h"
+#include "model/graph_test_support.h"
 #include "model/test_support.h"
 #include "model/text.h"
 
 namespace dl_testing {
 
-// "(row,column)=value" per stored edge, 0-based, row by row, blank-separated.
-inline std::string edgesOf(const CGraph& graph) {
-  std::string out;
-  for (std::int32_t i = 0; i < graph.rowCount(); ++i) {
-    for (const auto& entry : graph.row(i)) {
-      if (!out.empty()) out += ' ';
-      out += "(" + intToText(i) + "," + intToText(entry.column) + ")=" + realToText(entry.edge().value);
-    }
-  }
-  return out;
-}
+using tabulink_testing::edgesOf;
 
 // Parses `content` from a file of its own.
 inline void parseText(CGraphParserDL& parser, std::string_view content,

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "model/graph.h"
+#include "model/graph_test_support.h"
 #include "model/test_support.h"
 #include "model/text.h"
 
@@ -13,22 +14,10 @@ using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
 using tabulink_testing::writeFile;
 
+using tabulink_testing::edgesOf;
+using tabulink_testing::dimensionsOf;
+
 namespace {
-
-std::string edgesOf(const CGraph& graph) {
-  std::string text;
-  for (std::int32_t i = 0; i < graph.rowCount(); ++i) {
-    for (const auto& entry : graph.row(i)) {
-      if (!text.empty()) text += ' ';
-      text += "(" + intToText(i) + "," + intToText(entry.column) + ")=" + realToText(entry.value);
-    }
-  }
-  return text;
-}
-
-std::string dimensionsOf(const CGraph& graph) {
-  return intToText(graph.rowCount()) + "x" + intToText(graph.columnCount());
-}
 
 // A literal's bytes, zeros included.
 template <std::size_t N>

@@ -2,35 +2,18 @@
 
 #include <sstream>
 
+#include "model/graph_test_support.h"
 #include "model/test_support.h"
 #include "model/text.h"
 #include "table/tokenizer.h"
 
 using tabulink_testing::peerPath;
 
+using tabulink_testing::edgesOf;
+using tabulink_testing::dimensionsOf;
+using tabulink_testing::joined;
+
 namespace {
-
-// "(row,column)=value" for every stored edge, in row and column order.
-std::string edgesOf(const CGraph& graph) {
-  std::string text;
-  for (std::int32_t i = 0; i < graph.rowCount(); ++i) {
-    for (const auto& entry : graph.row(i)) {
-      if (!text.empty()) text += ' ';
-      text += "(" + intToText(i) + "," + intToText(entry.column) + ")=" + realToText(entry.value);
-    }
-  }
-  return text;
-}
-
-std::string dimensionsOf(const CGraph& graph) {
-  return intToText(graph.rowCount()) + "x" + intToText(graph.columnCount());
-}
-
-std::string joined(const std::vector<std::string>& labels) {
-  std::string text;
-  for (const std::string& label : labels) text += (text.empty() ? "" : "|") + label;
-  return text;
-}
 
 template <typename Parser>
 CGraph readText(Parser& parser, std::string_view text) {

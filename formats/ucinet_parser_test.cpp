@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "model/graph_test_support.h"
 #include "model/test_support.h"
 #include "model/text.h"
 
@@ -11,6 +12,10 @@ using tabulink_testing::peerPath;
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
 using tabulink_testing::writeFile;
+
+using tabulink_testing::edgesOf;
+using tabulink_testing::dimensionsOf;
+using tabulink_testing::joined;
 
 namespace {
 
@@ -50,27 +55,6 @@ CBytes plainHeader(int dataType, int rows, int columns) {
   CBytes header;
   header.date(2).u8(dataType).i16(2).i16(columns).i16(rows).u8(0).u8(0).u8(0);
   return header;
-}
-
-std::string edgesOf(const CGraph& graph) {
-  std::string text;
-  for (std::int32_t i = 0; i < graph.rowCount(); ++i) {
-    for (const auto& entry : graph.row(i)) {
-      if (!text.empty()) text += ' ';
-      text += "(" + intToText(i) + "," + intToText(entry.column) + ")=" + realToText(entry.value);
-    }
-  }
-  return text;
-}
-
-std::string dimensionsOf(const CGraph& graph) {
-  return intToText(graph.rowCount()) + "x" + intToText(graph.columnCount());
-}
-
-std::string joined(const std::vector<std::string>& labels) {
-  std::string text;
-  for (const std::string& label : labels) text += (text.empty() ? "" : "|") + label;
-  return text;
 }
 
 class UcinetTest : public ::testing::Test {

@@ -142,13 +142,18 @@ void SparseMatrixT<E>::Row::merge() const {
   pending_.reset();
   const std::vector<std::uint64_t> order = sortedOrder(pending);
   // Merge into the settled entries. Of several writes to one column the last
-  // wins: the order is stable, so that is the last of its run.
+  // wins: the order is stable, so that is the last of its run. Columns are
+  // compared in the order words (high halves), so that each pending entry is
+  // visited once, when it moves; that visit is at random, so it is fetched
+  // ahead.
+  constexpr std::size_t kAhead = 16;
   std::vector<Entry> merged;
   merged.reserve(entries_.size() + pending.size());
   auto settled = entries_.begin();
   for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) __builtin_prefetch(&pending[static_cast<std::uint32_t>(order[i + kAhead])]);
+    if (i + 1 < order.size() && (order[i + 1] >> 32) == (order[i] >> 32)) continue;
     Entry& entry = pending[static_cast<std::uint32_t>(order[i])];
-    if (i + 1 < order.size() && pending[static_cast<std::uint32_t>(order[i + 1])].column == entry.column) continue;
     while (settled != entries_.end() && settled->column < entry.column) merged.push_back(std::move(*settled++));
     if (settled != entries_.end() && settled->column == entry.column) ++settled;
     merged.push_back(std::move(entry));

@@ -11,13 +11,6 @@
 
 namespace {
 
-// The graph-file commands come with the graph file formats; until then the
-// command line names them and says so.
-int notYetAvailable(std::string_view name, const CConsole& console) {
-  console.err << "tabulink: " << name << " is not yet available\n";
-  return kExitUsage;
-}
-
 struct CSubcommand {
   std::string_view name;
   int (*run)(const std::vector<std::string>& args, const CConsole& console);
@@ -27,8 +20,8 @@ struct CSubcommand {
 constexpr CSubcommand kSubcommands[] = {
     {"build", runBuild},
     {"keys", runKeys},
-    {"convert", [](const std::vector<std::string>&, const CConsole& console) { return notYetAvailable("convert", console); }},
-    {"summary", [](const std::vector<std::string>&, const CConsole& console) { return notYetAvailable("summary", console); }},
+    {"convert", runConvert},
+    {"summary", runSummary},
 };
 
 }  // namespace
@@ -39,7 +32,7 @@ void writeHelp(std::ostream& out) {
          "  tabulink build STEP...   run the window's commands in the order given\n"
          "  tabulink keys --table FILE [--columns C1,C2,...] [--numeric | --catenation] -o FILE\n"
          "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID]\n"
-         "  tabulink summary IN [--from FORMAT] [--csv]\n"
+         "  tabulink summary IN [--from FORMAT] [--graph ID] [--csv]\n"
          "  tabulink --help | --version\n"
          "\n"
          "Steps of build:\n"
@@ -71,6 +64,13 @@ void writeHelp(std::ostream& out) {
          "  tabulink build --table examples/team.csv --graph person,manager \\\n"
          "      --graph person,skill,agent,knowledge --attribute person,location,agent,city -o team.xml\n"
          "  tabulink keys --table examples/team.csv --columns person,skill --numeric -o keys.txt\n"
+         "  tabulink convert team.xml team.dl --graph \"agent x knowledge\"\n"
+         "  tabulink summary team.dl\n"
+         "\n"
+         "convert and summary read and write single graphs: FORMAT is one of raw, csv, dl, ucinet,\n"
+         "dynetml; without --from/--to it follows the extension (.txt/.raw, .csv, .dl, .##h/.##d,\n"
+         ".xml/.dynetml). A DyNetML input gives the graph named by --graph ID (the only one when\n"
+         "it has one); a DyNetML output holds the graph on numbered nodes.\n"
          "\n"
          "Every message the window would show is written to standard error with its caption.\n"
          "Add Graph and Add Attribute write their logs to $XDG_STATE_HOME/tabulink/ (else\n"

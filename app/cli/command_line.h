@@ -25,6 +25,8 @@ int runCommandLine(const std::vector<std::string>& args, const CConsole& console
 // The subcommands, each given the arguments after its name.
 int runBuild(const std::vector<std::string>& args, const CConsole& console);
 int runKeys(const std::vector<std::string>& args, const CConsole& console);
+int runConvert(const std::vector<std::string>& args, const CConsole& console);
+int runSummary(const std::vector<std::string>& args, const CConsole& console);
 
 // The usage text of --help.
 void writeHelp(std::ostream& out);

@@ -125,10 +125,61 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
     EXPECT_EQ(result.status, kExitUsage);
     EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
   }
-  for (const char* later : {"convert", "summary"}) {
-    const CRun result = run({later, "in.dl", "out.csv"});
-    EXPECT_EQ(result.status, kExitUsage);
-    EXPECT_EQ(result.err, std::string("tabulink: ") + later + " is not yet available\n");
+}
+
+TEST_F(CommandLineTest, ConvertAndSummaryMoveSingleGraphsBetweenFormats) {
+  const std::string dl = dir_.file("g.dl");
+  writeFile(dl, "dl n=3 format=edgelist1\r\ndata:\r\n1 2 5\r\n3 1 1\r\n");
+  const std::string csv = dir_.file("g.csv");
+  CRun result = run({"convert", dl, csv});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Converted " + dl + " (dl, 3 x 3, 2 edges) to " + csv + " (csv)\n");
+  EXPECT_EQ(readFile(csv), "0,5,0\r\n0,0,0\r\n1,0,0\r\n");
+
+  const std::string xml = dir_.file("g.xml");
+  ASSERT_EQ(run({"convert", csv, xml}).status, kExitOk);
+  result = run({"summary", xml, "--csv"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(result.out.find("Dim    : 3 x 3"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("0,5,0"), std::string::npos) << result.out;
+
+  // A network of several graphs names the one to take.
+  const std::string network = dir_.file("team.xml");
+  ASSERT_EQ(run({"build", "--table", team_, "--graph", "person,manager", "--graph", "person,skill,agent,knowledge",
+                 "-o", network})
+                .status,
+            kExitOk);
+  result = run({"convert", network, dir_.file("out.txt")});
+  EXPECT_EQ(result.status, kExitUsage);
+  EXPECT_EQ(result.err, "tabulink: " + network +
+                            " holds several graphs; pick one with --graph ID (agent x agent, agent x knowledge); see "
+                            "tabulink --help\n");
+  result = run({"convert", network, dir_.file("out.txt"), "--graph", "agent x knowledge"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(result.out.find("(dynetml, 3 x 3, 3 edges)"), std::string::npos) << result.out;
+}
+
+TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string missing = dir_.file("missing.dl");
+  const Case cases[] = {
+      {{"convert", missing, dir_.file("x.csv")}, kExitFailed, "tabulink: Could not open the file\n"},
+      {{"convert", "a.dl"}, kExitUsage, "tabulink: convert needs IN and OUT; see tabulink --help\n"},
+      {{"convert", "a.dat", "b.csv"}, kExitUsage,
+       "tabulink: cannot tell the format of a.dat by its extension; give --from FORMAT; see tabulink --help\n"},
+      {{"summary", "a.dl", "--to", "csv"}, kExitUsage, "tabulink: unknown option --to; see tabulink --help\n"},
+      {{"convert", "a.dl", "b.x", "--to", "png"}, kExitUsage,
+       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml); see tabulink --help\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CRun result = run(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

@@ -1,0 +1,160 @@
+// tabulink convert and tabulink summary: single graphs between the graph file
+// formats, and a graph's summary, with DyNetML networks as input.
+
+#include <iostream>
+#include <optional>
+#include <ostream>
+
+#include "app/cli/arguments.h"
+#include "app/cli/command_line.h"
+#include "app/cli/usage_error.h"
+#include "formats/graph_file_names.h"
+#include "model/network.h"
+#include "model/nsp_exception.h"
+#include "xml/dynetml_sax_reader.h"
+#include "xml/dynetml_writer.h"
+
+namespace {
+
+struct CGraphFileRequest {
+  std::vector<std::string> files;
+  std::optional<GraphFileFormat> from;
+  std::optional<GraphFileFormat> to;
+  std::optional<std::string> graphId;
+  bool csv = false;
+};
+
+GraphFileFormat formatWord(const std::vector<std::string>& args, std::size_t& at, std::string_view option) {
+  const std::string word = optionValue(args, at, option, "format");
+  if (auto format = parseGraphFileFormat(word)) return *format;
+  throw CUsageError("unknown format " + word + " (one of " + std::string(kGraphFileFormatWords) + ")");
+}
+
+CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allowsOutput) {
+  CGraphFileRequest request;
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (isOptionNamed(arg, "--from")) {
+      request.from = formatWord(args, at, "--from");
+    } else if (allowsOutput && isOptionNamed(arg, "--to")) {
+      request.to = formatWord(args, at, "--to");
+    } else if (isOptionNamed(arg, "--graph")) {
+      request.graphId = optionValue(args, at, "--graph", "graph id");
+    } else if (!allowsOutput && arg == "--csv") {
+      request.csv = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw CUsageError("unknown option " + arg);
+    } else {
+      request.files.push_back(arg);
+    }
+  }
+  return request;
+}
+
+GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std::string& file, std::string_view option) {
+  if (given) return *given;
+  if (auto format = graphFileFormatOfName(file)) return *format;
+  throw CUsageError("cannot tell the format of " + file + " by its extension; give " + std::string(option) +
+                    " FORMAT");
+}
+
+// The graph of a DyNetML network that the request names: by --graph ID, or
+// the only one.
+const CGraph& pickGraph(const CNetwork& network, const std::optional<std::string>& graphId, const std::string& file) {
+  if (graphId) {
+    for (const CGraph& graph : network.graphs) {
+      if (graph.id() == *graphId) return graph;
+    }
+    throw CUsageError(file + " has no graph with the id " + *graphId);
+  }
+  if (network.graphs.size() == 1) return network.graphs.front();
+  std::string ids;
+  for (const CGraph& graph : network.graphs) ids += (ids.empty() ? "" : ", ") + graph.id();
+  if (ids.empty()) throw CUsageError(file + " holds no graph");
+  throw CUsageError(file + " holds several graphs; pick one with --graph ID (" + ids + ")");
+}
+
+CGraph loadGraph(const std::string& file, GraphFileFormat format, const std::optional<std::string>& graphId) {
+  if (format == GraphFileFormat::kDynetml) {
+    CNetwork network;
+    CDynetmlSaxReaderT<CNetwork>(network).parseFile(file);
+    return pickGraph(network, graphId, file);
+  }
+  CGraph graph;
+  graph.load(file, *graphFileTypeOf(format));
+  return graph;
+}
+
+// A network holding `graph` alone, on numbered nodes. Graphs read from
+// single-graph files rarely name their node classes: a square one then joins
+// agents to agents, any other rows to columns.
+CNetwork networkOf(const CGraph& graph) {
+  CGraphDescriptor descriptor = graph.descriptor;
+  const bool square = graph.rowCount() == graph.columnCount();
+  const bool unnamed = descriptor.source.type.empty() || descriptor.target.type.empty();
+  if (unnamed || (!square && descriptor.isOneMode())) {
+    descriptor.source = CNodeSetKey(square ? "agent" : "row");
+    descriptor.target = CNodeSetKey(square ? "agent" : "column");
+  }
+  CNetwork network;
+  CGraph& copy = network.addGraph(descriptor, graph.rowCount(), graph.columnCount());
+  copy.properties = graph.properties;
+  copy.measures = graph.measures;
+  copy.setUndirected(graph.undirected());
+  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    for (const auto& entry : graph.row(row)) copy.setEdge(row, entry.column, entry.edge());
+  }
+  return network;
+}
+
+void saveGraph(const CGraph& graph, const std::string& file, GraphFileFormat format) {
+  if (format == GraphFileFormat::kDynetml) {
+    CDynetmlWriterT<CNetwork>().writeFile(networkOf(graph), file);
+    return;
+  }
+  graph.save(file, *graphFileTypeOf(format));
+}
+
+int reportFailure(const nsp_exception& failure, const CConsole& console) {
+  console.err << "tabulink: " << failure.what() << "\n";
+  return kExitFailed;
+}
+
+}  // namespace
+
+int runConvert(const std::vector<std::string>& args, const CConsole& console) {
+  const CGraphFileRequest request = parseRequest(args, true);
+  if (request.files.size() != 2) throw CUsageError("convert needs IN and OUT");
+  const std::string& in = request.files[0];
+  const std::string& out = request.files[1];
+  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  const GraphFileFormat to = formatOf(request.to, out, "--to");
+  try {
+    const CGraph graph = loadGraph(in, from, request.graphId);
+    saveGraph(graph, out, to);
+    console.out << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << graph.rowCount() << " x "
+                << graph.columnCount() << ", " << graph.edgeCount() << " edges) to " << out << " ("
+                << graphFileFormatWord(to) << ")\n";
+    return kExitOk;
+  } catch (const nsp_exception& failure) {
+    return reportFailure(failure, console);
+  }
+}
+
+int runSummary(const std::vector<std::string>& args, const CConsole& console) {
+  const CGraphFileRequest request = parseRequest(args, false);
+  if (request.files.size() != 1) throw CUsageError("summary needs IN");
+  const std::string& in = request.files[0];
+  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  try {
+    const CGraph graph = loadGraph(in, from, request.graphId);
+    if (request.csv) {
+      graph.printCsv(console.out, true);
+    } else {
+      graph.printRaw(console.out, true);
+    }
+    return kExitOk;
+  } catch (const nsp_exception& failure) {
+    return reportFailure(failure, console);
+  }
+}

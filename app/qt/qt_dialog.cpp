@@ -1,0 +1,428 @@
+#include "app/qt/qt_dialog.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStringListModel>
+#include <QStyle>
+
+#include "app/command_guard.h"
+#include "app/dialog_resources.h"
+#include "app/list_text_order.h"
+#include "app/qt/pass_progress.h"
+#include "app/qt/qt_prompts.h"
+#include "app/qt/tabulink_icon.h"
+#include "model/text.h"
+
+namespace {
+
+QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
+
+QStringList toQtList(const std::vector<std::string>& texts) {
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) list.append(toQt(text));
+  return list;
+}
+
+const CDialogTemplate& templateOf(const IDialogController& controller) {
+  const CDialogTemplate* layout = findDialogTemplate(controller.templateId());
+  if (layout == nullptr) throw std::logic_error("no dialog template " + intToText(controller.templateId()));
+  return *layout;
+}
+
+Qt::WindowFlags windowFlagsOf(const CDialogTemplate& layout, bool ownWindow) {
+  // A dialog of its own that the task bar lists is a normal window there.
+  Qt::WindowFlags flags = ownWindow && layout.has(kDialogAppWindow) ? Qt::Window : Qt::Dialog;
+  flags |= Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+  if (layout.has(kDialogCaption)) flags |= Qt::WindowTitleHint;
+  if (layout.has(kDialogSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  return flags;
+}
+
+QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
+  const QString text = toQt(layout.text);
+  switch (layout.kind) {
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(text, parent);
+      button->setDefault(layout.has(kStyleDefaultButton));
+      return button;
+    }
+    case ControlKind::Edit:
+      return new QLineEdit(text, parent);
+    case ControlKind::CheckBox:
+      return new QCheckBox(text, parent);
+    case ControlKind::RadioButton:
+      return new QRadioButton(text, parent);
+    case ControlKind::DropDownList: {
+      auto* combo = new QComboBox(parent);
+      combo->setModel(new QStringListModel(combo));
+      return combo;
+    }
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget(parent);
+      list->setSelectionMode(layout.has(kStyleExtendedSelection) ? QAbstractItemView::ExtendedSelection
+                                                                  : QAbstractItemView::SingleSelection);
+      if (!layout.has(kStyleBorder)) list->setFrameShape(QFrame::NoFrame);
+      list->setVerticalScrollBarPolicy(layout.has(kStyleVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      return list;
+    }
+    case ControlKind::StaticText: {
+      // A label shows its text as it stands, wrapped at its width from the top.
+      auto* label = new QLabel(text, parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return label;
+    }
+    case ControlKind::GroupBox:
+      return new QGroupBox(text, parent);
+  }
+  return nullptr;
+}
+
+// The narrowest a label's font is made to fit its text, in percent.
+constexpr int kNarrowestLabel = 85;
+
+// A label whose words do not fit its box in the template's lines, as happens
+// with a substitute font wider than the template's, is drawn on one line in
+// a font narrowed just enough, rather than losing the words that wrap away.
+void fitLabelText(QLabel& label) {
+  if (label.heightForWidth(label.width()) <= label.height()) return;
+  const int room = label.contentsRect().width();
+  QFont narrow = label.font();
+  for (int stretch = 99; stretch >= kNarrowestLabel; --stretch) {
+    narrow.setStretch(stretch);
+    if (QFontMetrics(narrow).horizontalAdvance(label.text()) <= room) break;
+  }
+  label.setWordWrap(false);
+  label.setFont(narrow);
+}
+
+MessageAnswer answerOf(int button, MessageButtons buttons) {
+  switch (button) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+  }
+}
+
+}  // namespace
+
+CQtDialog::CQtDialog(IDialogController& controller, IQtPrompts& prompts, QWidget* parent)
+    : QDialog(parent, windowFlagsOf(templateOf(controller), parent == nullptr)),
+      controller_(controller),
+      prompts_(prompts),
+      template_(templateOf(controller)),
+      progress_(std::make_unique<CQtPassProgress>(*this)) {
+  setWindowTitle(toQt(template_.caption));
+  setFont(templateFont(template_));
+  units_ = measureBaseUnits(font());
+  const CPixelRect client = dialogUnitsToPixels(CDialogRect{0, 0, template_.width, template_.height}, units_);
+  setFixedSize(client.width, client.height);
+  buildControls();
+}
+
+CQtDialog::~CQtDialog() = default;
+
+void CQtDialog::buildControls() {
+  controls_.reserve(template_.controls.size());
+  for (const CControlTemplate& layout : template_.controls) {
+    CControl& built = controls_.emplace_back(CControl{&layout, createWidget(layout, this), {}});
+    built.widget->setEnabled(!layout.has(kStyleDisabled));
+    if (layout.id != kNoControlId) built.widget->setObjectName(QStringLiteral("control%1").arg(layout.id));
+    placeControl(built);
+    if (auto* button = qobject_cast<QPushButton*>(built.widget)) {
+      const int id = layout.id;
+      connect(button, &QPushButton::clicked, this, [this, id] { deliver([this, id] { controller_.onButton(id); }); });
+    }
+  }
+  // Frames lie under the controls they surround, whatever the template's order.
+  for (CControl& each : controls_) {
+    if (each.layout->kind == ControlKind::GroupBox) each.widget->lower();
+  }
+}
+
+void CQtDialog::placeControl(CControl& control) {
+  const CPixelRect place = dialogUnitsToPixels(control.layout->rect, units_);
+  auto* combo = qobject_cast<QComboBox*>(control.widget);
+  if (combo == nullptr) {
+    control.widget->setGeometry(place.x, place.y, place.width, place.height);
+    if (auto* label = qobject_cast<QLabel*>(control.widget)) fitLabelText(*label);
+    return;
+  }
+  // The template's height includes the list that drops down; the closed box
+  // is one line high, and the dropped list shows about as many entries as
+  // fit in the rest, each about as high as the closed box.
+  const int closed = std::max(1, combo->sizeHint().height());
+  combo->setGeometry(place.x, place.y, place.width, closed);
+  combo->setMaxVisibleItems(std::max(1, (place.height - closed) / closed));
+}
+
+void CQtDialog::start() {
+  deliver([this] { controller_.onInitDialog(*this); });
+}
+
+DialogResult CQtDialog::run() {
+  start();
+  if (!result_) exec();
+  return result_.value_or(DialogResult::Cancel);
+}
+
+void CQtDialog::deliver(const std::function<void()>& event) {
+  if (result_) return;
+  // Commands report their own failures; whatever still escapes must not
+  // unwind through Qt's event loop.
+  if (const auto failure = runGuarded(event)) {
+    showMessageBox(failure->what(), kApplicationName, MessageButtons::Ok);
+  }
+}
+
+void CQtDialog::reject() {
+  deliver([this] { controller_.onCancel(); });
+}
+
+QWidget* CQtDialog::controlWidget(int id) const {
+  if (id == kNoControlId) return nullptr;
+  for (const CControl& each : controls_) {
+    if (each.layout->id == id) return each.widget;
+  }
+  return nullptr;
+}
+
+QWidget* CQtDialog::templateWidget(std::size_t index) const {
+  return index < controls_.size() ? controls_[index].widget : nullptr;
+}
+
+void CQtDialog::misuse(int id, const char* what) const {
+  throw std::logic_error("dialog " + intToText(template_.id) + ", control " + intToText(id) + ": " + what);
+}
+
+const CQtDialog::CControl& CQtDialog::control(int id) const {
+  for (const CControl& each : controls_) {
+    if (id != kNoControlId && each.layout->id == id) return each;
+  }
+  misuse(id, "no such control");
+}
+
+CQtDialog::CControl& CQtDialog::control(int id) {
+  return const_cast<CControl&>(std::as_const(*this).control(id));
+}
+
+const CQtDialog::CControl& CQtDialog::list(int id) const {
+  const CControl& found = control(id);
+  const ControlKind kind = found.layout->kind;
+  if (kind != ControlKind::DropDownList && kind != ControlKind::ListBox) misuse(id, "not a list");
+  return found;
+}
+
+CQtDialog::CControl& CQtDialog::list(int id) { return const_cast<CControl&>(std::as_const(*this).list(id)); }
+
+// ---- lists ----
+
+void CQtDialog::clearList(int id) {
+  CControl& target = list(id);
+  target.entries.clear();
+  if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
+    combo->clear();
+  } else {
+    static_cast<QListWidget*>(target.widget)->clear();
+  }
+}
+
+void CQtDialog::addListEntry(int id, std::string_view text) {
+  CControl& target = list(id);
+  const std::size_t at =
+      target.layout->has(kStyleSorted) ? sortedInsertIndex(target.entries, text) : target.entries.size();
+  target.entries.insert(target.entries.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));
+  if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
+    // A combo box selects the first entry put into it; a list selects none.
+    const bool noneSelected = combo->currentIndex() < 0;
+    combo->insertItem(static_cast<int>(at), toQt(text));
+    if (noneSelected) combo->setCurrentIndex(-1);
+  } else {
+    static_cast<QListWidget*>(target.widget)->insertItem(static_cast<int>(at), toQt(text));
+  }
+}
+
+void CQtDialog::fillList(int id, const std::vector<std::string>& texts) {
+  CControl& target = list(id);
+  target.entries = texts;
+  if (target.layout->has(kStyleSorted)) sortForList(target.entries);
+  if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
+    static_cast<QStringListModel*>(combo->model())->setStringList(toQtList(target.entries));
+    combo->setCurrentIndex(-1);
+  } else {
+    auto* box = static_cast<QListWidget*>(target.widget);
+    box->clear();
+    box->addItems(toQtList(target.entries));
+  }
+}
+
+void CQtDialog::selectListEntry(int id, int index) {
+  CControl& target = list(id);
+  if (target.layout->has(kStyleExtendedSelection)) return;
+  const bool inside = index >= 0 && static_cast<std::size_t>(index) < target.entries.size();
+  if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
+    combo->setCurrentIndex(inside ? index : -1);
+  } else {
+    auto* box = static_cast<QListWidget*>(target.widget);
+    if (inside) {
+      box->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+      box->clearSelection();
+    }
+  }
+}
+
+int CQtDialog::selectedListIndex(int id) const {
+  const CControl& target = list(id);
+  if (target.layout->has(kStyleExtendedSelection)) misuse(id, "not a drop-down list");
+  if (auto* combo = qobject_cast<QComboBox*>(target.widget)) return combo->currentIndex();
+  const QList<QListWidgetItem*> chosen = static_cast<QListWidget*>(target.widget)->selectedItems();
+  return chosen.isEmpty() ? -1 : static_cast<QListWidget*>(target.widget)->row(chosen.front());
+}
+
+std::string CQtDialog::selectedListText(int id) const {
+  const int index = selectedListIndex(id);
+  return index < 0 ? std::string() : list(id).entries[static_cast<std::size_t>(index)];
+}
+
+int CQtDialog::selectedListCount(int id) const { return static_cast<int>(selectedListIndexes(id).size()); }
+
+std::vector<int> CQtDialog::selectedListIndexes(int id) const {
+  const CControl& target = list(id);
+  if (!target.layout->has(kStyleExtendedSelection)) misuse(id, "not a multiple-selection list");
+  const auto* box = static_cast<const QListWidget*>(target.widget);
+  std::vector<int> indexes;
+  for (int row = 0; row < box->count(); ++row) {
+    if (box->item(row)->isSelected()) indexes.push_back(row);
+  }
+  return indexes;
+}
+
+// ---- buttons and edits ----
+
+void CQtDialog::setChecked(int id, bool checked) {
+  auto* button = qobject_cast<QAbstractButton*>(control(id).widget);
+  if (button == nullptr || !button->isCheckable()) misuse(id, "not a button to check");
+  // Setting one radio button leaves the others as they are, and a radio
+  // button can be cleared; a click still checks one and clears the others.
+  const bool exclusive = button->autoExclusive();
+  button->setAutoExclusive(false);
+  button->setChecked(checked);
+  button->setAutoExclusive(exclusive);
+}
+
+bool CQtDialog::isChecked(int id) const {
+  const auto* button = qobject_cast<const QAbstractButton*>(control(id).widget);
+  if (button == nullptr || !button->isCheckable()) misuse(id, "not a button to check");
+  return button->isChecked();
+}
+
+void CQtDialog::setControlText(int id, std::string_view text) {
+  auto* edit = qobject_cast<QLineEdit*>(control(id).widget);
+  if (edit == nullptr) misuse(id, "not an edit field");
+  edit->setText(toQt(text));
+}
+
+std::string CQtDialog::controlText(int id) const {
+  const auto* edit = qobject_cast<const QLineEdit*>(control(id).widget);
+  if (edit == nullptr) misuse(id, "not an edit field");
+  return fromQt(edit->text());
+}
+
+// ---- prompts ----
+
+std::optional<std::string> CQtDialog::askFileName(bool save) {
+  // No filter, no default extension, no initial name; the save dialog asks
+  // before it replaces a file.
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  const QString chosen = prompts_.runFileDialog(dialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return QFile::encodeName(chosen).toStdString();
+}
+
+std::optional<std::string> CQtDialog::askOpenFileName() { return askFileName(false); }
+
+std::optional<std::string> CQtDialog::askSaveFileName() { return askFileName(true); }
+
+MessageAnswer CQtDialog::showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) {
+  const bool question = buttons == MessageButtons::YesNoCancel;
+  QMessageBox box(question ? QMessageBox::Question : QMessageBox::NoIcon, toQt(caption), toQt(text),
+                  question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, this);
+  // A failure's message may hold markup-like text; it is shown as it stands.
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+  box.setEscapeButton(question ? QMessageBox::Cancel : QMessageBox::Ok);
+  return answerOf(prompts_.runMessageBox(box), buttons);
+}
+
+// ---- the dialog ----
+
+void CQtDialog::endDialog(DialogResult result) {
+  if (result_) return;
+  result_ = result;
+  done(result == DialogResult::Ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+DialogResult CQtDialog::runModal(IDialogController& dialog) {
+  CQtDialog window(dialog, prompts_, this);
+  return window.run();
+}
+
+void CQtDialog::setWindowIcon(int iconId) {
+  QIcon icon = loadIconResource(iconId);
+  if (icon.isNull()) misuse(iconId, "no such icon resource");
+  icon_ = std::move(icon);
+  QWidget::setWindowIcon(icon_);
+}
+
+void CQtDialog::paintEvent(QPaintEvent* event) {
+  if (!isMinimized() || icon_.isNull()) {
+    QDialog::paintEvent(event);
+    return;
+  }
+  // Where a platform shows a minimised window's client area, it shows the
+  // icon, centred.
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  const int size = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
+  const QPixmap picture = icon_.pixmap(QSize(size, size), devicePixelRatioF());
+  painter.drawPixmap((width() - size + 1) / 2, (height() - size + 1) / 2, size, size, picture);
+}
+
+void CQtDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) update();
+  QDialog::changeEvent(event);
+}
+
+void CQtDialog::beginProgress(std::string_view title, std::uint64_t totalBytes) { progress_->begin(title, totalBytes); }
+
+void CQtDialog::reportProgress(std::uint64_t bytesDone) { progress_->report(bytesDone); }
+
+void CQtDialog::endProgress() { progress_->end(); }
