@@ -10,7 +10,7 @@
 // by one byte per option.
 class CFuzzInput {
  public:
-  CFuzzInput(const std::uint8_t *data, std::size_t size) : rest_(reinterpret_cast<const char *>(data), size) {}
+  CFuzzInput(const std::uint8_t* data, std::size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
 
   // The next option byte, or 0 when the input has run out.
   std::uint8_t takeByte() noexcept {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> inputsUnder(const fs::path &root) {
+std::vector<fs::path> inputsUnder(const fs::path& root) {
   std::vector<fs::path> found;
   if (fs::is_directory(root)) {
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
       if (entry.is_regular_file()) found.push_back(entry.path());
     }
     std::sort(found.begin(), found.end());
@@ -33,7 +33,7 @@ std::vector<fs::path> inputsUnder(const fs::path &root) {
 
 // Runs the target on the exact bytes of the file, in a buffer of exactly that
 // size, so that a read one past the end is caught by the sanitizers.
-bool replay(const fs::path &file) {
+bool replay(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", file.c_str());
@@ -48,11 +48,11 @@ bool replay(const fs::path &file) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   std::size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]).starts_with("-")) continue;  // libFuzzer's options mean nothing here
-    for (const fs::path &file : inputsUnder(argv[i])) {
+    for (const fs::path& file : inputsUnder(argv[i])) {
       std::fprintf(stderr, "replaying %s\n", file.c_str());
       if (!replay(file)) return 1;
       ++count;

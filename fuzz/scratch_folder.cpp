@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-CScratchFolder &CScratchFolder::instance() {
+CScratchFolder& CScratchFolder::instance() {
   static CScratchFolder folder;
   return folder;
 }
@@ -54,12 +54,12 @@ std::string CScratchFolder::read(std::string_view name) const {
 std::vector<std::string> CScratchFolder::names() const {
   std::vector<std::string> found;
   std::error_code ignored;
-  for (const auto &entry : fs::directory_iterator(folder_, ignored)) found.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder_, ignored)) found.push_back(entry.path().filename().string());
   std::sort(found.begin(), found.end());
   return found;
 }
 
 void CScratchFolder::empty() const {
   std::error_code ignored;
-  for (const auto &entry : fs::directory_iterator(folder_, ignored)) fs::remove_all(entry.path(), ignored);
+  for (const auto& entry : fs::directory_iterator(folder_, ignored)) fs::remove_all(entry.path(), ignored);
 }

@@ -10,10 +10,10 @@
 // normally. Each target uses a few fixed file names, rewritten per input.
 class CScratchFolder {
  public:
-  static CScratchFolder &instance();
+  static CScratchFolder& instance();
 
-  CScratchFolder(const CScratchFolder &) = delete;
-  CScratchFolder &operator=(const CScratchFolder &) = delete;
+  CScratchFolder(const CScratchFolder&) = delete;
+  CScratchFolder& operator=(const CScratchFolder&) = delete;
 
   std::string path(std::string_view name) const;
   // Writes `bytes` as the file `name` and answers its path.

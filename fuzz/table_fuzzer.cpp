@@ -22,14 +22,14 @@ struct CPass {
   std::string failure;  // empty when the pass completed
 };
 
-void checkCell(const std::string &cell) {
+void checkCell(const std::string& cell) {
   FUZZ_CHECK_MSG(cell.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos, cell);
   if (cell.empty()) return;
   FUZZ_CHECK_MSG(CTable::kTrimSet.find(cell.front()) == std::string_view::npos, cell);
   FUZZ_CHECK_MSG(CTable::kTrimSet.find(cell.back()) == std::string_view::npos, cell);
 }
 
-CPass rowPass(CTokenizer &tokenizer, int first, int second) {
+CPass rowPass(CTokenizer& tokenizer, int first, int second) {
   CPass pass;
   std::string a;
   std::string b;
@@ -48,7 +48,7 @@ CPass rowPass(CTokenizer &tokenizer, int first, int second) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CFuzzInput input(data, size);
   const std::uint8_t columns = input.takeByte();
   const int first = (columns & 7) - 1;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!failure.empty()) {
     FUZZ_CHECK_MSG(failure.starts_with("No closing quotation mark in the line: "), failure);
   }
-  for (const std::string &name : table.columnNames) checkCell(name);
+  for (const std::string& name : table.columnNames) checkCell(name);
 
   CTokenizer fromFile(table.path);
   const CPass filePass = rowPass(fromFile, first, second);

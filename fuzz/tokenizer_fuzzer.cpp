@@ -27,7 +27,7 @@ struct CSplit {
   std::string failure;              // empty when the split completed
 };
 
-void checkToken(const CTokenizer &tokenizer, std::string_view token, std::string_view delimiters) {
+void checkToken(const CTokenizer& tokenizer, std::string_view token, std::string_view delimiters) {
   const std::string_view line = tokenizer.currentLine();
   FUZZ_CHECK(token.data() >= line.data() && token.data() + token.size() <= line.data() + line.size());
   FUZZ_CHECK(line.find('\n') == std::string_view::npos);
@@ -39,15 +39,15 @@ void checkToken(const CTokenizer &tokenizer, std::string_view token, std::string
   if (before != '"' && before != '\'') FUZZ_CHECK(token.find_first_of(delimiters) == std::string_view::npos);
 }
 
-void record(CTokenizer &tokenizer, std::string_view token, std::string_view delimiters, CSplit &result,
-            std::uint64_t &consumed, std::uint64_t inputSize) {
+void record(CTokenizer& tokenizer, std::string_view token, std::string_view delimiters, CSplit& result,
+            std::uint64_t& consumed, std::uint64_t inputSize) {
   checkToken(tokenizer, token, delimiters);
   result.tokens.push_back(std::to_string(tokenizer.skippedDelimiters()) + ":" + std::string(token));
   FUZZ_CHECK(tokenizer.bytesConsumed() >= consumed && tokenizer.bytesConsumed() <= inputSize);
   consumed = tokenizer.bytesConsumed();
 }
 
-CSplit split(CTokenizer &tokenizer, std::string_view delimiters, bool acrossLines, std::uint64_t inputSize) {
+CSplit split(CTokenizer& tokenizer, std::string_view delimiters, bool acrossLines, std::uint64_t inputSize) {
   CSplit result;
   std::uint64_t consumed = 0;
   result.failure = failureMessage([&] {
@@ -69,7 +69,7 @@ CSplit split(CTokenizer &tokenizer, std::string_view delimiters, bool acrossLine
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CFuzzInput input(data, size);
   const std::uint8_t options = input.takeByte();
   const std::string_view delimiters = kDelimiterSets[options & 3];
