@@ -6,8 +6,11 @@ BUILD_SANITIZE := build-sanitize
 JOBS           := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
 CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
+BUILD_FUZZ     := build-fuzz
+FUZZ_PACKAGES  := clang libclang-rt-14-dev
+FUZZ_SECONDS   := 60
 
-.PHONY: all deps configure build test run bench test-sanitize clean
+.PHONY: all deps configure build test run bench test-sanitize fuzz clean
 
 all: build
 
@@ -51,6 +54,16 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
 
+# Builds the fuzz targets with clang and libFuzzer and runs each for
+# FUZZ_SECONDS from its checked-in corpus; new inputs are kept in
+# build/fuzz-corpus/, findings in build/fuzz-findings/.
+fuzz: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON \
+	  -DTABULINK_FUZZ=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) --target tabulink_fuzzers -j $(JOBS)
+	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(BUILD)/fuzz-corpus $(BUILD)/fuzz-findings
+
 # Builds and runs every benchmark; the rows land in build/bench/results.tsv.
 bench: build
 	@rm -f $(BUILD)/bench/results.tsv
@@ -64,4 +77,4 @@ bench: build
 	  { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5 }' $(BUILD)/bench/results.tsv
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SANITIZE)
+	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_FUZZ)

@@ -1,8 +1,10 @@
 #include "app/command_log.h"
 
+#include <exception>
 #include <system_error>
 
 #include "app/user_state_folder.h"
+#include "model/atomic_file.h"
 
 namespace {
 
@@ -28,21 +30,33 @@ CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {
 
 CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : path_(path), flush_(flush) {
   if (path_.empty()) return;
-  out_.open(path_, std::ios::binary | std::ios::trunc);
-  open_ = out_.is_open();
+  file_ = std::make_unique<CAtomicFile>(path_.string());
+  open_ = file_->stream().good();
   if (open_ && flush_ == LogFlush::Blocks) pending_.reserve(kBlockSize + 1024);
 }
 
 CCommandLog::CCommandLog(CCommandLog&& other) noexcept
     : path_(std::move(other.path_)),
-      out_(std::move(other.out_)),
+      file_(std::move(other.file_)),
       pending_(std::move(other.pending_)),
       flush_(other.flush_),
       open_(other.open_) {
   other.open_ = false;
 }
 
-CCommandLog::~CCommandLog() { flush(); }
+CCommandLog::~CCommandLog() {
+  flush();
+  if (!file_) return;
+  if (!open_) {
+    file_->discard();
+    return;
+  }
+  try {
+    file_->commit();
+  } catch (const std::exception&) {
+    // The earlier log stays; the command goes on.
+  }
+}
 
 void CCommandLog::tableHeading(std::string_view tablePath) {
   line({"------------------------------------", tablePath, "-----------------------------------"});
@@ -57,9 +71,10 @@ void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
 
 void CCommandLog::flush() {
   if (!open_ || pending_.empty()) return;
-  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-  out_.flush();
+  std::ofstream& out = file_->stream();
+  out.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  out.flush();
   pending_.clear();
-  // A disk that fills up loses the rest of the log, not the command.
-  if (!out_) open_ = false;
+  // A disk that fills up loses the log, not the command.
+  if (!out) open_ = false;
 }
