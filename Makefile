@@ -7,8 +7,11 @@ JOBS           := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
 PEER_PACKAGES  := python3-igraph python3-networkx python3-pandas libexpat1-dev
 CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
+BUILD_FUZZ     := build-fuzz
+FUZZ_PACKAGES  := clang libclang-rt-14-dev
+FUZZ_SECONDS   := 60
 
-.PHONY: all deps configure build test run bench bench-peers bench-peers-deps test-sanitize clean
+.PHONY: all deps configure build test run bench bench-peers test-sanitize fuzz clean
 
 all: build
 
@@ -52,6 +55,16 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
 
+# Builds the fuzz targets with clang and libFuzzer and runs each for
+# FUZZ_SECONDS from its checked-in corpus; new inputs are kept in
+# build/fuzz-corpus/, findings in build/fuzz-findings/.
+fuzz: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON \
+	  -DTABULINK_FUZZ=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) --target tabulink_fuzzers -j $(JOBS)
+	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(BUILD)/fuzz-corpus $(BUILD)/fuzz-findings
+
 # Builds and runs every benchmark; the rows land in build/bench/results.tsv.
 # With TABULINK_BENCH_PEERS=1 (make bench-peers) the comparisons with the peer
 # tools run too, and their table lands in build/bench/comparisons.md.
@@ -67,29 +80,13 @@ bench: build
 	  { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5 }' $(BUILD)/bench/results.tsv
 	@if [ -f $(BUILD)/bench/comparisons.md ]; then echo; echo "build/bench/comparisons.md:"; cat $(BUILD)/bench/comparisons.md; fi
 
-# The peer tools of the comparisons, from Debian: installed when missing (as
-# root), or the line that installs them is printed and make stops.
-bench-peers-deps:
-	@missing=""; \
-	for p in $(PEER_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-	  else \
-	    echo "The comparisons need these Debian packages:$$missing"; \
-	    echo "Install them with:"; \
-	    echo "  sudo apt-get install -y$$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
-
 # Every benchmark, plus Tabulink side by side with the peer tools on the same
-# files (python-igraph, networkx, expat).
-bench-peers: bench-peers-deps
+# files (python-igraph, networkx, expat). The peer tools come from Debian:
+# installed when missing (as root), or the line that installs them is printed
+# and make stops.
+bench-peers: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PEER_PACKAGES)"
 	@$(MAKE) --no-print-directory bench TABULINK_BENCH_PEERS=1
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SANITIZE)
+	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_FUZZ)

@@ -1,8 +1,10 @@
 #include "app/command_log.h"
 
+#include <exception>
 #include <system_error>
 
 #include "app/user_state_folder.h"
+#include "model/atomic_file.h"
 #include "model/short_copy.h"
 
 namespace {
@@ -29,14 +31,14 @@ CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {
 
 CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : path_(path), flush_(flush) {
   if (path_.empty()) return;
-  out_.open(path_, std::ios::binary | std::ios::trunc);
-  open_ = out_.is_open();
+  file_ = std::make_unique<CAtomicFile>(path_.string());
+  open_ = file_->stream().good();
   if (open_) block_ = std::make_unique<char[]>(kBlockSize);
 }
 
 CCommandLog::CCommandLog(CCommandLog&& other) noexcept
     : path_(std::move(other.path_)),
-      out_(std::move(other.out_)),
+      file_(std::move(other.file_)),
       block_(std::move(other.block_)),
       used_(other.used_),
       flush_(other.flush_),
@@ -44,7 +46,19 @@ CCommandLog::CCommandLog(CCommandLog&& other) noexcept
   other.open_ = false;
 }
 
-CCommandLog::~CCommandLog() { flush(); }
+CCommandLog::~CCommandLog() {
+  flush();
+  if (!file_) return;
+  if (!open_) {
+    file_->discard();
+    return;
+  }
+  try {
+    file_->commit();
+  } catch (const std::exception&) {
+    // The earlier log stays; the command goes on.
+  }
+}
 
 void CCommandLog::tableHeading(std::string_view tablePath) {
   line({"------------------------------------", tablePath, "-----------------------------------"});
@@ -58,10 +72,11 @@ void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
   if (used_ + size > kBlockSize) flush();
   if (size > kBlockSize) {
     // A line longer than a block goes out on its own, whole.
-    for (const std::string_view piece : pieces) out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    out_.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
-    out_.flush();
-    if (!out_) open_ = false;
+    std::ofstream& out = file_->stream();
+    for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+    out.flush();
+    if (!out) open_ = false;
     return;
   }
   char* at = block_.get() + used_;
@@ -73,9 +88,10 @@ void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
 
 void CCommandLog::flush() {
   if (!open_ || used_ == 0) return;
-  out_.write(block_.get(), static_cast<std::streamsize>(used_));
-  out_.flush();
+  std::ofstream& out = file_->stream();
+  out.write(block_.get(), static_cast<std::streamsize>(used_));
+  out.flush();
   used_ = 0;
-  // A disk that fills up loses the rest of the log, not the command.
-  if (!out_) open_ = false;
+  // A disk that fills up loses the log, not the command.
+  if (!out) open_ = false;
 }

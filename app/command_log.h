@@ -8,13 +8,19 @@
 // is pending when the log is closed, also when the command fails), so a pass
 // over a million rows is not slowed by a write per line; flush() writes the
 // pending lines at once.
+//
+// The new log replaces the earlier one when it is closed, complete: until
+// then its lines go to a temporary file beside it. So a disk that fills up
+// leaves the earlier log whole rather than cut short, and no temporary file
+// behind.
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+
+class CAtomicFile;
 
 enum class LogFlush {
   Blocks,     // write when a block has filled up, and on flush() and close
@@ -30,7 +36,7 @@ public:
   // (readable by the user alone) when it is missing.
   static CCommandLog inStateFolder(std::string_view fileName);
 
-  // Opens `path`, replacing the file; the log drops its lines when it cannot.
+  // Opens a log that will replace `path`; the log drops its lines when it cannot.
   explicit CCommandLog(const std::filesystem::path& path, LogFlush flush = LogFlush::Blocks);
   ~CCommandLog();
   CCommandLog(CCommandLog&&) noexcept;
@@ -50,7 +56,7 @@ public:
 
 private:
   std::filesystem::path path_;
-  std::ofstream out_;
+  std::unique_ptr<CAtomicFile> file_;
   std::unique_ptr<char[]> block_;  // the pending lines, used_ bytes of them
   std::size_t used_ = 0;
   LogFlush flush_;

@@ -35,15 +35,18 @@ TEST(CommandLog, EveryLineReachesTheFileInOrder) {
   EXPECT_EQ(readFile(path), expected);
 }
 
-TEST(CommandLog, LinesReachTheFileAtOnceWhenFlushedEveryLine) {
+// Flushed line by line or in blocks, the log that replaces the file is the same.
+TEST(CommandLog, EveryLineAndBlocksWriteTheSameLog) {
   TempDir dir;
-  const std::string path = dir.file("log.txt");
-  CCommandLog log(path, LogFlush::EveryLine);
-  log.line({"a", "b"});
-  EXPECT_EQ(readFile(path), "ab\r\n");
-  CCommandLog blocks(dir.file("blocks.txt"));
-  blocks.line({"c"});
-  EXPECT_EQ(readFile(dir.file("blocks.txt")), "");
-  blocks.flush();
-  EXPECT_EQ(readFile(dir.file("blocks.txt")), "c\r\n");
+  for (const LogFlush flush : {LogFlush::EveryLine, LogFlush::Blocks}) {
+    const std::string path = dir.file(flush == LogFlush::EveryLine ? "lines.txt" : "blocks.txt");
+    writeFile(path, "the earlier log");
+    {
+      CCommandLog log(path, flush);
+      log.line({"a", "b"});
+      log.line({"c"});
+      log.flush();
+    }
+    EXPECT_EQ(readFile(path), "ab\r\nc\r\n");
+  }
 }

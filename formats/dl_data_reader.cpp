@@ -55,13 +55,6 @@ private:
   float value_ = 0;
 };
 
-float toFloat(double value) noexcept {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (value > kMax) return std::numeric_limits<float>::infinity();
-  if (value < -kMax) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
-}
-
 // A decimal number that is the whole token: sign, digits, point, exponent.
 std::optional<float> wholeNumber(std::string_view token) noexcept {
   // Most cells of a matrix are a single digit, most often 0.
@@ -77,8 +70,8 @@ std::optional<float> wholeNumber(std::string_view token) noexcept {
   double value = 0.0;
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
   if (result.ptr != digits.data() + digits.size()) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) return toFloat(textToReal(token));
-  return toFloat(negative ? -value : value);
+  if (result.ec == std::errc::result_out_of_range) return toFiniteFloat(textToReal(token));
+  return toFiniteFloat(negative ? -value : value);
 }
 
 bool startsWith(std::string_view token, char letter) noexcept { return !token.empty() && token.front() == letter; }
@@ -376,7 +369,7 @@ void CDlReader::readEdgeLists(bool oneMode) {
       const std::int64_t target = numbers.column(required());
       const std::optional<std::string_view> weight = tokenizer_.nextToken();
       checkCell(graph, source - 1, target - 1);
-      cells.add(source - 1, target - 1, weight ? toFloat(textToReal(*weight)) : 1.0f);
+      cells.add(source - 1, target - 1, weight ? toFiniteFloat(textToReal(*weight)) : 1.0f);
     }
     cells.flush();
   }

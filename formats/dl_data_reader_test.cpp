@@ -31,8 +31,8 @@ TEST(DlDataReader, FullMatrixIgnoresLineLayoutAndStoresNoZeros) {
 TEST(DlDataReader, MatrixValuesMustBeWholeNumbers) {
   const std::pair<const char*, const char*> accepted[] = {
       {"7", "7"},      {"-2.5", "-2.5"}, {"+4", "4"},         {".5", "0.5"},     {"5.", "5"},
-      {"1e3", "1000"}, {"1E-2", "0.01"}, {"-1.5e+2", "-150"}, {"1e400", "inf"},  {"-1e400", "-inf"},
-      {"1e39", "inf"}, {"1e-400", ""},   {"007", "7"},        {"'3'", "3"},
+      {"1e3", "1000"}, {"1E-2", "0.01"}, {"-1.5e+2", "-150"}, {"1e400", "3.40282e+038"},  {"-1e400", "-3.40282e+038"},
+      {"1e39", "3.40282e+038"}, {"1e-400", ""},   {"007", "7"},        {"'3'", "3"},
   };
   for (const auto& [token, stored] : accepted) {
     SCOPED_TRACE(token);
@@ -230,6 +230,8 @@ TEST(DlDataReader, BlockMatrixFailures) {
   // Cells are cheap to declare and dear to store.
   EXPECT_NSP(parseText("dl nr=1 nc=2000000000 format=bm data: rows all cols all value 1"),
              "Block statement sets too many cells for graph  x .");
+  EXPECT_NSP(parseText("dl n=5000 format=bm data: rows all cols all value 1"),
+             "Block statement sets too many cells for graph  x .");
 }
 
 TEST(DlDataReader, RangeErrorNamesTheGraph) {
@@ -265,6 +267,10 @@ TEST(DlDataReader, DimensionsAreCheckedBeforeAnyMatrixIsSized) {
       {"dl n=99999999999 format=bm data:", "Matrices too large to read: NM = 1, NR = 2147483647, NC = 2147483647"},
       {"dl n=2 nm=2000000000 diagonal absent format=lh data:",
        "Matrices too large to read: NM = 2000000000, NR = 2, NC = 2"},
+      // Sixty million empty rows would take almost 2 GB before the first edge.
+      {"dl n=60000000 format=el1 data:\n1 2\n", "Matrices too large to read: NM = 1, NR = 60000000, NC = 60000000"},
+      {"dl n=1000000 nm=300 format=el1 data:\n1 2\n",
+       "Matrices too large to read: NM = 300, NR = 1000000, NC = 1000000"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);

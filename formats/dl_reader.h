@@ -34,8 +34,11 @@ public:
 
   // Most memory that setting up the graphs of a header, or filling the cells
   // of one block statement, may take; beyond it the file is refused before
-  // anything is allocated.
-  static constexpr std::int64_t kMemoryBudget = std::int64_t{1} << 31;
+  // anything is allocated. 256 MiB: about 8 million rows over all matrices,
+  // or 16 million cells in one statement. A header of a few bytes must not
+  // make the program claim gigabytes, which a small machine answers by
+  // ending the process rather than by failing the allocation.
+  static constexpr std::int64_t kMemoryBudget = std::int64_t{1} << 28;
 
   // The integer a token starts with: optional sign, then decimal digits up to
   // the first other character; 0 without digits ("5.7" gives 5, "x" gives 0).

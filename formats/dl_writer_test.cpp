@@ -162,3 +162,11 @@ TEST(DlWriter, EmptyGraphDoesNotReadBack) {
   EXPECT_EQ(edgesOf(edgeless.graph()), "");
   EXPECT_EQ(edgeless.header().format, DlFormat::EDGELIST2);
 }
+
+TEST(DlWriter, WeightsBeyondTheRangeOfAFloatReadBack) {
+  // Read as infinities, they were saved as "inf", which the reader refuses.
+  const CDlTextParse parse("dl n=2 format=edgelist1 data:\n1 2 21e39\n2 1 -1e400\n");
+  EXPECT_EQ(parse.edges(), "(0,1)=3.40282e+038 (1,0)=-3.40282e+038");
+  const CDlTextParse back(dlOf(parse.graph()));
+  EXPECT_EQ(back.edges(), parse.edges());
+}

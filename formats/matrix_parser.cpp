@@ -84,7 +84,7 @@ std::int64_t readCells(CTokenizer& tokenizer, std::string_view first, float zero
   for (std::optional<std::string_view> field = first;;) {
     // One digit is what most cells of a network matrix are; it needs no parser.
     const float value = field->size() == 1 && isDigit(field->front()) ? static_cast<float>(field->front() - '0')
-                                                                      : static_cast<float>(textToReal(*field));
+                                                                      : toFiniteFloat(textToReal(*field));
     if (value != zero) cells.push_back({column, value});
     field = tokenizer.nextToken();
     if (!field) return column + 1;

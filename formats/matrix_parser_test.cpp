@@ -201,6 +201,16 @@ TEST(MatrixParser, WrittenMatricesReadBackTheSame) {
   }
 }
 
+TEST(MatrixParser, CellsBeyondTheRangeOfAWeightReadAsTheLargestWeight) {
+  // Read as infinities, they would be saved as "inf", which reads back as a label.
+  const CGraph graph = readCsv("1e39,-24444444444444444444444444444444444444444,1e999\n");
+  EXPECT_EQ(edgesOf(graph), "(0,0)=3.40282e+038 (0,1)=-3.40282e+038 (0,2)=3.40282e+038");
+  CGraphParserCSV<CGraph> parser;
+  const CGraph back = readText(parser, writeText(parser, graph));
+  EXPECT_EQ(edgesOf(back), edgesOf(graph));
+  EXPECT_TRUE(parser.rowLabels.empty());
+}
+
 // The blank-separated matrices of another tool, read by our rules: a comment
 // line is a label line and a pipe a cell, which their authors did not mean.
 TEST(MatrixParser, ReadsTheBlankSeparatedMatricesOfPeers) {

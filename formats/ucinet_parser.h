@@ -26,7 +26,10 @@ public:
   // file" for a file that is missing (the header is tried first), and a
   // message naming the file for a header that is malformed or truncated or
   // whose dimensions cannot be held, and for a data file shorter than its
-  // header declares.
+  // header declares. Nothing is sized before both are known to be sound: the
+  // cells must be in the data file, and the empty rows a header may declare
+  // are bounded (at most 32767 levels and 4,194,304 rows over all levels,
+  // some 128 MiB), so that a header of a few bytes cannot claim gigabytes.
   void parseFile(const std::string& fileName, const CGraphDescriptor& defaultDescriptor);
 
   // Reads a header from `in` into `header`; `fileName` names it in messages.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "model/nsp_exception.h"
 
@@ -122,6 +123,13 @@ double textToReal(std::string_view text) noexcept {
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) value = overflows(number) ? HUGE_VAL : 0.0;
   return negative ? -value : value;
+}
+
+float toFiniteFloat(double x) noexcept {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (x > kLargest) return std::numeric_limits<float>::max();
+  if (x < -kLargest) return -std::numeric_limits<float>::max();
+  return static_cast<float>(x);
 }
 
 std::string textFrom(const char* chars) { return chars == nullptr ? std::string() : std::string(chars); }

@@ -38,6 +38,12 @@ void appendRealText(std::string& out, double x);
 // No such number gives 0. Hexadecimal, "inf" and "nan" are not numbers here.
 double textToReal(std::string_view text) noexcept;
 
+// `x` as a float: the nearest one, where a value beyond the range of a float
+// is the largest float of its sign rather than an infinity. Weights read from
+// text go through this: an infinite weight would be saved as "inf", which no
+// reader takes for a number, so the saved file would not load. NaN stays NaN.
+float toFiniteFloat(double x) noexcept;
+
 // Absent gives the empty text.
 std::string textFrom(const char* chars);
 

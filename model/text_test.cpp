@@ -1,6 +1,7 @@
 #include "model/text.h"
 
 #include <clocale>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -60,6 +61,17 @@ TEST(Text, TextToRealTakesTheLeadingDecimalNumber) {
   for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(textToReal(text), expected) << text;
   EXPECT_EQ(textToReal("1e400"), std::numeric_limits<double>::infinity());
   EXPECT_EQ(textToReal("-1e400"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(Text, RealsBeyondTheRangeOfAFloatBecomeTheLargestFloat) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const std::pair<double, float> cases[] = {
+      {1.5, 1.5f}, {-2.0, -2.0f}, {1e39, kLargest}, {-1e39, -kLargest}, {HUGE_VAL, kLargest}, {-HUGE_VAL, -kLargest},
+      {kLargest, kLargest}, {1e-50, 0.0f},
+  };
+  for (const auto& [x, expected] : cases) EXPECT_EQ(toFiniteFloat(x), expected) << x;
+  EXPECT_TRUE(std::isnan(toFiniteFloat(std::nan(""))));
+  EXPECT_EQ(realToText(toFiniteFloat(textToReal("1e400"))), "3.40282e+038");
 }
 
 TEST(Text, StreamStateRaisesOnTheThreeSingleFlags) {

@@ -1,9 +1,8 @@
 #include "xml/dynetml_sax_reader.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "model/nsp_exception.h"
 #include "model/text.h"
@@ -222,11 +221,10 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   if (value == 0.0) return;
 
   using Edge = typename Graph::Edge;
-  using Value = typename Graph::Value;
-  // Beyond the weight's range a conversion is undefined; such a weight is infinite.
-  constexpr Value kInfinity = std::numeric_limits<Value>::infinity();
-  const bool tooLarge = std::fabs(value) > static_cast<double>(std::numeric_limits<Value>::max());
-  const Edge edge(tooLarge ? (value > 0 ? kInfinity : -kInfinity) : static_cast<Value>(value));
+  static_assert(std::is_same_v<typename Graph::Value, float>, "weights are floats");
+  // Beyond the weight's range the largest weight, not an infinity: that would
+  // be saved as "inf", which loads as no edge at all.
+  const Edge edge(toFiniteFloat(value));
   currentGraph_->setEdge(row, column, edge);
   if (currentGraph_->undirected() && currentGraph_->descriptor.isOneMode()) currentGraph_->setEdge(column, row, edge);
 }

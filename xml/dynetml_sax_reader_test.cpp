@@ -234,7 +234,7 @@ TEST(DynetmlReader, EdgesAndDirection) {
                                              "<graph sourceType=\"task\" targetType=\"agent\" id=\"x\" name=\"named\"/>"
                                              "</networks>"));
   ASSERT_EQ(network.graphs.size(), 6u);
-  EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=1;0>2=inf;2>0=2.5;2>1=7;");
+  EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=1;0>2=3.40282e+038;2>0=2.5;2>1=7;");
   EXPECT_FALSE(network.graphs[0].undirected());
   EXPECT_EQ(edgesOf(network.graphs[1]), "0>1=3;1>0=3;");
   EXPECT_TRUE(network.graphs[1].undirected());
@@ -246,6 +246,20 @@ TEST(DynetmlReader, EdgesAndDirection) {
   EXPECT_EQ(edgesOf(network.graphs[4]), "1>0=1;");  // two-mode: not mirrored
   EXPECT_EQ(network.graphs[5].descriptor.id, "named");  // "name" before "id"
   expectConsistent(network);
+}
+
+TEST(DynetmlReader, WeightsBeyondTheRangeOfAFloatSurviveASave) {
+  // Read as infinities, they were saved as "inf", which loads as no edge.
+  TempDir dir;
+  const CNetwork network = loaded(metaMatrix(std::string(kAgents) +
+                                             "<networks><graph sourceType=\"agent\" targetType=\"agent\">"
+                                             "<edge source=\"a\" target=\"b\" value=\"1e39\"/>"
+                                             "<edge source=\"b\" target=\"a\" value=\"-1e400\"/>"
+                                             "</graph></networks>"));
+  EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=3.40282e+038;1>0=-3.40282e+038;");
+  CNetwork again;
+  CDynetmlSaxReader(again).parseFile(saved(network, dir, "weights.xml"));
+  EXPECT_EQ(edgesOf(again.graphs[0]), edgesOf(network.graphs[0]));
 }
 
 TEST(DynetmlReader, EdgeIdsAreLookedUpInTheirOwnGraphsNodeSets) {

@@ -1,0 +1,386 @@
+// Failing disks and vanishing files under every save and every reader: a
+// failed save is reported with a clear message, the earlier file of that name
+// is left as it was and no temporary file stays behind; a reader given a
+// folder, an unreadable file or a file cut off mid-line answers with its
+// message.
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/dialog_test_support.h"
+#include "model/graph.h"
+#include "model/test_support.h"
+#include "table/key_creation.h"
+
+using tabulink_testing::CStateHome;
+using tabulink_testing::DialogTest;
+using tabulink_testing::readFile;
+using tabulink_testing::TempDir;
+using tabulink_testing::Texts;
+using tabulink_testing::writeFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small file system of its own (a tmpfs of kBytes), mounted for the test's
+// life; it needs root, so tests skip when it cannot be had.
+class CFullDisk {
+ public:
+  static constexpr std::size_t kBytes = 64 * 1024;
+
+  CFullDisk() {
+    if (::geteuid() != 0) {
+      reason_ = "mounting a small tmpfs needs root";
+      return;
+    }
+    const std::string options = "size=" + std::to_string(kBytes);
+    if (::mount("tabulink-full-disk", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~CFullDisk() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  CFullDisk(const CFullDisk&) = delete;
+  CFullDisk& operator=(const CFullDisk&) = delete;
+
+  bool mounted() const noexcept { return mounted_; }
+  const std::string& reason() const noexcept { return reason_; }
+  std::string file(std::string_view name) const { return dir_.file(name); }
+
+  // Takes all the space that is left, so that the next write fails.
+  void fill() const {
+    std::FILE* filler = std::fopen(file("filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::vector<char> block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+    }
+    std::fclose(filler);
+  }
+
+  // The names in the file system, sorted, the filler left out.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (entry.path().filename() != "filler") found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+#define SKIP_WITHOUT_FULL_DISK(disk) \
+  if (!(disk).mounted()) GTEST_SKIP() << (disk).reason()
+
+// Whether the file holds exactly `content`, without printing a whole file that does not.
+::testing::AssertionResult holds(const std::string& path, std::string_view content) {
+  const std::string found = readFile(path);
+  if (found == content) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << path << " holds " << found.size() << " bytes beginning \""
+                                       << found.substr(0, 40) << "\", not \"" << content << "\"";
+}
+
+// A table of `rows` rows whose numeric keys take about 7 bytes a row, catenated ones about 20.
+std::string tableOf(int rows) {
+  std::string table = "name,place\n";
+  for (int i = 0; i < rows; ++i) table += "person " + std::to_string(i) + ",town " + std::to_string(i % 7) + "\n";
+  return table;
+}
+
+}  // namespace
+
+TEST(FullDisk, KeyFileThatOutgrowsTheDiskKeepsTheEarlierFile) {
+  CFullDisk disk;
+  SKIP_WITHOUT_FULL_DISK(disk);
+  TempDir elsewhere;
+  const std::string table = elsewhere.file("table.csv");
+  writeFile(table, tableOf(40000));
+  const std::string keys = disk.file("keys.txt");
+  writeFile(keys, "Key\r\nearlier\r\n");
+  for (const KeyKind kind : {KeyKind::Numeric, KeyKind::Catenation}) {
+    EXPECT_NSP(createKeys(keys, table, 2, {0, 1}, kind), "Could not write the file: " + keys);
+    EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
+    EXPECT_EQ(disk.names(), std::vector<std::string>{"keys.txt"});
+  }
+}
+
+TEST(FullDisk, KeyFileOnADiskAlreadyFull) {
+  CFullDisk disk;
+  SKIP_WITHOUT_FULL_DISK(disk);
+  TempDir elsewhere;
+  const std::string table = elsewhere.file("table.csv");
+  writeFile(table, tableOf(3));
+  const std::string keys = disk.file("keys.txt");
+  writeFile(keys, "Key\r\nearlier\r\n");
+  disk.fill();
+  EXPECT_NSP(createKeys(keys, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + keys);
+  EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
+  EXPECT_EQ(disk.names(), std::vector<std::string>{"keys.txt"});
+}
+
+TEST(BadTableFile, KeyCreationAnswersWithItsMessageAndKeepsTheEarlierFile) {
+  TempDir dir;
+  const std::string keys = dir.file("keys.txt");
+  writeFile(keys, "earlier");
+  const std::string cut = dir.file("cut.csv");
+  writeFile(cut, "name,place\nalice,\"over the");  // cut off inside a quoted field
+  const std::string unreadable = dir.file("unreadable.csv");
+  writeFile(unreadable, "name\nalice\n");
+  fs::permissions(unreadable, fs::perms::none);
+  const bool root = ::geteuid() == 0;  // root reads any file
+
+  struct Case {
+    std::string table;
+    const char* message;
+  } cases[] = {
+      {dir.path().string(), "Could not open the file"},
+      {dir.file("missing.csv"), "Could not open the file"},
+      {cut, "Error in line 1"},
+      {root ? std::string() : unreadable, "Could not open the file"},
+  };
+  for (const Case& c : cases) {
+    if (c.table.empty()) continue;
+    SCOPED_TRACE(c.table);
+    EXPECT_NSP(createKeys(keys, c.table, 2, {0, 1}, KeyKind::Numeric), c.message);
+    EXPECT_TRUE(holds(keys, "earlier"));
+  }
+}
+
+TEST(BadTarget, KeyFileOverAFolderOrInAMissingFolder) {
+  TempDir dir;
+  const std::string table = dir.file("table.csv");
+  writeFile(table, tableOf(3));
+  const std::string folder = dir.file("keys");
+  fs::create_directory(folder);
+  writeFile(dir.file("keys/inside.txt"), "kept");
+  EXPECT_NSP(createKeys(folder, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + folder);
+  EXPECT_TRUE(holds(dir.file("keys/inside.txt"), "kept"));
+  const std::string missing = dir.file("missing/keys.txt");
+  EXPECT_NSP(createKeys(missing, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + missing);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"keys", "table.csv"}));
+}
+
+namespace {
+
+// Every graph of the network has the size of its node sets.
+::testing::AssertionResult consistent(const CNetwork& network) {
+  for (const CGraph& graph : network.graphs) {
+    const CNodeSet* source = network.findNodeSet(graph.descriptor.source);
+    const CNodeSet* target = network.findNodeSet(graph.descriptor.target);
+    if (source == nullptr || target == nullptr) {
+      return ::testing::AssertionFailure() << graph.descriptor.fullText() << " lacks a node set";
+    }
+    if (graph.rowCount() != source->nodeCount() || graph.columnCount() != target->nodeCount()) {
+      return ::testing::AssertionFailure()
+             << graph.descriptor.fullText() << " is " << graph.rowCount() << " x " << graph.columnCount() << " over "
+             << source->nodeCount() << " and " << target->nodeCount() << " nodes";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The main dialog with a small full disk beside its folder of tables.
+class FullDiskCommandTest : public DialogTest {
+ protected:
+  // A network of `rows` agents who each know the next: its DyNetML file takes
+  // about 100 bytes a row.
+  void buildNetwork(int rows) {
+    std::string table = "who,whom\r\n";
+    for (int i = 0; i < rows; ++i) table += "person" + std::to_string(i) + ",person" + std::to_string(i + 1) + "\r\n";
+    loadTable(table);
+    addGraph(0, 1);
+    ASSERT_TRUE(toolkit_.boxes().empty());
+    ASSERT_EQ(dialog_.network().graphs.size(), 1u);
+  }
+
+  CFullDisk disk_;
+};
+
+}  // namespace
+
+TEST_F(FullDiskCommandTest, SaveNetworkReportsTheFailureAndKeepsTheEarlierFile) {
+  SKIP_WITHOUT_FULL_DISK(disk_);
+  buildNetwork(2000);
+  const std::string path = disk_.file("network.xml");
+  writeFile(path, "earlier network");
+  toolkit_.queueSaveFileName(path);
+  window_->click(kIdSaveNetwork);
+  EXPECT_EQ(boxes(), Texts{"Save Error|Could not write the file: " + path});
+  EXPECT_TRUE(holds(path, "earlier network"));
+  EXPECT_EQ(disk_.names(), Texts{"network.xml"});
+
+  // A small network fits, replacing the earlier file.
+  toolkit_.queueAnswer(MessageAnswer::Yes);
+  window_->click(kIdClearNetwork);
+  toolkit_.clearBoxes();
+  toolkit_.queueSaveFileName(path);
+  window_->click(kIdSaveNetwork);
+  EXPECT_TRUE(toolkit_.boxes().empty());
+  EXPECT_TRUE(readFile(path).starts_with("<?xml"));
+  EXPECT_EQ(disk_.names(), Texts{"network.xml"});
+}
+
+TEST_F(FullDiskCommandTest, CreateKeyFieldReportsTheFailureAndKeepsTheEarlierFile) {
+  SKIP_WITHOUT_FULL_DISK(disk_);
+  std::string table = "name\r\n";
+  for (int i = 0; i < 20000; ++i) table += "person " + std::to_string(i) + "\r\n";
+  loadTable(table);
+  const std::string keys = disk_.file("keys.txt");
+  writeFile(keys, "Key\r\nearlier\r\n");
+  toolkit_.queueSaveFileName(keys);
+  toolkit_.queueScript([](CHeadlessDialog& window) {
+    window.selectEntries(kIdKeyColumns, {0});
+    window.click(kIdKeyCatenation);
+    window.click(kIdKeySave);
+    EXPECT_FALSE(window.ended());
+  });
+  window_->click(kIdCreateKeyField);
+  EXPECT_EQ(boxes(), Texts{"Could not create the keys.\nCould not write the file: " + keys + "\n|Error Creating Keys"});
+  EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
+  EXPECT_EQ(disk_.names(), Texts{"keys.txt"});
+}
+
+// The logs never stop a command; on a full disk the earlier log stays whole
+// rather than being cut short, and no temporary file is left in the folder.
+TEST_F(FullDiskCommandTest, ALogOnAFullDiskKeepsTheEarlierLogAndStopsNothing) {
+  SKIP_WITHOUT_FULL_DISK(disk_);
+  const CStateHome onTheDisk(disk_.file("state"));
+  fs::create_directories(disk_.file("state/tabulink"));
+  const std::string log = disk_.file("state/tabulink/add_graph_logfile.txt");
+  writeFile(log, "earlier log\r\n");
+  disk_.fill();
+  buildNetwork(3000);
+  EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 3000);
+  EXPECT_TRUE(holds(log, "earlier log\r\n"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk_.file("state/tabulink")), {}), 1);
+}
+
+TEST(FullDisk, GraphFilesKeepTheEarlierFilesInEveryFormat) {
+  CFullDisk disk;
+  SKIP_WITHOUT_FULL_DISK(disk);
+  CGraph graph;
+  graph.resize(300, 300);
+  for (std::int32_t i = 0; i < 300; ++i) graph.setEdge(i, (i * 7) % 300, CAttributeEdge<float>(1.5f + i));
+  struct Case {
+    GraphFileType type;
+    std::vector<std::string> files;  // the first is the name given to save
+  } cases[] = {
+      {GRAPH_FILE_RAW, {"graph.txt"}},
+      {GRAPH_FILE_CSV, {"graph.csv"}},
+      {GRAPH_FILE_DL, {"graph.dl"}},
+      {GRAPH_FILE_UCINET, {"graph.##h", "graph.##d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    for (const std::string& name : c.files) writeFile(disk.file(name), "earlier " + name);
+    disk.fill();
+    try {
+      graph.save(disk.file(c.files.front()), c.type);
+      ADD_FAILURE() << "the save succeeded on a full disk";
+    } catch (const nsp_exception& failure) {
+      EXPECT_TRUE(std::string(failure.what()).starts_with("Could not write the file: " + disk.file("graph.")))
+          << failure.what();
+    }
+    for (const std::string& name : c.files) EXPECT_TRUE(holds(disk.file(name), "earlier " + name));
+    std::vector<std::string> sorted = c.files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(disk.names(), sorted);
+    for (const std::string& name : disk.names()) fs::remove(disk.file(name));
+    fs::remove(disk.file("filler"));
+  }
+}
+
+namespace {
+
+class BadFileCommandTest : public DialogTest {
+ protected:
+  std::string graphLines() const {
+    std::string text;
+    for (const std::string& entry : entries(kIdGraphs)) text += entry + ";";
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST_F(BadFileCommandTest, LoadTableOfAFolderOrAnUnreadableFileKeepsTheColumnLists) {
+  loadTable("name,boss\r\nann,bob\r\n");
+  const Texts columns = entries(kIdSourceColumn);
+  fs::create_directory(file("folder.csv"));
+  toolkit_.queueOpenFileName(file("folder.csv"));
+  window_->click(kIdLoadTable);
+  const std::string unreadable = file("unreadable.csv");
+  writeFile(unreadable, "x,y\r\n");
+  fs::permissions(unreadable, fs::perms::none);
+  if (::geteuid() != 0) {  // root reads any file
+    toolkit_.queueOpenFileName(unreadable);
+    window_->click(kIdLoadTable);
+  }
+  EXPECT_EQ(boxes(), Texts(::geteuid() != 0 ? 2 : 1, "Load Error|Could not open the file"));
+  EXPECT_EQ(entries(kIdSourceColumn), columns);
+}
+
+TEST_F(BadFileCommandTest, ATableRemovedAfterLoadTableIsReportedByAddGraphAndAddAttribute) {
+  const std::string table = loadTable("name,boss\r\nann,bob\r\n");
+  fs::remove(table);
+  addGraph(0, 1);
+  addAttribute(0, 1, "boss");
+  EXPECT_EQ(boxes(), (Texts{"Could not open the file|Tabulink", "Could not open the file|Tabulink"}));
+  EXPECT_EQ(dialog_.network().graphs.size(), 1u);
+  EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 0);
+  EXPECT_TRUE(consistent(dialog_.network()));
+}
+
+TEST_F(BadFileCommandTest, ATableCutOffMidLineKeepsTheRowsBeforeIt) {
+  const std::string table = loadTable("name,boss\r\nann,bob\r\ncy,\"d");
+  addGraph(0, 1);
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: cy,\"d|Tabulink"});
+  ASSERT_EQ(dialog_.network().graphs.size(), 1u);
+  EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 1);
+  EXPECT_TRUE(consistent(dialog_.network()));
+  // The same table cut off after a complete line reads every row.
+  toolkit_.clearBoxes();
+  writeFile(table, "name,boss\r\nann,bob\r\ncy,d");
+  addGraph(0, 1);
+  EXPECT_TRUE(toolkit_.boxes().empty());
+  EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 2);
+  EXPECT_TRUE(consistent(dialog_.network()));
+}
+
+TEST_F(BadFileCommandTest, LoadNetworkOfABadFileKeepsTheNetwork) {
+  loadTable("name,boss\r\nann,bob\r\n");
+  addGraph(0, 1);
+  const std::string before = graphLines();
+  const std::string cut = file("cut.xml");
+  writeFile(cut,
+            "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"x\"/></nodeset></nodes>"
+            "<networks><graph sourceType=\"agent\" targetType=\"agent\"><edge source=\"x\" target=\"y");
+  fs::create_directory(file("folder.xml"));
+  for (const std::string& path : {file("folder.xml"), file("missing.xml"), cut}) {
+    SCOPED_TRACE(path);
+    toolkit_.clearBoxes();
+    toolkit_.queueOpenFileName(path);
+    window_->click(kIdLoadNetwork);
+    ASSERT_EQ(toolkit_.boxes().size(), 1u);
+    EXPECT_EQ(toolkit_.boxes()[0].text, "Load Error");
+    EXPECT_EQ(graphLines(), before);
+    EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 1);
+    EXPECT_TRUE(consistent(dialog_.network()));
+  }
+}

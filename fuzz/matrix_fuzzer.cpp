@@ -1,0 +1,92 @@
+// A CSV or raw matrix file of any bytes (the first byte picks the reader). A
+// read that completes gives a graph whose edges lie inside its columns, with
+// label lists that are empty or one per row or column and no stored zero.
+// Saved as a bare matrix and read again it gives the same text once more
+// (reading what was written loses nothing more), and the same dimensions
+// wherever the matrix has cells. load() through a file gives the same graph,
+// and a load that fails leaves the graph it was given as it was.
+
+#include <sstream>
+
+#include "formats/matrix_parser.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/graph_check.h"
+#include "fuzz/scratch_folder.h"
+#include "table/tokenizer.h"
+
+namespace {
+
+struct CRead {
+  CGraph graph;
+  std::vector<std::string> rowLabels;
+  std::vector<std::string> columnLabels;
+  std::optional<nsp_exception> failure;
+};
+
+CRead readMatrix(bool csv, std::string_view text) {
+  CRead read;
+  read.failure = failureOf([&] {
+    CTokenizer tokenizer(CTokenizer::Text{text});
+    CGraphParserT<CGraph> parser(csv ? ',' : ' ');
+    parser.readGraph(tokenizer, read.graph);
+    read.rowLabels = parser.rowLabels;
+    read.columnLabels = parser.columnLabels;
+  });
+  return read;
+}
+
+std::string written(bool csv, const CGraph& graph) {
+  std::ostringstream out;
+  const auto failure = failureOf([&] { CGraphParserT<CGraph>(csv ? ',' : ' ').writeGraph(out, graph); });
+  FUZZ_CHECK_MSG(!failure, failure ? failure->message() : std::string());
+  return out.str();
+}
+
+// A graph that a failed load must leave as it was.
+CGraph sentinel() {
+  CGraph graph;
+  graph.descriptor.id = "earlier";
+  graph.resize(2, 3);
+  graph.setUnitEdge(1, 2);
+  return graph;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CFuzzInput input(data, size);
+  const bool csv = (input.takeByte() & 1) != 0;
+  const std::string_view text = input.body();
+
+  const CRead first = readMatrix(csv, text);
+  checkGraph(first.graph);
+
+  CGraph loaded = sentinel();
+  const std::string path = CScratchFolder::instance().write("matrix", text);
+  const auto loadFailure = failureOf([&] { loaded.load(path, csv ? GRAPH_FILE_CSV : GRAPH_FILE_RAW); });
+  FUZZ_CHECK(loadFailure.has_value() == first.failure.has_value());
+  if (first.failure) {
+    FUZZ_CHECK(loadFailure->message() == first.failure->message());
+    checkSameEdges(loaded, sentinel(), "a failed load changed the graph");
+    FUZZ_CHECK(loaded.descriptor.id == "earlier");
+    return 0;
+  }
+  checkSameEdges(loaded, first.graph, "load against readGraph");
+
+  const CGraph& graph = first.graph;
+  FUZZ_CHECK(first.rowLabels.empty() || first.rowLabels.size() == static_cast<std::size_t>(graph.rowCount()));
+  FUZZ_CHECK(first.columnLabels.empty() || first.columnLabels.size() == static_cast<std::size_t>(graph.columnCount()));
+  for (std::int32_t i = 0; i < graph.rowCount(); ++i) {
+    for (const auto& entry : graph.row(i)) FUZZ_CHECK(entry.value != 0.0f);
+  }
+
+  const std::string once = written(csv, graph);
+  const CRead again = readMatrix(csv, once);
+  FUZZ_CHECK_MSG(!again.failure, "a saved matrix does not read back: " + again.failure->message());
+  if (graph.rowCount() > 0 && graph.columnCount() > 0) {
+    FUZZ_CHECK(again.graph.rowCount() == graph.rowCount() && again.graph.columnCount() == graph.columnCount());
+  }
+  FUZZ_CHECK_MSG(written(csv, again.graph) == once, "a saved matrix reads back into another matrix");
+  return 0;
+}
