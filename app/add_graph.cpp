@@ -27,14 +27,14 @@ constexpr std::size_t kRowsAhead = 16;
 // Edges wait in a batch and go into the graph together, row by row: one
 // edge at a time into rows all over memory costs a cache miss or two each,
 // more than reading and splitting its table row.
-constexpr std::size_t kEdgeBatch = std::size_t{1} << 22;
+constexpr std::size_t kEdgeBatch = std::size_t{1} << 24;
 
 // The batch of a row pass. flush() ends it; a pass that a failure ends still
 // puts what it holds into the graph, so that the rows handled before stay
 // applied (short of memory for that too).
 class CEdgeBatch {
 public:
-  explicit CEdgeBatch(CGraph& graph) : graph_(graph) { cells_.reserve(kEdgeBatch); }
+  explicit CEdgeBatch(CGraph& graph) : graph_(graph) {}
   ~CEdgeBatch() {
     try {
       flush();
