@@ -37,7 +37,7 @@ CTokenizer::CTokenizer(Text text) : block_(text.text.begin(), text.text.end()) {
   blockEnd_ = block_.size();
   bytesRead_ = block_.size();
   inputEnded_ = true;
-  blockHasNul_ = std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
+  blockHasNul_ = blockEnd_ > 0 && std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
 }
 
 CTokenizer::~CTokenizer() = default;
@@ -64,7 +64,7 @@ bool CTokenizer::refill() {
   bytesRead_ += count;
   if (!*in_) inputEnded_ = true;
   // One look over the block spares every line of it a look of its own.
-  blockHasNul_ = std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
+  blockHasNul_ = blockEnd_ > 0 && std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
   return count > 0;
 }
 
