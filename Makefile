@@ -5,12 +5,13 @@ BUILD          := build
 BUILD_SANITIZE := build-sanitize
 JOBS           := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+PEER_PACKAGES  := python3-igraph python3-networkx python3-pandas libexpat1-dev
 CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
 BUILD_FUZZ     := build-fuzz
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   := 60
 
-.PHONY: all deps configure build test run bench test-sanitize fuzz clean
+.PHONY: all deps configure build test run bench bench-peers test-sanitize fuzz clean
 
 all: build
 
@@ -65,16 +66,27 @@ fuzz: deps
 	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(BUILD)/fuzz-corpus $(BUILD)/fuzz-findings
 
 # Builds and runs every benchmark; the rows land in build/bench/results.tsv.
+# With TABULINK_BENCH_PEERS=1 (make bench-peers) the comparisons with the peer
+# tools run too, and their table lands in build/bench/comparisons.md.
 bench: build
-	@rm -f $(BUILD)/bench/results.tsv
+	@rm -f $(BUILD)/bench/results.tsv $(BUILD)/bench/comparisons.md
 	@for b in $(BUILD)/bench/*_bench; do \
 	  echo "== $$b"; \
 	  TABULINK_BENCH_RESULTS=$(abspath $(BUILD))/bench/results.tsv TABULINK_BENCH_DATA=$(abspath $(BUILD))/bench/data \
-	    $$b || exit 1; \
+	    TABULINK_BENCH_PEERS=$(TABULINK_BENCH_PEERS) $$b || exit 1; \
 	done
 	@echo; echo "build/bench/results.tsv:"; \
 	awk -F'\t' 'NR == 1 { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5; next } \
 	  { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5 }' $(BUILD)/bench/results.tsv
+	@if [ -f $(BUILD)/bench/comparisons.md ]; then echo; echo "build/bench/comparisons.md:"; cat $(BUILD)/bench/comparisons.md; fi
+
+# Every benchmark, plus Tabulink side by side with the peer tools on the same
+# files (python-igraph, networkx, expat). The peer tools come from Debian:
+# installed when missing (as root), or the line that installs them is printed
+# and make stops.
+bench-peers: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PEER_PACKAGES)"
+	@$(MAKE) --no-print-directory bench TABULINK_BENCH_PEERS=1
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_FUZZ)

@@ -1,6 +1,9 @@
 // Add Graph: each row of the table gives an edge of weight 1 from the node
 // named in the source column to the node named in the target column.
 
+#include <array>
+#include <exception>
+
 #include "app/command_guard.h"
 #include "app/command_log.h"
 #include "app/dialog_resources.h"
@@ -12,6 +15,46 @@
 namespace {
 
 enum class NodeLookup { Found, EmptyCell, Missing };
+
+// The cells of one table row, read ahead of their handling.
+struct CRowCells {
+  std::string source;
+  std::string target;
+  std::uint64_t bytesConsumed = 0;
+};
+constexpr std::size_t kRowsAhead = 16;
+
+// Edges wait in a batch and go into the graph together, row by row: one
+// edge at a time into rows all over memory costs a cache miss or two each,
+// more than reading and splitting its table row.
+constexpr std::size_t kEdgeBatch = std::size_t{1} << 24;
+
+// The batch of a row pass. flush() ends it; a pass that a failure ends still
+// puts what it holds into the graph, so that the rows handled before stay
+// applied (short of memory for that too).
+class CEdgeBatch {
+public:
+  explicit CEdgeBatch(CGraph& graph) : graph_(graph) {}
+  ~CEdgeBatch() {
+    try {
+      flush();
+    } catch (...) {
+      // Already failing: the first failure is the one to show.
+    }
+  }
+  CEdgeBatch(const CEdgeBatch&) = delete;
+  CEdgeBatch& operator=(const CEdgeBatch&) = delete;
+
+  void add(std::int32_t row, std::int32_t column) {
+    cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
+    if (cells_.size() == kEdgeBatch) flush();
+  }
+  void flush() { graph_.setUnitEdges(cells_); }
+
+private:
+  CGraph& graph_;
+  std::vector<std::uint64_t> cells_;
+};
 
 }  // namespace
 
@@ -67,33 +110,55 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     if (index >= 0) return NodeLookup::Found;
     if (!createNodes) return NodeLookup::Missing;
     log.line({"Created a new ", set.key.type, " node with id = ", cell});
-    index = set.nodeCount();
-    network_.addNodes(&set, 1);
-    set.setNodeId(index, cell);
+    index = network_.addNode(set, cell);
     ++counts.nodesCreated;
     return NodeLookup::Found;
   };
 
-  std::string sourceCell;
-  std::string targetCell;
-  while (CTable::readRowCells(tokenizer, sourceColumn, targetColumn, sourceCell, targetCell)) {
+  CEdgeBatch edges(graph);
+  const auto addRow = [&](const CRowCells& row) {
     ++counts.rowsRead;
-    progress.advance(tokenizer.bytesConsumed());
+    progress.advance(row.bytesConsumed);
     std::int32_t source = -1;
     std::int32_t target = -1;
     // The target is looked up even when the source cell is empty, so that a
     // missing target counts as the reason the row was passed over.
-    if (lookUp(*sources, sourceCell, source) == NodeLookup::Missing ||
-        lookUp(*targets, targetCell, target) == NodeLookup::Missing) {
+    if (lookUp(*sources, row.source, source) == NodeLookup::Missing ||
+        lookUp(*targets, row.target, target) == NodeLookup::Missing) {
       ++counts.rowsWithMissingNode;
-      continue;
+      return;
     }
     if (source < 0 || target < 0) {
       ++counts.rowsWithEmptyCell;
-      continue;
+      return;
     }
-    log.line({"created edge (", sourceCell, " , ", targetCell, ")"});
-    graph.setUnitEdge(source, target);
+    log.line({"created edge (", row.source, " , ", row.target, ")"});
+    edges.add(source, target);
     ++counts.rowsUsed;
+  };
+
+  // Rows are read a few at a time and the index entries of all their cells
+  // asked for before the first is looked up, so that over a large node set
+  // the look-ups wait for memory together rather than one after the other.
+  // The rows are then handled one by one in table order, as if read singly;
+  // a row that fails to read ends the pass after the rows read before it.
+  std::array<CRowCells, kRowsAhead> rows;
+  for (bool more = true; more;) {
+    std::size_t count = 0;
+    std::exception_ptr failure;
+    try {
+      while (count < rows.size() && (more = CTable::readRowCells(tokenizer, sourceColumn, targetColumn,
+                                                                  rows[count].source, rows[count].target))) {
+        rows[count].bytesConsumed = tokenizer.bytesConsumed();
+        sources->prefetchNode(rows[count].source);
+        targets->prefetchNode(rows[count].target);
+        ++count;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    for (std::size_t i = 0; i < count; ++i) addRow(rows[i]);
+    if (failure) std::rethrow_exception(failure);
   }
+  edges.flush();
 }

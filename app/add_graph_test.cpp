@@ -153,6 +153,37 @@ TEST_F(AddGraphTest, ATableThatVanishedOrBreaksOffKeepsTheRowsBefore) {
                             "created edge (alice , bob)\r\n")) << log;
 }
 
+// The log is written in blocks and the edges go into the graph in batches:
+// a table that breaks off after many rows still leaves every line of those
+// rows in the log, in order, and every one of their edges in the graph.
+TEST_F(AddGraphTest, ALongTableThatBreaksOffKeepsEveryLogLineAndEdgeBefore) {
+  std::string table = "a,b\r\n";
+  std::string expectedLog;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string source = "s" + std::to_string(i);
+    const std::string target = "t" + std::to_string(i % 50);
+    table += source + "," + target + "\r\n";
+    expectedLog += "Created a new agent node with id = " + source + "\r\n";
+    if (i < 50) expectedLog += "Created a new agent node with id = " + target + "\r\n";
+    expectedLog += "created edge (" + source + " , " + target + ")\r\n";
+  }
+  table += "carol,'dana\r\nerin,frank\r\n";
+  loadTable(table);
+  addGraph(0, 1);
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: carol,'dana|Tabulink"});
+  const std::string log = graphLog();
+  ASSERT_GT(log.size(), 200000u);  // several of the log's blocks
+  EXPECT_TRUE(log.ends_with("graph id: agent x agent : agent x agent\r\n" + expectedLog));
+  ASSERT_EQ(network().graphs[0].edgeCount(), 6000);
+  const CNodeSet& agents = network().nodeSets[0];
+  for (int i = 0; i < 6000; i += 599) {
+    SCOPED_TRACE(i);
+    const std::int32_t row = agents.findNode("s" + std::to_string(i));
+    const std::int32_t column = agents.findNode("t" + std::to_string(i % 50));
+    EXPECT_NE(network().graphs[0].findEdge(row, column), nullptr);
+  }
+}
+
 TEST_F(AddGraphTest, ALogThatCannotBeOpenedDoesNotStopTheCommand) {
   writeFile(file("state"), "a file where the state folder should be");
   loadTable("a,b\r\nx,y\r\n");

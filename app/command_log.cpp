@@ -5,6 +5,7 @@
 
 #include "app/user_state_folder.h"
 #include "model/atomic_file.h"
+#include "model/short_copy.h"
 
 namespace {
 
@@ -32,13 +33,14 @@ CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : pa
   if (path_.empty()) return;
   file_ = std::make_unique<CAtomicFile>(path_.string());
   open_ = file_->stream().good();
-  if (open_ && flush_ == LogFlush::Blocks) pending_.reserve(kBlockSize + 1024);
+  if (open_) block_ = std::make_unique<char[]>(kBlockSize);
 }
 
 CCommandLog::CCommandLog(CCommandLog&& other) noexcept
     : path_(std::move(other.path_)),
       file_(std::move(other.file_)),
-      pending_(std::move(other.pending_)),
+      block_(std::move(other.block_)),
+      used_(other.used_),
       flush_(other.flush_),
       open_(other.open_) {
   other.open_ = false;
@@ -64,17 +66,32 @@ void CCommandLog::tableHeading(std::string_view tablePath) {
 
 void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
   if (!open_) return;
-  for (const std::string_view piece : pieces) pending_.append(piece);
-  pending_.append("\r\n");
-  if (flush_ == LogFlush::EveryLine || pending_.size() >= kBlockSize) flush();
+  constexpr std::string_view kLineEnd = "\r\n";
+  std::size_t size = kLineEnd.size();
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (used_ + size > kBlockSize) flush();
+  if (size > kBlockSize) {
+    // A line longer than a block goes out on its own, whole.
+    std::ofstream& out = file_->stream();
+    for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+    out.flush();
+    if (!out) open_ = false;
+    return;
+  }
+  char* at = block_.get() + used_;
+  for (const std::string_view piece : pieces) at = copyShortText(at, piece);
+  copyShortText(at, kLineEnd);
+  used_ += size;
+  if (flush_ == LogFlush::EveryLine) flush();
 }
 
 void CCommandLog::flush() {
-  if (!open_ || pending_.empty()) return;
+  if (!open_ || used_ == 0) return;
   std::ofstream& out = file_->stream();
-  out.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  out.write(block_.get(), static_cast<std::streamsize>(used_));
   out.flush();
-  pending_.clear();
+  used_ = 0;
   // A disk that fills up loses the log, not the command.
   if (!out) open_ = false;
 }

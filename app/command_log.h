@@ -57,7 +57,8 @@ public:
 private:
   std::filesystem::path path_;
   std::unique_ptr<CAtomicFile> file_;
-  std::string pending_;
+  std::unique_ptr<char[]> block_;  // the pending lines, used_ bytes of them
+  std::size_t used_ = 0;
   LogFlush flush_;
   bool open_ = false;
 };

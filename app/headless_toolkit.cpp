@@ -98,7 +98,7 @@ CHeadlessDialog::CHeadlessDialog(CHeadlessToolkit& toolkit, IDialogController& c
     : toolkit_(toolkit), controller_(controller), template_(templateOf(controller)) {
   for (const CControlTemplate& layout : template_.controls) {
     if (layout.id == kNoControlId) continue;
-    controls_.push_back(CControl{&layout, std::string(layout.text), false, {}, -1, {}});
+    controls_.push_back(CControl{&layout, std::string(layout.text), false, {}, false, -1, {}});
   }
 }
 
@@ -123,6 +123,15 @@ const CHeadlessDialog::CControl& CHeadlessDialog::list(int id) const {
   const CControl& found = control(id);
   const ControlKind kind = found.layout->kind;
   if (kind != ControlKind::DropDownList && kind != ControlKind::ListBox) misuse(template_, id, "not a list");
+  return found;
+}
+
+const CHeadlessDialog::CControl& CHeadlessDialog::sortedList(int id) const {
+  const CControl& found = list(id);
+  if (found.sortPending) {
+    sortForList(found.entries);
+    found.sortPending = false;
+  }
   return found;
 }
 
@@ -177,7 +186,7 @@ void CHeadlessDialog::choose(int id, int index) {
 }
 
 bool CHeadlessDialog::chooseText(int id, std::string_view text) {
-  const std::vector<std::string>& entries = list(id).entries;
+  const std::vector<std::string>& entries = sortedList(id).entries;
   const auto found = std::find(entries.begin(), entries.end(), text);
   if (found == entries.end()) return false;
   choose(id, static_cast<int>(found - entries.begin()));
@@ -193,16 +202,18 @@ void CHeadlessDialog::selectEntries(int id, const std::vector<int>& indexes) {
   }
 }
 
-const std::vector<std::string>& CHeadlessDialog::listEntries(int id) const { return list(id).entries; }
+const std::vector<std::string>& CHeadlessDialog::listEntries(int id) const { return sortedList(id).entries; }
 
 void CHeadlessDialog::clearList(int id) {
   CControl& target = list(id);
   target.entries.clear();
+  target.sortPending = false;
   target.marked.clear();
   target.selected = -1;
 }
 
 void CHeadlessDialog::addListEntry(int id, std::string_view text) {
+  sortedList(id);
   CControl& target = list(id);
   const std::size_t at =
       target.layout->has(kStyleSorted) ? sortedInsertIndex(target.entries, text) : target.entries.size();
@@ -214,7 +225,7 @@ void CHeadlessDialog::addListEntry(int id, std::string_view text) {
 void CHeadlessDialog::fillList(int id, const std::vector<std::string>& texts) {
   CControl& target = list(id);
   target.entries = texts;
-  if (target.layout->has(kStyleSorted)) sortForList(target.entries);
+  target.sortPending = target.layout->has(kStyleSorted);
   target.marked.assign(target.entries.size(), false);
   target.selected = -1;
 }
@@ -234,7 +245,7 @@ int CHeadlessDialog::selectedListIndex(int id) const {
 
 std::string CHeadlessDialog::selectedListText(int id) const {
   const int index = selectedListIndex(id);
-  return index < 0 ? std::string() : list(id).entries[static_cast<std::size_t>(index)];
+  return index < 0 ? std::string() : sortedList(id).entries[static_cast<std::size_t>(index)];
 }
 
 int CHeadlessDialog::selectedListCount(int id) const {

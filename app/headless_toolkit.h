@@ -149,7 +149,10 @@ private:
     const CControlTemplate* layout = nullptr;
     std::string text;
     bool checked = false;
-    std::vector<std::string> entries;
+    // A sorted list is put in order when its texts are first read, not when
+    // it is filled: a refresh of a million nodes costs no sort until then.
+    mutable std::vector<std::string> entries;
+    mutable bool sortPending = false;
     int selected = -1;           // drop-down lists
     std::vector<bool> marked;    // multiple-selection lists, parallel to entries
   };
@@ -158,6 +161,8 @@ private:
   const CControl& control(int id) const;
   CControl& list(int id);
   const CControl& list(int id) const;
+  // The list with its entries in their order, for reading them.
+  const CControl& sortedList(int id) const;
   CControl& multipleList(int id);
   const CControl& multipleList(int id) const;
 

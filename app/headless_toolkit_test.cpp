@@ -68,6 +68,19 @@ TEST(HeadlessToolkit, SortedListsKeepListTextOrderOthersInsertionOrder) {
   EXPECT_EQ(window->listEntries(kIdGraphs), (Texts{"A", "a", "b"}));
   window->fillList(kIdTargetColumn, {"b", "A", "a"});
   EXPECT_EQ(window->listEntries(kIdTargetColumn), (Texts{"b", "A", "a"}));
+
+  // A filled sorted list is put in order when first read; a selection and
+  // an entry added before that read see the order all the same.
+  window->fillList(kIdGraphs, {"b", "A", "a"});
+  window->selectListEntry(kIdGraphs, 2);
+  window->addListEntry(kIdGraphs, "B");
+  EXPECT_EQ(window->selectedListText(kIdGraphs), "b");
+  EXPECT_EQ(window->selectedListIndex(kIdGraphs), 3);
+  EXPECT_EQ(window->listEntries(kIdGraphs), (Texts{"A", "a", "B", "b"}));
+  window->fillList(kIdGraphs, {"d", "c"});
+  window->clearList(kIdGraphs);
+  window->addListEntry(kIdGraphs, "e");
+  EXPECT_EQ(window->listEntries(kIdGraphs), (Texts{"e"}));
 }
 
 TEST(HeadlessToolkit, SelectionOfDropDownLists) {

@@ -1,10 +1,33 @@
 #include "app/list_text_order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "model/text.h"
 
 namespace {
+
+// The first position from `from` on where `a` and `b` differ, or `shorter`.
+// Lists of a million entries are sorted on every refresh; most entries share
+// a long prefix ("agent:n1..."), which this passes over a word at a time.
+std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t from, std::size_t shorter) noexcept {
+  std::size_t i = from;
+  for (; i + 8 <= shorter; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      const std::uint64_t differ = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  while (i < shorter && a[i] == b[i]) ++i;
+  return i;
+}
 
 // -1, 0 or 1 as `a` comes before, ties with or comes after `b`, each byte
 // first mapped through `fold`.
@@ -23,8 +46,15 @@ int compareBytes(std::string_view a, std::string_view b, Fold fold) noexcept {
 }  // namespace
 
 bool listTextLess(std::string_view a, std::string_view b) noexcept {
-  const int folded = compareBytes(a, b, toLowerAscii);
-  if (folded != 0) return folded < 0;
+  const std::size_t shorter = std::min(a.size(), b.size());
+  // Equal bytes are equal folded too: only where the bytes differ does
+  // folding decide, and only texts that tie folded compare as bytes.
+  for (std::size_t i = firstDifference(a, b, 0, shorter); i < shorter; i = firstDifference(a, b, i + 1, shorter)) {
+    const auto x = static_cast<unsigned char>(toLowerAscii(a[i]));
+    const auto y = static_cast<unsigned char>(toLowerAscii(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
   return compareBytes(a, b, [](char c) { return c; }) < 0;
 }
 

@@ -1,6 +1,9 @@
 #include "app/list_text_order.h"
 
+#include <algorithm>
+
 #include "model/test_support.h"
+#include "model/text.h"
 
 TEST(ListTextOrder, FoldsAToZThenComparesBytes) {
   struct Case {
@@ -20,6 +23,36 @@ TEST(ListTextOrder, FoldsAToZThenComparesBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " < " + std::string(c.b));
     EXPECT_EQ(listTextLess(c.a, c.b), c.less);
+  }
+}
+
+// Long texts are compared a word at a time: the order must stay that of the
+// byte-by-byte rule wherever the first difference falls.
+TEST(ListTextOrder, LongTextsFollowTheSameRule) {
+  const auto reference = [](std::string_view a, std::string_view b) {
+    std::string x(a);
+    std::string y(b);
+    for (char& c : x) c = toLowerAscii(c);
+    for (char& c : y) c = toLowerAscii(c);
+    if (x != y) return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                                    [](char p, char q) { return static_cast<unsigned char>(p) < static_cast<unsigned char>(q); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char p, char q) { return static_cast<unsigned char>(p) < static_cast<unsigned char>(q); });
+  };
+  const std::string base = "agent:n1234567890abcdefXYZ";
+  std::vector<std::string> texts{base, base + "0", base.substr(0, 17), "AGENT:N1234567890ABCDEFxyz"};
+  for (std::size_t at = 0; at < base.size(); ++at) {
+    for (const char c : {'A', 'a', '_', '\xC9', '0'}) {
+      std::string text = base;
+      text[at] = c;
+      texts.push_back(text);
+    }
+  }
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      SCOPED_TRACE(a + " < " + b);
+      ASSERT_EQ(listTextLess(a, b), reference(a, b));
+    }
   }
 }
 

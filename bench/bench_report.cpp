@@ -88,6 +88,13 @@ bool onSummary(std::function<void()> summary) {
   return true;
 }
 
+std::string resultsFolder() {
+  const std::filesystem::path path = std::filesystem::absolute(resultsPath()).parent_path();
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
+  return path.string();
+}
+
 std::string dataDir() {
   const char* dir = std::getenv("TABULINK_BENCH_DATA");
   std::filesystem::path path = dir != nullptr && *dir != '\0' ? dir : "bench/data";

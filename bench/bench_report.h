@@ -21,6 +21,9 @@ void addRow(const std::string& name, double value, const std::string& unit, doub
 // Registers a summary to run after the cases: static bool registered = onSummary(...).
 bool onSummary(std::function<void()> summary);
 
+// The folder of results.tsv, for the other reports of a run.
+std::string resultsFolder();
+
 // A scratch folder for generated workloads: $TABULINK_BENCH_DATA, else build/bench/data.
 std::string dataDir();
 

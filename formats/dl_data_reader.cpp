@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "formats/dl_label_index.h"
@@ -19,6 +20,40 @@ using CRow = SparseMatrixT<CEdge>::Row;
 using CEntry = SparseMatrixT<CEdge>::Entry;
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The list formats name their cells in any order: the cells wait in a batch
+// and go into the graph together, row by row (SparseMatrixT::setEdges),
+// rather than one cache miss or two apiece. A change of weight, a full batch,
+// the end of the matrix or a failure hands them on, in their order, so the
+// graph ends as it would with each cell set in turn.
+class CCellBatch {
+public:
+  explicit CCellBatch(CGraph& graph) : graph_(graph) {}
+  ~CCellBatch() {
+    try {
+      flush();
+    } catch (...) {
+      // Already failing: the first failure is the one to report.
+    }
+  }
+  CCellBatch(const CCellBatch&) = delete;
+  CCellBatch& operator=(const CCellBatch&) = delete;
+
+  // A cell inside the graph, as setCell has checked.
+  void add(std::int64_t row, std::int64_t column, float value) {
+    if (!cells_.empty() && std::memcmp(&value, &value_, sizeof value) != 0) flush();
+    value_ = value;
+    cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(column));
+    if (cells_.size() == kCapacity) flush();
+  }
+  void flush() { graph_.setEdges(cells_, CEdge(value_)); }
+
+private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 22;
+  CGraph& graph_;
+  std::vector<std::uint64_t> cells_;
+  float value_ = 0;
+};
 
 // A decimal number that is the whole token: sign, digits, point, exponent.
 std::optional<float> wholeNumber(std::string_view token) noexcept {
@@ -141,11 +176,15 @@ CGraph& CDlReader::setUpGraph(std::int32_t matrix) {
   return graph;
 }
 
-void CDlReader::setCell(CGraph& graph, std::int64_t row, std::int64_t column, float value) {
+void CDlReader::checkCell(const CGraph& graph, std::int64_t row, std::int64_t column) const {
   if (row < 0 || row >= header_.rowCount || column < 0 || column >= header_.columnCount) {
     throw nsp_exception("Parse error: edge (" + intToText(row + 1) + "," + intToText(column + 1) + ") of graph " +
                         graph.descriptor.fullText() + " is out of range.");
   }
+}
+
+void CDlReader::setCell(CGraph& graph, std::int64_t row, std::int64_t column, float value) {
+  checkCell(graph, row, column);
   graph.setEdge(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), CEdge(value));
 }
 
@@ -304,11 +343,17 @@ void CDlReader::readNodeLists(bool oneMode) {
   CNodeNumbers numbers(header_, oneMode);
   for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
     CGraph& graph = setUpGraph(k);
+    CCellBatch cells(graph);
     for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && *token != dl::kMatrixEnd;
          token = tokenizer_.firstToken()) {
       const std::int64_t row = numbers.row(*token);
-      while ((token = tokenizer_.nextToken())) setCell(graph, row - 1, numbers.column(*token) - 1, 1.0f);
+      while ((token = tokenizer_.nextToken())) {
+        const std::int64_t column = numbers.column(*token);
+        checkCell(graph, row - 1, column - 1);
+        cells.add(row - 1, column - 1, 1.0f);
+      }
     }
+    cells.flush();
   }
 }
 
@@ -316,13 +361,16 @@ void CDlReader::readEdgeLists(bool oneMode) {
   CNodeNumbers numbers(header_, oneMode);
   for (std::int32_t k = 0; k < header_.matrixCount; ++k) {
     CGraph& graph = setUpGraph(k);
+    CCellBatch cells(graph);
     for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && !isOneOf(*token, dl::kEdgeListEnds);
          token = tokenizer_.firstToken()) {
       const std::int64_t source = numbers.row(*token);
       // A source alone on its line takes its target from the next line.
       const std::int64_t target = numbers.column(required());
       const std::optional<std::string_view> weight = tokenizer_.nextToken();
-      setCell(graph, source - 1, target - 1, weight ? toFiniteFloat(textToReal(*weight)) : 1.0f);
+      checkCell(graph, source - 1, target - 1);
+      cells.add(source - 1, target - 1, weight ? toFiniteFloat(textToReal(*weight)) : 1.0f);
     }
+    cells.flush();
   }
 }

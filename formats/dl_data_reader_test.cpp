@@ -92,6 +92,8 @@ TEST(DlDataReader, EdgeListsTakeAnOptionalWeight) {
       {"1 2", "(0,1)=1"},        {"1 2 0", "(0,1)=0"},   {"1 2 abc", "(0,1)=0"},  {"1 2 1e-5", "(0,1)=1e-005"},
       {"1 2 -3.5x", "(0,1)=-3.5"}, {"1 2 7 8 9", "(0,1)=7"}, {"1\n2 4", "(0,1)=4"},  {"1 2\n1 2 6", "(0,1)=6"},
       {"3.9 1.2", "(2,0)=1"},    {"1 2\n\n\n2 1", "(0,1)=1 (1,0)=1"},
+      // The last weight of a cell wins, across changes of weight in between.
+      {"1 2 5\n2 1\n1 2 7\n3 3 7\n1 2", "(0,1)=1 (1,0)=1 (2,2)=7"},
   };
   for (const auto& [data, edges] : lines) {
     SCOPED_TRACE(data);

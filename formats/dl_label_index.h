@@ -22,12 +22,18 @@ public:
   void add(std::int64_t number);
 
 private:
+  // A label of up to eight bytes (no NUL) is its own key, so that finding it
+  // touches its slot and nothing else; a longer one is keyed by a hash that
+  // no short label can equal, and confirmed against the list.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint64_t key = 0;
     std::int64_t number = 0;  // 0: empty
   };
 
-  static std::uint64_t hashOf(std::string_view label) noexcept;
+  static bool isShort(std::string_view label) noexcept;
+  static std::uint64_t keyOf(std::string_view label) noexcept;
+  static std::size_t home(std::uint64_t key, std::size_t mask) noexcept;
+  bool holds(const Slot& slot, std::uint64_t key, std::string_view label) const noexcept;
   std::string_view labelAt(std::int64_t number) const noexcept {
     return labels_[static_cast<std::size_t>(number - 1)];
   }

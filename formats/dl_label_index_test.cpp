@@ -28,3 +28,18 @@ TEST(DlLabelIndex, GrowsWithTheLabelsAddedToItsList) {
   }
   EXPECT_EQ(index.find("label20000"), 0);
 }
+
+// Labels of up to eight bytes are their own keys; longer ones, and ones that
+// hold a NUL, are hashed: none may stand for another.
+TEST(DlLabelIndex, ShortAndLongLabelsNeverStandForEachOther) {
+  using namespace std::string_literals;
+  std::vector<std::string> labels = {"abcdefgh", "abcdefghi", "abcdefg", "abc\0"s, "abc", "\0"s, "", "abcdefgh\0"s};
+  CDlLabelIndex index(labels);
+  for (std::size_t p = 0; p < labels.size(); ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(index.find(labels[p]), static_cast<std::int64_t>(p) + 1);
+  }
+  EXPECT_EQ(index.find("abcdefghij"), 0);
+  EXPECT_EQ(index.find("abcdefgi"), 0);
+  EXPECT_EQ(index.find("\0\0"s), 0);
+}

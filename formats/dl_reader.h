@@ -92,6 +92,8 @@ private:
 
   void checkDimensions() const;
   CGraph& setUpGraph(std::int32_t matrix);
+  // "Parse error: edge (r,c) of graph ... is out of range." for a cell outside the graph.
+  void checkCell(const CGraph& graph, std::int64_t row, std::int64_t column) const;
   void setCell(CGraph& graph, std::int64_t row, std::int64_t column, float value);
 
   void readFullMatrix();

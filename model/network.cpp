@@ -46,10 +46,22 @@ template <typename G>
 void CNetworkT<G>::addNodes(CNodeSet* set, std::int32_t count) {
   if (set == nullptr) return;
   appendNumberedNodes(*set, count);
+  widenGraphs(*set, count);
+}
+
+template <typename G>
+void CNetworkT<G>::widenGraphs(const CNodeSet& set, std::int32_t count) {
   for (G& graph : graphs) {
-    if (typeEquals(graph.descriptor.source, set->key)) graph.addRows(count);
-    if (typeEquals(graph.descriptor.target, set->key)) graph.addColumns(count);
+    if (typeEquals(graph.descriptor.source, set.key)) graph.addRows(count);
+    if (typeEquals(graph.descriptor.target, set.key)) graph.addColumns(count);
   }
+}
+
+template <typename G>
+std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string id) {
+  const std::int32_t index = set.appendNode(CNode(std::move(id)));
+  widenGraphs(set, 1);
+  return index;
 }
 
 template <typename G>

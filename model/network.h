@@ -34,6 +34,9 @@ public:
   // Appends `count` numbered nodes to `set` and widens every graph on it;
   // nothing when `set` is null.
   void addNodes(CNodeSet* set, std::int32_t count);
+  // Appends one node with `id` to `set` and widens every graph on it, as
+  // addNodes of one node followed by setNodeId would; answers its index.
+  std::int32_t addNode(CNodeSet& set, std::string id);
 
   // The first graph whose descriptor matches `probe`, or null.
   G* findGraph(const CGraphDescriptor& probe);
@@ -51,6 +54,9 @@ public:
   std::deque<CNodeSet> nodeSets;
   CAttributeList properties;
   CMeasureList measures;
+
+private:
+  void widenGraphs(const CNodeSet& set, std::int32_t count);
 };
 
 using CNetwork = CNetworkT<CGraph>;

@@ -59,6 +59,16 @@ TEST(Network, AddNodesWidensEveryGraphOnTheSet) {
   EXPECT_EQ(other.rowCount(), 2);
   EXPECT_NE(out.findEdge(2, 1), nullptr);
   EXPECT_NE(oneMode.findEdge(1, 2), nullptr);
+
+  // One node with its own id widens the same graphs and is found by it.
+  EXPECT_EQ(network.addNode(*agents, "bob"), 5);
+  EXPECT_EQ(idsOf(*agents), "1 2 3 4 5 bob ");
+  EXPECT_EQ(agents->findNode("bob"), 5);
+  EXPECT_EQ(out.rowCount(), 6);
+  EXPECT_EQ(in.columnCount(), 6);
+  EXPECT_EQ(oneMode.rowCount(), 6);
+  EXPECT_EQ(oneMode.columnCount(), 6);
+  EXPECT_EQ(other.rowCount(), 2);
 }
 
 TEST(Network, AddGraphCreatesSetsAndChecksIdsAndSizes) {

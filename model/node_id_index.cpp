@@ -1,7 +1,6 @@
 #include "model/node_id_index.h"
 
 #include <cassert>
-#include <cstring>
 
 namespace {
 
@@ -15,11 +14,18 @@ constexpr std::uint64_t kLongMark = std::uint64_t{1} << 63;
 
 bool isShort(std::string_view id) noexcept { return id.size() <= 8 && id.find('\0') == std::string_view::npos; }
 
+// Every look-up starts here, so the short case is a loop of at most eight
+// bytes with no library call: it packs the id and notes a NUL on the way.
 std::uint64_t keyOf(std::string_view id) noexcept {
-  if (isShort(id)) {
+  if (id.size() <= 8) {
     std::uint64_t word = 0;
-    std::memcpy(&word, id.data(), id.size());
-    return word;
+    bool hasNul = false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(id[i]);
+      hasNul |= byte == 0;
+      word |= std::uint64_t{byte} << (8 * i);
+    }
+    if (!hasNul) return word;
   }
   return (std::hash<std::string_view>{}(id) | kLongMark) & ~std::uint64_t{0xFF};
 }
@@ -51,6 +57,10 @@ std::size_t CNodeIdIndex::slotOf(std::string_view id, std::uint64_t key) const n
 std::int32_t CNodeIdIndex::find(std::string_view id) const noexcept {
   if (used_ == 0) return -1;
   return slots_[slotOf(id, keyOf(id))].index;
+}
+
+void CNodeIdIndex::prefetch(std::string_view id) const noexcept {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[home(keyOf(id))]);
 }
 
 void CNodeIdIndex::add(std::string_view id, std::int32_t index) {

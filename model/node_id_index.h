@@ -25,6 +25,8 @@ public:
 
   // The lowest index whose id is `id`, or -1.
   std::int32_t find(std::string_view id) const noexcept;
+  // Fetches the slot where find(id) starts; a hint, nothing more.
+  void prefetch(std::string_view id) const noexcept;
   // The node at `index` now has `id`.
   void add(std::string_view id, std::int32_t index);
   // The node at `index` no longer has `id`. `nextWithId` finds the next

@@ -44,6 +44,9 @@ public:
 
   // The index of the first node whose id is exactly `id`, or -1.
   std::int32_t findNode(std::string_view id) const noexcept;
+  // Asks the memory for what findNode(id) will read; changes nothing. For
+  // callers that know several ids before they look any of them up.
+  void prefetchNode(std::string_view id) const noexcept { index_.prefetch(id); }
   std::int32_t appendNode(CNode node);
   // Appends `count` blank nodes (empty ids).
   void growNodes(std::int32_t count);

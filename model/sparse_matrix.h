@@ -1,10 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "model/radix_sort.h"
 
 // A sparse matrix: rows of entries (column, edge) in strictly ascending column
 // order, plus a column count that the matrix itself does not enforce.
@@ -62,6 +65,9 @@ public:
       return entries_;
     }
     E& set(std::int32_t column, E edge);
+    // Sets `edge` at each column of `keys` (ascending, repeats allowed; the
+    // column is key & columnMask), sized to what the row then holds.
+    void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::uint64_t columnMask, const E& edge);
     const Entry* find(std::int32_t column) const;
     void clear() noexcept {
       entries_.clear();
@@ -94,6 +100,14 @@ public:
     assert(row >= 0 && row < rowCount());
     return rows_[static_cast<std::size_t>(row)].set(column, std::move(edge));
   }
+  // Sets a copy of `edge` at every cell of `cells`, as setEdge would one
+  // cell after the other; a cell is (row << 32) | column, with row below
+  // rowCount() and column at least 0. For many cells at once: they are put
+  // in order first, so that each row is visited once, in ascending order, and
+  // sized to what it then holds, at the cost of a sort rather than of a cache
+  // miss or two per cell. Empties `cells`.
+  void setEdges(std::vector<std::uint64_t>& cells, const E& edge);
+
   // The edge at (row, column), or null; `row` is below rowCount().
   const E* findEdge(std::int32_t row, std::int32_t column) const {
     assert(row >= 0 && row < rowCount());
@@ -126,6 +140,56 @@ E& SparseMatrixT<E>::Row::set(std::int32_t column, E edge) {
     pending_ = std::make_unique<std::vector<Entry>>();
   }
   return pending_->emplace_back(column, std::move(edge)).edge();
+}
+
+template <typename E>
+void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::uint64_t columnMask,
+                                      const E& edge) {
+  std::vector<Entry>& entries = settled();
+  const auto columnOf = [columnMask](std::uint64_t key) { return static_cast<std::int32_t>(key & columnMask); };
+  std::size_t distinct = 0;
+  for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];
+  if (entries.empty() || entries.back().column < columnOf(*keys)) {
+    entries.reserve(entries.size() + distinct);
+    for (const std::uint64_t* key = keys; key != end; ++key) {
+      if (key == keys || *key != key[-1]) entries.emplace_back(columnOf(*key), edge);
+    }
+    return;
+  }
+  std::vector<Entry> merged;
+  merged.reserve(entries.size() + distinct);
+  auto old = entries.begin();
+  for (const std::uint64_t* key = keys; key != end; ++key) {
+    if (key != keys && *key == key[-1]) continue;
+    const std::int32_t column = columnOf(*key);
+    while (old != entries.end() && old->column < column) merged.push_back(std::move(*old++));
+    if (old != entries.end() && old->column == column) ++old;  // replaced, as setEdge replaces
+    merged.emplace_back(column, edge);
+  }
+  while (old != entries.end()) merged.push_back(std::move(*old++));
+  entries = std::move(merged);
+}
+
+template <typename E>
+void SparseMatrixT<E>::setEdges(std::vector<std::uint64_t>& cells, const E& edge) {
+  if (cells.empty()) return;
+  // Packed as row << columnBits | column, the cells sort on no more bits than
+  // the two numbers need.
+  std::uint64_t highestColumn = 0;
+  for (const std::uint64_t cell : cells) highestColumn = std::max(highestColumn, cell & 0xFFFFFFFFu);
+  const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
+  const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
+  for (std::uint64_t& cell : cells) cell = ((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu);
+  radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(rows_.size())));
+  for (std::size_t i = 0; i < cells.size();) {
+    const std::uint64_t row = cells[i] >> columnBits;
+    assert(row < rows_.size());
+    std::size_t j = i + 1;
+    while (j < cells.size() && (cells[j] >> columnBits) == row) ++j;
+    rows_[row].setSorted(cells.data() + i, cells.data() + j, columnMask, edge);
+    i = j;
+  }
+  cells.clear();
 }
 
 template <typename E>

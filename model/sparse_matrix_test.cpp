@@ -96,3 +96,49 @@ TEST(SparseMatrix, LongRowsInAnyOrderMatchAnOrderedMap) {
     EXPECT_EQ(copy.edgeCount(), static_cast<std::int64_t>(expected.size()));
   }
 }
+
+// A batch of cells ends as the same cells set one by one would: over rows
+// already holding edges before, after and among the new columns, rows with a
+// pending list, repeated cells, and wide columns.
+TEST(SparseMatrix, SetEdgesMatchesSettingEachCellInTurn) {
+  for (const std::int32_t columns : {1, 40, 1000000000}) {
+    SCOPED_TRACE(columns);
+    std::mt19937 random(8);
+    Matrix batched;
+    batched.resize(30, columns);
+    for (std::int32_t row = 0; row < 30; row += 3) {
+      const std::int32_t count = row == 9 ? 600 : row;  // row 9 has a pending list
+      for (std::int32_t i = 0; i < count; ++i) {
+        batched.setEdge(row, static_cast<std::int32_t>(random() % static_cast<unsigned>(columns)), Edge(7));
+      }
+    }
+    Matrix single = batched;
+    std::vector<std::uint64_t> cells;
+    for (int i = 0; i < 3000; ++i) {
+      const auto row = static_cast<std::uint64_t>(random() % 30);
+      const auto column = static_cast<std::uint64_t>(random() % static_cast<unsigned>(columns));
+      cells.push_back(row << 32 | column);
+      single.setEdge(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), Edge(1));
+    }
+    batched.setEdges(cells, Edge(1));
+    EXPECT_TRUE(cells.empty());
+    for (std::int32_t row = 0; row < 30; ++row) {
+      SCOPED_TRACE(row);
+      ASSERT_EQ(rowText(batched, row), rowText(single, row));
+    }
+  }
+}
+
+TEST(SparseMatrix, SetUnitEdgesReplacesAttributedEdges) {
+  CGraph graph;
+  graph.resize(2, 3);
+  Edge weighted(5);
+  weighted.mutableAttributes().emplace_back("note", CData("x"));
+  graph.setEdge(1, 1, weighted);
+  std::vector<std::uint64_t> cells{std::uint64_t{1} << 32 | 1, std::uint64_t{1} << 32 | 2, 0};
+  graph.setUnitEdges(cells);
+  EXPECT_EQ(graph.edgeCount(), 3);
+  EXPECT_EQ(graph.findEdge(1, 1)->value, 1.0f);
+  EXPECT_TRUE(graph.findEdge(1, 1)->attributes().empty());
+  EXPECT_EQ(graph.findEdge(0, 0)->value, 1.0f);
+}

@@ -1,11 +1,31 @@
 #include "table/table.h"
 
+#include <array>
+
 #include "model/text.h"
 #include "table/tokenizer.h"
 
+namespace {
+
+constexpr std::array<bool, 256> kIsTrimmed = [] {
+  std::array<bool, 256> table{};
+  for (const char c : CTable::kTrimSet) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool isTrimmed(char c) noexcept { return kIsTrimmed[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+// Two cells a row, a million rows a table: trimmed and lower-cased in one
+// pass over the bytes, into the storage the cell already has.
 void CTable::assignCell(std::string& cell, std::string_view token) {
-  cell.assign(trimmedView(token, kTrimSet));
-  lowerInPlace(cell);
+  const char* begin = token.data();
+  const char* end = begin + token.size();
+  while (begin < end && isTrimmed(*begin)) ++begin;
+  while (end > begin && isTrimmed(end[-1])) --end;
+  cell.resize(static_cast<std::size_t>(end - begin));
+  for (char& c : cell) c = toLowerAscii(*begin++);
 }
 
 void CTable::loadColumnNames() {

@@ -37,6 +37,7 @@ CTokenizer::CTokenizer(Text text) : block_(text.text.begin(), text.text.end()) {
   blockEnd_ = block_.size();
   bytesRead_ = block_.size();
   inputEnded_ = true;
+  blockHasNul_ = blockEnd_ > 0 && std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
 }
 
 CTokenizer::~CTokenizer() = default;
@@ -62,6 +63,8 @@ bool CTokenizer::refill() {
   blockEnd_ += count;
   bytesRead_ += count;
   if (!*in_) inputEnded_ = true;
+  // One look over the block spares every line of it a look of its own.
+  blockHasNul_ = blockEnd_ > 0 && std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
   return count > 0;
 }
 
@@ -96,8 +99,10 @@ bool CTokenizer::readLine() {
     }
   }
   if (end > begin && end[-1] == '\r') --end;
-  if (const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(end - begin))) {
-    end = static_cast<char*>(const_cast<void*>(nul));
+  if (blockHasNul_) {
+    if (const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(end - begin))) {
+      end = static_cast<char*>(const_cast<void*>(nul));
+    }
   }
   line_ = begin;
   lineLength_ = static_cast<std::size_t>(end - begin);

@@ -82,6 +82,7 @@ private:
   std::size_t blockEnd_ = 0;    // end of the bytes read into the block
   std::uint64_t bytesRead_ = 0;
   bool inputEnded_ = false;
+  bool blockHasNul_ = false;  // a NUL among the block's bytes: only then may a line end early
   bool linesEnded_ = false;
   bool atStart_ = true;
 

@@ -118,6 +118,23 @@ TEST(Tokenizer, LinesOfAnyLengthAcrossBlocksAreWhole) {
   EXPECT_EQ(tokenizer.bytesConsumed(), input.size());
 }
 
+// Blocks are looked over once for a NUL: one that only a later block holds
+// still ends its line there, and lines without one stay whole.
+TEST(Tokenizer, NulInALaterBlockEndsItsLine) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "r" + std::to_string(i) + ",v\n";
+  input += "x\0y,z\nlast,one\n"s;
+  std::istringstream stream(input);
+  CTokenizer tokenizer(stream);
+  tokenizer.setDelimiters(",");
+  std::vector<std::string> lines;
+  while (tokenizer.firstToken()) lines.emplace_back(tokenizer.currentLine());
+  ASSERT_EQ(lines.size(), 100002u);
+  EXPECT_EQ(lines[99999], "r99999,v");
+  EXPECT_EQ(lines[100000], "x");
+  EXPECT_EQ(lines[100001], "last,one");
+}
+
 TEST(Tokenizer, StreamAndFileFailures) {
   std::ifstream missing("/nonexistent/tabulink.csv");
   EXPECT_NSP(CTokenizer{missing}, "Could not open the file");

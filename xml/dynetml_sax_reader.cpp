@@ -9,6 +9,16 @@
 
 namespace {
 
+// Element names and ids are short and compared for every element of a
+// million: a byte loop, where the library would make a call each time.
+bool same(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The value of an attribute, or the empty text when there is none.
 std::string_view attributeOr(const CSaxElement& element, std::string_view name) {
   const std::string* value = element.attributes.find(name);
@@ -66,10 +76,11 @@ template <typename N>
 void CDynetmlSaxReaderT<N>::startElement(const CSaxElement& element) {
   // The names' storage stays for the next element at this depth.
   if (depth_ == openElements_.size()) openElements_.emplace_back();
-  openElements_[depth_++].assign(element.name);
+  std::string& open = openElements_[depth_++];
+  if (!same(open, element.name)) open.assign(element.name);
 
   const std::string& name = element.name;
-  if (name == "edge") {
+  if (same(name, "edge")) {
     if (currentGraph_ == nullptr) raiseOutOfPlace("edge", "graph");
     try {
       readEdge(element);
@@ -100,7 +111,7 @@ void CDynetmlSaxReaderT<N>::endElement(std::string_view name) {
     throw nsp_exception("Stack is unexpectedly empty when trying to close the element: " + std::string(name));
   }
   const std::string& innermost = openElements_[depth_ - 1];
-  if (innermost != name) {
+  if (!same(innermost, name)) {
     throw nsp_exception("Invalid stack: closing " + std::string(name) + ", but expected " + innermost);
   }
   --depth_;
@@ -189,12 +200,17 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   const std::string_view target = attributeOr(element, "target");
   if (target.empty()) throw nsp_exception("Edge is missing attribute: target");
   const std::string* valueText = element.attributes.find("value");
-  const double value = valueText != nullptr ? textToReal(*valueText) : 1.0;
+  // Most edges repeat the weight of the edge before them (usually "1").
+  if (valueText != nullptr && !same(*valueText, lastValueText_)) {
+    lastValue_ = textToReal(*valueText);
+    lastValueText_ = *valueText;
+  }
+  const double value = valueText != nullptr ? lastValue_ : 1.0;
 
   // The node sets' own id indexes stand for the two id maps: they know every
   // node, also one added to the set after the graph.
   // Edges come row by row, so most share the source of the edge before them.
-  if (lastSourceRow_ < 0 || source != lastSource_) {
+  if (lastSourceRow_ < 0 || !same(source, lastSource_)) {
     lastSourceRow_ = rowNodeSet_->findNode(source);
     if (lastSourceRow_ < 0) throw nsp_exception("Invalid source attribute for the edge: " + std::string(source));
     lastSource_.assign(source);

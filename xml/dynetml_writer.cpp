@@ -1,17 +1,45 @@
 #include "xml/dynetml_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <vector>
 
 #include "model/atomic_file.h"
 #include "model/nsp_exception.h"
+#include "model/short_copy.h"
 #include "model/text.h"
 
 namespace {
 
 constexpr std::size_t kWriteBlockSize = 1 << 20;
+constexpr std::int32_t kRowsAhead = 4;
+
+// The escaped ids of a node set, packed side by side. Edges name their
+// column nodes in any order; a packed table of a hundred thousand ids stays
+// in cache where the nodes themselves would not.
+class CEscapedIds {
+public:
+  explicit CEscapedIds(const CNodeSet& set) {
+    ends_.reserve(static_cast<std::size_t>(set.nodeCount()));
+    for (const CNode& node : set.nodes()) {
+      CXmlWriter::appendEscapedXml(text_, node.id());
+      ends_.push_back(text_.size());
+    }
+  }
+  std::string_view operator[](std::int32_t index) const noexcept {
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
 
 // Hands what is written to `target` in blocks of a megabyte: a file stream
 // given every line on its own makes a system call every few kilobytes.
@@ -198,19 +226,49 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   // Only the mirrored entries the reader made for an undirected one-mode
   // graph may be left out; a two-mode graph has no mirror images.
   const bool upperHalfOnly = graph.undirected() && graph.descriptor.isOneMode();
+  // A row's lines are built in place and handed on together: the row's part
+  // once per row, the value's text once per run of equal values (most graphs
+  // hold only 1s), the column ids from a packed table.
+  const CEscapedIds columnIds(*columns);
+  std::string rowPart;
+  std::vector<char> lines(1 << 16);
+  float lastValue = 0;
+  bool haveValue = false;
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    // Each row's entries live apart from the others': ask for a later row's
+    // while this one is written.
+    if (row + kRowsAhead < graph.rowCount()) __builtin_prefetch(std::to_address(graph.row(row + kRowsAhead).begin()));
+    if (graph.row(row).empty()) continue;
+    rowPart.assign("<edge source=\"");
+    appendEscapedXml(rowPart, rows->node(row).id());
+    rowPart.append("\" target=\"");
+    std::size_t used = 0;
+    const auto handOn = [&] { writeChildlessElements(std::string_view(lines.data(), used)); };
     for (const auto& entry : graph.row(row)) {
       if (upperHalfOnly && entry.column < row) continue;
-      if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
-      startElement("edge");
-      addAttribute("source", rows->node(row).id());
-      addAttribute("target", columns->node(entry.column).id());
-      addAttribute("type", "double");
-      number_.clear();
-      appendRealText(number_, static_cast<double>(entry.edge().value));
-      addAttribute("value", number_);
-      endElement();
+      if (entry.column < 0 || entry.column >= columns->nodeCount()) {
+        handOn();
+        throw mismatch();
+      }
+      const float value = entry.edge().value;
+      if (!haveValue || std::memcmp(&value, &lastValue, sizeof value) != 0) {
+        number_.assign("\" type=\"double\" value=\"");
+        appendRealText(number_, static_cast<double>(value));
+        number_.append("\"/>");
+        number_.append(lineEnd());
+        lastValue = value;
+        haveValue = true;
+      }
+      const std::string_view id = columnIds[entry.column];
+      const std::size_t size = rowPart.size() + id.size() + number_.size();
+      if (used + size > lines.size()) lines.resize(std::max(2 * lines.size(), used + size));
+      char* at = lines.data() + used;
+      at = copyShortText(at, rowPart);
+      at = copyShortText(at, id);
+      copyShortText(at, number_);
+      used += size;
     }
+    if (used > 0) handOn();
   }
 }
 

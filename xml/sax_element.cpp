@@ -2,24 +2,49 @@
 
 #include <utility>
 
+namespace {
+
+// Attribute names are a few bytes long and compared several times per tag,
+// a million tags a document: a byte loop beats a library call there.
+bool sameName(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Unsigned byte order, a prefix first.
+bool nameLess(std::string_view a, std::string_view b) noexcept {
+  const std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < shorter; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
 const std::string* CSaxAttributes::find(std::string_view name) const noexcept {
   for (const Entry& entry : *this) {
-    if (entry.name == name) return &entry.value;
+    if (sameName(entry.name, name)) return &entry.value;
   }
   return nullptr;
 }
 
 void CSaxAttributes::set(std::string_view name, std::string_view value) {
   // Tags usually list their attributes in order: a name after the last one is new.
-  if (count_ == 0 || std::string_view(entries_[count_ - 1].name) < name) {
+  if (count_ == 0 || nameLess(entries_[count_ - 1].name, name)) {
     if (count_ == entries_.size()) entries_.emplace_back();
-    entries_[count_].name.assign(name);
+    // Tag after tag brings the same names in the same places: a kept name
+    // need not be written again.
+    if (!sameName(entries_[count_].name, name)) entries_[count_].name.assign(name);
     entries_[count_].value.assign(value);
     ++count_;
     return;
   }
   for (std::size_t i = 0; i < count_; ++i) {
-    if (entries_[i].name == name) {
+    if (sameName(entries_[i].name, name)) {
       entries_[i].value.assign(value);
       return;
     }
@@ -28,7 +53,7 @@ void CSaxAttributes::set(std::string_view name, std::string_view value) {
   entries_[count_].name.assign(name);
   entries_[count_].value.assign(value);
   // A tag has a handful of attributes: an insertion step keeps them ordered.
-  for (std::size_t i = count_; i > 0 && entries_[i].name < entries_[i - 1].name; --i) {
+  for (std::size_t i = count_; i > 0 && nameLess(entries_[i].name, entries_[i - 1].name); --i) {
     std::swap(entries_[i], entries_[i - 1]);
   }
   ++count_;

@@ -99,10 +99,32 @@ void CXmlWriter::endElement() {
   if (elements_.empty()) stream_->flush();
 }
 
+void CXmlWriter::writeChildlessElements(std::string_view lines) {
+  if (!elements_.empty()) elements_.back().hasChildren = true;
+  if (startTagOpen_) {
+    line_.push_back('>');
+    endLine();
+    startTagOpen_ = false;
+  }
+  put(lines);
+}
+
 void CXmlWriter::endLine() {
   line_.append(lineEnd_);
-  stream_->write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  put(line_);
   line_.clear();
+}
+
+void CXmlWriter::put(std::string_view text) {
+  // Straight to the buffer, as write() would after its checks: a document
+  // is a million lines, and the sentry of each is no small part of it.
+  std::streambuf* buffer = stream_->rdbuf();
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (buffer == nullptr) {
+    stream_->setstate(std::ios::badbit);
+  } else if (stream_->good() && buffer->sputn(text.data(), size) != size) {
+    stream_->setstate(std::ios::badbit);
+  }
 }
 
 std::string CXmlWriter::escapeXml(std::string_view text) {

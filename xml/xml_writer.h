@@ -62,6 +62,14 @@ protected:
   // Whether setStream has bound a stream of the caller's.
   bool hasStream() const noexcept { return streamSet_; }
 
+  // Whole childless elements of the innermost open one, a line each, as
+  // startElement, addAttribute and endElement would write them: `lines`
+  // holds each one's text from "<" to "/>", names and values escaped, and
+  // lineEnd() after it. For writers of many like elements, which build their
+  // lines from parts they keep; the lines reach the stream together.
+  void writeChildlessElements(std::string_view lines);
+  std::string_view lineEnd() const noexcept { return lineEnd_; }
+
 private:
   struct CEntry {
     std::string name;
@@ -69,6 +77,7 @@ private:
   };
 
   void endLine();
+  void put(std::string_view text);
 
   std::vector<CEntry> elements_;  // innermost last
   bool startTagOpen_ = false;

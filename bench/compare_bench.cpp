@@ -1,0 +1,386 @@
+// Tabulink beside the peer tools, on the same files in the same invocation:
+// every work runs on both sides, Tabulink's side in process and each peer
+// in its own process timing its one call, the two sides right after each other
+// and in alternating order, for several runs; each side's figure is the median
+// of its runs. Without peers (make bench) Tabulink's side runs alone, beside
+// the machine's read ceiling for the same file.
+//
+// Output: one row per comparison in results.tsv, the ratio being how many
+// times better Tabulink is, and a readable table on standard output and in
+// comparisons.md beside results.tsv.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_report.h"
+#include "bench/peer_runner.h"
+#include "bench/tabulink_side.h"
+#include "bench/workloads.h"
+
+namespace {
+
+using namespace tabulink_bench;
+
+// Every figure of every run, by name.
+class CFigures {
+public:
+  void add(const std::string& name, double value) { values_[name].push_back(value); }
+  std::optional<double> median(const std::string& name) const {
+    const auto found = values_.find(name);
+    if (found == values_.end() || found->second.empty()) return std::nullopt;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+
+private:
+  std::map<std::string, std::vector<double>> values_;
+};
+
+// How a row's ratio is formed and what it must reach.
+enum class Kind {
+  kFaster,      // seconds or bytes: ratio = reference / value
+  kHigher,      // a rate: ratio = value / reference
+  kGrowth,      // seconds of the bigger work: ratio = value / reference
+};
+
+struct CRowSpec {
+  std::string work;
+  std::string reference;
+  std::string unit;
+  std::string value;      // figure names
+  std::string reference_;
+  Kind kind;
+  std::string goal;       // as the table says it; empty: none
+  std::function<bool(double value, double ratio)> met;
+};
+
+std::function<bool(double, double)> ratioAtLeast(double bound) {
+  return [bound](double, double ratio) { return ratio >= bound; };
+}
+
+double ratioOf(Kind kind, double value, double reference) {
+  return kind == Kind::kFaster ? reference / value : value / reference;
+}
+
+// The machine's read ceiling for a file: fread in 1 MiB blocks, counting
+// line feeds so that the bytes are looked at.
+volatile std::size_t lineSink = 0;
+
+double ceilingSeconds(const std::string& path) {
+  const double start = nowSeconds();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  std::vector<char> block(1 << 20);
+  std::size_t lines = 0;
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+    lines += static_cast<std::size_t>(std::count(block.data(), block.data() + n, '\n'));
+  }
+  std::fclose(file);
+  const double seconds = nowSeconds() - start;
+  lineSink = lines;
+  return seconds;
+}
+
+double megabytes(const std::string& path) { return static_cast<double>(warmFile(path)) / 1e6; }
+
+// One side's part of a work, run once per run.
+using CStep = std::function<void(CFigures&)>;
+
+struct CWork {
+  std::string key;  // for $TABULINK_COMPARE_ONLY
+  std::vector<CStep> tabulink;
+  std::vector<CStep> peers;
+};
+
+// A peer step: runs the call and files its seconds (and, when asked, its rate
+// or memory) under `name`.
+CStep pythonPeer(std::string name, std::string work, std::vector<std::string> arguments, bool rate = false) {
+  return [=](CFigures& figures) {
+    const auto fields = runPythonPeer(work, arguments);
+    if (!fields) return;
+    const double seconds = fields->at("seconds");
+    figures.add(name, rate ? fields->at("edges") / seconds : seconds);
+    if (fields->count("bytes_per_edge") != 0) figures.add(name + ".bytes", fields->at("bytes_per_edge"));
+  };
+}
+
+class CComparisons {
+public:
+  explicit CComparisons(bool withPeers) : withPeers_(withPeers) {}
+
+  void run(int runs) {
+    const std::vector<CWork> works = plan();
+    for (int run = 0; run < runs; ++run) {
+      std::printf("run %d of %d\n", run + 1, runs);
+      std::fflush(stdout);
+      for (const CWork& work : works) {
+        // Alternate which side goes first, so neither always finds the
+        // caches the other left.
+        const bool peersFirst = run % 2 == 1;
+        for (int half = 0; half < 2; ++half) {
+          const std::vector<CStep>& steps = (half == 0) != peersFirst ? work.tabulink : work.peers;
+          for (const CStep& step : steps) {
+            // What the step before wrote goes to the disk first, so that
+            // no step pays for the write-back of another's files.
+            ::sync();
+            step(figures_);
+          }
+        }
+      }
+      side_.reset();
+    }
+  }
+
+  void report() {
+    std::vector<std::vector<std::string>> table;
+    for (const CRowSpec& spec : rows()) {
+      const auto value = figures_.median(spec.value);
+      const auto reference = figures_.median(spec.reference_);
+      if (!value || !reference) continue;
+      const double ratio = ratioOf(spec.kind, *value, *reference);
+      const bool met = !spec.met || spec.met(*value, ratio);
+      std::string name = spec.work + " vs " + spec.reference + ", " + spec.unit;
+      if (!spec.goal.empty()) name += " (goal: " + spec.goal + ")";
+      addRow(name, *value, spec.unit, *reference, ratio);
+      table.push_back({spec.work, spec.reference, number(*value) + " " + spec.unit,
+                       number(*reference) + " " + spec.unit, number(ratio), spec.goal.empty() ? "-" : spec.goal,
+                       spec.goal.empty() ? "-" : met ? "yes" : "NO"});
+    }
+    printTable(table);
+  }
+
+private:
+  CTabulinkSide& side() {
+    if (!side_) side_ = std::make_unique<CTabulinkSide>();
+    return *side_;
+  }
+
+  // Add Graph of a table into a fresh network; the network stays for the
+  // works that follow (Save Network).
+  CStep addGraph(const std::string& name, const std::string& table, bool memory = false) {
+    return [=, this](CFigures& figures) {
+      side_.reset();
+      warmFile(table);
+      figures.add("ceiling." + name, megabytes(table) / ceilingSeconds(table));
+      const std::uint64_t before = heapInUse();
+      const double seconds = side().addGraph(table);
+      figures.add("tabulink.add." + name, seconds);
+      figures.add("tabulink.add." + name + ".rate", megabytes(table) / seconds);
+      if (memory) {
+        const double kept = static_cast<double>(heapInUse() - before);
+        figures.add("tabulink.memory." + name, kept / static_cast<double>(side().edgeCount()));
+      }
+    };
+  }
+
+  CStep readDl() {
+    return [](CFigures& figures) {
+      const std::string& path = dlD1();
+      warmFile(path);
+      figures.add("ceiling.dl", megabytes(path) / ceilingSeconds(path));
+      std::int64_t edges = 0;
+      const double seconds = CTabulinkSide::readDl(path, edges);
+      figures.add("tabulink.dl.d1", seconds);
+      figures.add("tabulink.dl.d1.rate", megabytes(path) / seconds);
+    };
+  }
+
+  // The DyNetML file that Save Network writes for T1, loaded by Load Network
+  // and counted by expat.
+  static std::string dynetmlT1() { return dataDir() + "/t1_v1.xml"; }
+
+  // Save Network of the network that Add Graph of T1 left.
+  CStep saveNetwork() {
+    return [this](CFigures& figures) {
+      if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
+      const double seconds = side().saveNetwork(dynetmlT1());
+      const double edges = static_cast<double>(side().edgeCount());
+      figures.add("tabulink.save.t1", edges / seconds);
+      figures.add("tabulink.save.t1.mb", megabytes(dynetmlT1()) / seconds);
+    };
+  }
+
+  CStep loadNetwork() {
+    return [this](CFigures& figures) {
+      const std::string path = dynetmlT1();
+      if (warmFile(path) == 0) {
+        side().addGraph(tableT1().path);
+        side().saveNetwork(path);
+      }
+      side_.reset();
+      warmFile(path);
+      figures.add("ceiling.xml", megabytes(path) / ceilingSeconds(path));
+      const double seconds = side().loadNetwork(path);
+      figures.add("tabulink.load.t1.seconds", seconds);
+      figures.add("tabulink.load.t1", static_cast<double>(side().edgeCount()) / seconds);
+      figures.add("tabulink.load.t1.mb", megabytes(path) / seconds);
+    };
+  }
+
+  CStep countStartTags() {
+    return [](CFigures& figures) {
+      if (startTagCounter().empty()) return;
+      const auto fields = runPeer({startTagCounter(), dynetmlT1()});
+      if (fields) figures.add("expat.t1", fields->at("seconds"));
+    };
+  }
+
+  std::vector<CWork> plan() {
+    const CTableWorkload& t1 = tableT1();
+    const CTableWorkload& t2 = tableT2();
+    const CTableWorkload& big = tableT1Big();
+    std::vector<CWork> works;
+    works.push_back({"t1", {addGraph("t1", t1.path)},
+                     {pythonPeer("igraph.tuplelist.t1", "igraph-tuplelist", {t1.path}),
+                      pythonPeer("networkx.pandas.t1", "networkx-pandas", {t1.path})}});
+    const std::string igraphGraphml = dataDir() + "/t1_igraph.graphml";
+    const std::string networkxGraphml = dataDir() + "/t1_networkx.graphml";
+    works.push_back({"save", {saveNetwork()},
+                     {pythonPeer("igraph.write.t1", "igraph-write-graphml", {t1.path, igraphGraphml}, true),
+                      pythonPeer("networkx.write.t1", "networkx-write-graphml", {t1.path, networkxGraphml}, true)}});
+    works.push_back({"load", {loadNetwork()},
+                     {pythonPeer("igraph.read.t1", "igraph-read-graphml", {igraphGraphml}, true),
+                      pythonPeer("networkx.read.t1", "networkx-read-graphml", {networkxGraphml}, true),
+                      countStartTags()}});
+    works.push_back({"dl", {readDl()}, {pythonPeer("igraph.dl.d1", "igraph-read-dl", {dlD1()})}});
+    works.push_back({"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
+    works.push_back({"t1big", {addGraph("t1big", big.path, true)},
+                     {pythonPeer("igraph.tuplelist.t1big", "igraph-tuplelist", {big.path})}});
+    if (withPeers_) {
+      bool measuredMemory = false;
+      const std::string edgeList = edgeListT1Big();
+      works.push_back({"t1big", {}, {[=](CFigures& figures) mutable {
+                         // Memory does not vary from run to run: once is enough.
+                         if (measuredMemory) return;
+                         measuredMemory = true;
+                         pythonPeer("igraph.ncol.t1big", "igraph-ncol-memory", {edgeList})(figures);
+                       }}});
+    }
+    if (!withPeers_) {
+      for (CWork& work : works) work.peers.clear();
+    }
+    // For profiling one work: a comma-separated list of keys.
+    if (const char* only = std::getenv("TABULINK_COMPARE_ONLY"); only != nullptr && *only != '\0') {
+      const std::string keys = "," + std::string(only) + ",";
+      std::erase_if(works, [&](const CWork& work) { return keys.find("," + work.key + ",") == std::string::npos; });
+    }
+    return works;
+  }
+
+  std::vector<CRowSpec> rows() {
+    std::vector<CRowSpec> specs;
+    if (withPeers_) {
+      specs.push_back({"Add Graph, T1", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t1",
+                       "igraph.tuplelist.t1", Kind::kFaster, "ratio >= 10", ratioAtLeast(10)});
+      specs.push_back({"Add Graph, T1", "networkx from_pandas_edgelist(read_csv)", "s", "tabulink.add.t1",
+                       "networkx.pandas.t1", Kind::kFaster, "ratio >= 30", ratioAtLeast(30)});
+      specs.push_back({"Add Graph, T1-big", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t1big",
+                       "igraph.tuplelist.t1big", Kind::kFaster, "ratio >= 8", ratioAtLeast(8)});
+      specs.push_back({"Add Graph, T2 (hub)", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t2",
+                       "igraph.tuplelist.t2", Kind::kFaster, "ratio >= 10", ratioAtLeast(10)});
+      specs.push_back({"Save Network, T1", "igraph write_graphml", "edges/s", "tabulink.save.t1", "igraph.write.t1",
+                       Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+      specs.push_back({"Save Network, T1", "networkx write_graphml", "edges/s", "tabulink.save.t1",
+                       "networkx.write.t1", Kind::kHigher, "", nullptr});
+      specs.push_back({"Load Network, T1", "igraph Read_GraphML", "edges/s", "tabulink.load.t1", "igraph.read.t1",
+                       Kind::kHigher, "ratio >= 5", ratioAtLeast(5)});
+      specs.push_back({"Load Network, T1", "networkx read_graphml", "edges/s", "tabulink.load.t1", "networkx.read.t1",
+                       Kind::kHigher, "", nullptr});
+      specs.push_back({"Load Network, T1 file", "expat counting start tags", "s", "tabulink.load.t1.seconds",
+                       "expat.t1", Kind::kFaster, "ratio >= 2", ratioAtLeast(2)});
+      specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
+                       Kind::kFaster, "ratio >= 5", ratioAtLeast(5)});
+    } else {
+      for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
+                                        std::pair{"Add Graph, T2 (hub)", "t2"}}) {
+        specs.push_back({work, "read ceiling of the table", "MB/s", "tabulink.add." + std::string(name) + ".rate",
+                         "ceiling." + std::string(name), Kind::kHigher, "", nullptr});
+      }
+    }
+    if (!withPeers_) {
+      specs.push_back({"Save Network, T1", "read ceiling of the file", "MB/s", "tabulink.save.t1.mb", "ceiling.xml",
+                       Kind::kHigher, "", nullptr});
+      specs.push_back({"Load Network, T1", "read ceiling of the file", "MB/s", "tabulink.load.t1.mb", "ceiling.xml",
+                       Kind::kHigher, "", nullptr});
+      specs.push_back({"DL EDGELIST1 read, D1", "read ceiling of the file", "MB/s", "tabulink.dl.d1.rate", "ceiling.dl",
+                       Kind::kHigher, "", nullptr});
+    }
+    specs.push_back({"Growth, T1 to T1-big", "Tabulink on T1", "s", "tabulink.add.t1big", "tabulink.add.t1",
+                     Kind::kGrowth, "ratio <= 12", [](double, double ratio) { return ratio <= 12; }});
+    const auto memoryMet = [](double value, double) { return value <= 32; };
+    if (withPeers_) {
+      specs.push_back({"Memory kept after Add Graph, T1-big", "igraph Read_Ncol", "bytes/edge",
+                       "tabulink.memory.t1big", "igraph.ncol.t1big.bytes", Kind::kFaster, "value <= 32", memoryMet});
+    } else {
+      figures_.add("bound.memory", 32);
+      specs.push_back({"Memory kept after Add Graph, T1-big", "the bound of 32", "bytes/edge", "tabulink.memory.t1big",
+                       "bound.memory", Kind::kFaster, "value <= 32", memoryMet});
+    }
+    return specs;
+  }
+
+  static std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, std::fabs(value) >= 1e5 ? "%.3g" : "%.4g", value);
+    return text;
+  }
+
+  static void printTable(const std::vector<std::vector<std::string>>& table) {
+    const std::vector<std::string> head{"Work", "Reference", "Tabulink", "Reference figure", "Ratio", "Target", "Met"};
+    std::vector<std::size_t> widths(head.size());
+    for (std::size_t c = 0; c < head.size(); ++c) {
+      widths[c] = head[c].size();
+      for (const auto& row : table) widths[c] = std::max(widths[c], row[c].size());
+    }
+    const std::string path = resultsFolder() + "/comparisons.md";
+    std::FILE* markdown = std::fopen(path.c_str(), "wb");
+    const auto line = [&](const std::vector<std::string>& cells) {
+      std::string text = "|";
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        text += " " + cells[c] + std::string(widths[c] - cells[c].size(), ' ') + " |";
+      }
+      std::printf("%s\n", text.c_str());
+      if (markdown != nullptr) std::fprintf(markdown, "%s\n", text.c_str());
+    };
+    std::printf("\n");
+    line(head);
+    std::vector<std::string> rule;
+    for (const std::size_t width : widths) rule.push_back(std::string(width, '-'));
+    line(rule);
+    for (const auto& row : table) line(row);
+    if (markdown != nullptr) std::fclose(markdown);
+    std::printf("(also in %s)\n", path.c_str());
+  }
+
+  bool withPeers_;
+  CFigures figures_;
+  std::unique_ptr<CTabulinkSide> side_;
+};
+
+int runCount() {
+  const char* runs = std::getenv("TABULINK_BENCH_RUNS");
+  const int count = runs != nullptr ? std::atoi(runs) : 3;
+  return std::max(count, 3);
+}
+
+const bool registered = onSummary([] {
+  const bool withPeers = peersRequested() && pythonPeersAvailable();
+  if (peersRequested() && !withPeers) std::fprintf(stderr, "comparisons skipped: the peers are missing\n");
+  CComparisons comparisons(withPeers);
+  comparisons.run(runCount());
+  comparisons.report();
+});
+
+}  // namespace

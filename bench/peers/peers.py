@@ -1,0 +1,154 @@
+"""The peer tools' side of the benchmarks: one timed call per invocation.
+
+    peers.py WORK FILE [OUT]
+
+prints one line of `key=value` fields: `seconds` (the timed call alone),
+`edges` (edges of the graph it made or wrote), and for `ncol-memory` also
+`bytes_per_edge` (resident memory the graph added, per edge). The input is
+read once before the clock starts, so the timed call finds it in the page
+cache, as Tabulink's side does. `check` prints the versions and fails when a
+peer is missing.
+"""
+
+import csv
+import gc
+import os
+import sys
+import time
+
+
+def warm(path):
+    with open(path, "rb") as f:
+        while f.read(1 << 20):
+            pass
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def timed(call):
+    gc.collect()
+    start = time.perf_counter()
+    result = call()
+    return time.perf_counter() - start, result
+
+
+def report(seconds, edges, **more):
+    fields = {"seconds": "%.6f" % seconds, "edges": str(edges)}
+    fields.update(more)
+    print(" ".join("%s=%s" % item for item in fields.items()))
+
+
+def tuple_list(path):
+    import igraph
+
+    with open(path, newline="") as f:
+        rows = csv.reader(f)
+        next(rows)
+        return igraph.Graph.TupleList(rows, directed=True)
+
+
+def igraph_add_graph(path):
+    warm(path)
+    seconds, graph = timed(lambda: tuple_list(path))
+    report(seconds, graph.ecount())
+
+
+def networkx_add_graph(path):
+    warm(path)
+    seconds, graph = timed(lambda: networkx_graph(path))
+    report(seconds, graph.number_of_edges())
+
+
+def igraph_write_graphml(path, out):
+    graph = tuple_list(path)
+    seconds, _ = timed(lambda: graph.write_graphml(out))
+    report(seconds, graph.ecount())
+
+
+def igraph_read_graphml(path):
+    import igraph
+
+    warm(path)
+    seconds, graph = timed(lambda: igraph.Graph.Read_GraphML(path))
+    report(seconds, graph.ecount())
+
+
+def networkx_graph(path):
+    import networkx
+    import pandas
+
+    return networkx.from_pandas_edgelist(pandas.read_csv(path), "source", "target", create_using=networkx.DiGraph)
+
+
+def networkx_write_graphml(path, out):
+    import networkx
+
+    graph = networkx_graph(path)
+    seconds, _ = timed(lambda: networkx.write_graphml(graph, out))
+    report(seconds, graph.number_of_edges())
+
+
+def networkx_read_graphml(path):
+    import networkx
+
+    warm(path)
+    seconds, graph = timed(lambda: networkx.read_graphml(path))
+    report(seconds, graph.number_of_edges())
+
+
+def igraph_read_dl(path):
+    import igraph
+
+    warm(path)
+    seconds, graph = timed(lambda: igraph.Graph.Read_DL(path))
+    report(seconds, graph.ecount())
+
+
+def igraph_ncol_memory(path):
+    import igraph
+
+    warm(path)
+    gc.collect()
+    before = resident_bytes()
+    seconds, graph = timed(lambda: igraph.Graph.Read_Ncol(path, directed=True))
+    gc.collect()
+    added = resident_bytes() - before
+    report(seconds, graph.ecount(), bytes_per_edge="%.3f" % (added / graph.ecount()))
+
+
+def check():
+    import igraph
+    import networkx
+    import pandas
+
+    print("igraph=%s networkx=%s pandas=%s" % (igraph.__version__, networkx.__version__, pandas.__version__))
+
+
+WORKS = {
+    "igraph-tuplelist": igraph_add_graph,
+    "networkx-pandas": networkx_add_graph,
+    "igraph-write-graphml": igraph_write_graphml,
+    "igraph-read-graphml": igraph_read_graphml,
+    "networkx-write-graphml": networkx_write_graphml,
+    "networkx-read-graphml": networkx_read_graphml,
+    "igraph-read-dl": igraph_read_dl,
+    "igraph-ncol-memory": igraph_ncol_memory,
+}
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "check":
+        check()
+        return 0
+    if len(argv) < 3 or argv[1] not in WORKS:
+        print("usage: peers.py check | peers.py WORK FILE [OUT]; WORK is one of " + ", ".join(WORKS), file=sys.stderr)
+        return 2
+    WORKS[argv[1]](*argv[2:])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

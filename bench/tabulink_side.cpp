@@ -1,0 +1,92 @@
+#include "bench/tabulink_side.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/dialog_resources.h"
+#include "app/headless_toolkit.h"
+#include "app/tabulink_dlg.h"
+#include "bench/bench_report.h"
+#include "bench/workloads.h"
+#include "formats/dl_parser.h"
+
+namespace tabulink_bench {
+namespace {
+
+// The logs go to the benchmark's scratch folder, not the user's: a folder of
+// their own for each table, so that every run replaces the log of the same
+// table's last run, as a user repeating the command would. (Replacing the
+// log of a ten-times larger table would cost this run the freeing of it.)
+void useScratchStateFolder(const std::string& name) {
+  setenv("XDG_STATE_HOME", (dataDir() + "/state/" + name).c_str(), 1);
+}
+
+}  // namespace
+
+// The dialog as the user has it: its window in the headless toolkit.
+struct CTabulinkSide::CState {
+  CHeadlessToolkit toolkit;
+  CTabulinkDlg dialog;
+  std::unique_ptr<CHeadlessDialog> window = toolkit.open(dialog);
+
+  // Runs a command; a box it shows means it failed, which no figure may hide.
+  void click(int id) {
+    toolkit.clearBoxes();
+    window->click(id);
+    if (!toolkit.boxes().empty()) {
+      throw std::runtime_error("the command failed: " + toolkit.boxes().front().text + " / " +
+                               toolkit.boxes().front().caption);
+    }
+  }
+};
+
+CTabulinkSide::CTabulinkSide() {
+  useScratchStateFolder("none");
+  state_ = std::make_unique<CState>();
+}
+
+CTabulinkSide::~CTabulinkSide() = default;
+
+double CTabulinkSide::addGraph(const std::string& table) {
+  useScratchStateFolder(std::filesystem::path(table).stem().string());
+  state_->toolkit.queueOpenFileName(table);
+  state_->click(kIdLoadTable);
+  state_->window->choose(kIdSourceColumn, 0);
+  state_->window->choose(kIdTargetColumn, 1);
+  const double start = nowSeconds();
+  state_->click(kIdAddGraph);
+  return nowSeconds() - start;
+}
+
+double CTabulinkSide::saveNetwork(const std::string& path) {
+  state_->toolkit.queueSaveFileName(path);
+  const double start = nowSeconds();
+  state_->click(kIdSaveNetwork);
+  return nowSeconds() - start;
+}
+
+double CTabulinkSide::loadNetwork(const std::string& path) {
+  state_->toolkit.queueOpenFileName(path);
+  const double start = nowSeconds();
+  state_->click(kIdLoadNetwork);
+  return nowSeconds() - start;
+}
+
+double CTabulinkSide::readDl(const std::string& path, std::int64_t& edges) {
+  const double start = nowSeconds();
+  CGraphParserDL parser;
+  parser.parseFile(path, CGraphDescriptor("agent", "agent", ""));
+  const double seconds = nowSeconds() - start;
+  edges = 0;
+  for (const CGraph& graph : parser.graphs()) edges += graph.edgeCount();
+  return seconds;
+}
+
+std::int64_t CTabulinkSide::edgeCount() const {
+  std::int64_t edges = 0;
+  for (const CGraph& graph : state_->dialog.network().graphs) edges += graph.edgeCount();
+  return edges;
+}
+
+}  // namespace tabulink_bench

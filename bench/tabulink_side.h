@@ -1,0 +1,41 @@
+#pragma once
+
+// Tabulink's side of the comparisons: the commands a user runs, in process,
+// each timed alone. A side holds one network, as the dialog does between
+// commands.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tabulink_bench {
+
+class CTabulinkSide {
+public:
+  CTabulinkSide();
+  ~CTabulinkSide();
+  CTabulinkSide(const CTabulinkSide&) = delete;
+  CTabulinkSide& operator=(const CTabulinkSide&) = delete;
+
+  // Add Graph of the table's first two columns between two "agent" node sets
+  // (one set), creating nodes, into the network as it stands; answers the
+  // seconds the command took.
+  double addGraph(const std::string& table);
+  // Save Network of the network to `path`; answers the seconds.
+  double saveNetwork(const std::string& path);
+  // Load Network from `path` into this side's network; answers the seconds.
+  double loadNetwork(const std::string& path);
+
+  // Reads a DL file into graphs of its own, as the graph file interface does;
+  // answers the seconds and sets `edges` to the edges read.
+  static double readDl(const std::string& path, std::int64_t& edges);
+
+  // Edges over the network's graphs.
+  std::int64_t edgeCount() const;
+
+private:
+  struct CState;
+  std::unique_ptr<CState> state_;
+};
+
+}  // namespace tabulink_bench

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Sorts `keys` ascending when every key is below 2^significantBits: a
+// least-significant-digit radix sort in as few passes of at most twelve bits
+// as cover those bits. Linear in the keys, and each pass scatters into few
+// enough places to stay in cache, where a comparison sort of millions of keys
+// would cost several times as much.
+void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits);
