@@ -74,7 +74,11 @@ public:
       pending_.reset();
     }
     void merge() const;
-    static std::vector<std::uint64_t> sortedOrder(const std::vector<Entry>& entries);
+    struct CSortedPending {
+      std::int32_t lowColumn;
+      std::vector<std::uint64_t> words;
+    };
+    static CSortedPending sortedOrder(const std::vector<Entry>& entries, bool weightsOnly);
 
     mutable std::vector<Entry> entries_;
     mutable std::unique_ptr<std::vector<Entry>> pending_;  // unsorted; a later one of a column wins
@@ -204,45 +208,56 @@ template <typename E>
 void SparseMatrixT<E>::Row::merge() const {
   std::vector<Entry> pending = std::move(*pending_);
   pending_.reset();
-  const std::vector<std::uint64_t> order = sortedOrder(pending);
+  // Edges without attributes (all that the system makes) travel inside the
+  // sort as their weight's bits, so that building the row reads the sorted
+  // words in order rather than the pending entries at random.
+  const bool weightsOnly =
+      std::all_of(pending.begin(), pending.end(), [](const Entry& entry) { return entry.attributes().empty(); });
+  const CSortedPending sorted = sortedOrder(pending, weightsOnly);
+  if (weightsOnly) std::vector<Entry>().swap(pending);
   // Merge into the settled entries. Of several writes to one column the last
-  // wins: the order is stable, so that is the last of its run. Columns are
-  // compared in the order words (high halves), so that each pending entry is
-  // visited once, when it moves; that visit is at random, so it is fetched
-  // ahead.
-  constexpr std::size_t kAhead = 16;
+  // wins: the sort is stable, so that is the last of its run.
+  const std::vector<std::uint64_t>& order = sorted.words;
   std::vector<Entry> merged;
-  merged.reserve(entries_.size() + pending.size());
+  merged.reserve(entries_.size() + order.size());
   auto settled = entries_.begin();
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + kAhead < order.size()) __builtin_prefetch(&pending[static_cast<std::uint32_t>(order[i + kAhead])]);
     if (i + 1 < order.size() && (order[i + 1] >> 32) == (order[i] >> 32)) continue;
-    Entry& entry = pending[static_cast<std::uint32_t>(order[i])];
-    while (settled != entries_.end() && settled->column < entry.column) merged.push_back(std::move(*settled++));
-    if (settled != entries_.end() && settled->column == entry.column) ++settled;
-    merged.push_back(std::move(entry));
+    const auto column = static_cast<std::int32_t>(sorted.lowColumn + static_cast<std::int64_t>(order[i] >> 32));
+    while (settled != entries_.end() && settled->column < column) merged.push_back(std::move(*settled++));
+    if (settled != entries_.end() && settled->column == column) ++settled;
+    const auto low = static_cast<std::uint32_t>(order[i]);
+    if (weightsOnly) {
+      merged.emplace_back(column, E(std::bit_cast<decltype(E::value)>(low)));
+    } else {
+      merged.push_back(std::move(pending[low]));
+    }
   }
   while (settled != entries_.end()) merged.push_back(std::move(*settled++));
   entries_ = std::move(merged);
 }
 
-// The positions of `entries` in stable column order, each in the low half of
-// a word whose high half is its column's offset from the lowest column: a
-// least-significant-digit radix sort of those words, ten bits of column a
-// pass. Linear, where a comparison sort of a million entries would cost
-// several times what appending them did.
+// The pending entries in stable column order, as words whose high half is
+// the column's offset from the lowest column and whose low half is the
+// weight's bits (`weightsOnly`) or the entry's position: a
+// least-significant-digit radix sort of the high halves, ten bits a pass.
+// Linear, where a comparison sort of a million entries would cost several
+// times what appending them did.
 template <typename E>
-std::vector<std::uint64_t> SparseMatrixT<E>::Row::sortedOrder(const std::vector<Entry>& entries) {
+typename SparseMatrixT<E>::Row::CSortedPending SparseMatrixT<E>::Row::sortedOrder(const std::vector<Entry>& entries,
+                                                                                bool weightsOnly) {
   std::int32_t low = entries.front().column;
   std::int32_t high = low;
   for (const Entry& entry : entries) {
     low = std::min(low, entry.column);
     high = std::max(high, entry.column);
   }
-  std::vector<std::uint64_t> order(entries.size());
+  CSortedPending sorted{low, std::vector<std::uint64_t>(entries.size())};
+  std::vector<std::uint64_t>& order = sorted.words;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(entries[i].column) - low);
-    order[i] = (offset << 32) | i;
+    const std::uint32_t payload = weightsOnly ? std::bit_cast<std::uint32_t>(entries[i].value) : static_cast<std::uint32_t>(i);
+    order[i] = (offset << 32) | payload;
   }
   constexpr unsigned kBits = 10;
   constexpr std::size_t kBuckets = std::size_t{1} << kBits;
@@ -256,7 +271,7 @@ std::vector<std::uint64_t> SparseMatrixT<E>::Row::sortedOrder(const std::vector<
     for (const std::uint64_t word : order) buffer[start[(word >> shift) & (kBuckets - 1)]++] = word;
     order.swap(buffer);
   }
-  return order;
+  return sorted;
 }
 
 template <typename E>
