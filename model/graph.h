@@ -51,7 +51,7 @@ public:
   void writeDL(std::ostream& out, bool withHeader) const override;
 
   // setEdge with a fresh edge of weight 1 and no attributes.
-  E& setUnitEdge(std::int32_t row, std::int32_t column) { return this->setEdge(row, column, E(V(1))); }
+  void setUnitEdge(std::int32_t row, std::int32_t column) { this->setEdge(row, column, E(V(1))); }
   // setEdges with edges of weight 1 and no attributes.
   void setUnitEdges(std::vector<std::uint64_t>& cells) { this->setEdges(cells, E(V(1))); }
 };

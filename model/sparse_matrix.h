@@ -16,7 +16,8 @@
 // existing cell and inserting into a short row happen in place. An insert
 // into the middle of a long row goes to the row's pending list instead, which
 // is put in order (a linear radix sort) and merged back before the row is
-// next read. So a row filled in
+// next read. (Edges with attributes, which the system never makes, are
+// always placed at once.) So a row filled in
 // any order costs about what it costs in ascending order.
 template <typename E>
 class SparseMatrixT {
@@ -64,7 +65,7 @@ public:
       if (pending_) merge();
       return entries_;
     }
-    E& set(std::int32_t column, E edge);
+    void set(std::int32_t column, E edge);
     // Sets `edge` at each column of `keys` (ascending, repeats allowed; the
     // column is key & columnMask), sized to what the row then holds.
     void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::uint64_t columnMask, const E& edge);
@@ -74,14 +75,14 @@ public:
       pending_.reset();
     }
     void merge() const;
-    struct CSortedPending {
-      std::int32_t lowColumn;
-      std::vector<std::uint64_t> words;
-    };
-    static CSortedPending sortedOrder(const std::vector<Entry>& entries, bool weightsOnly);
+    static std::uint64_t packed(std::int32_t column, const E& edge) noexcept {
+      return std::uint64_t{static_cast<std::uint32_t>(column)} << 32 | std::bit_cast<std::uint32_t>(edge.value);
+    }
 
     mutable std::vector<Entry> entries_;
-    mutable std::unique_ptr<std::vector<Entry>> pending_;  // unsorted; a later one of a column wins
+    // Edges without attributes waiting to be merged, as (column << 32) | the
+    // weight's bits; unsorted, a later one of a column wins.
+    mutable std::unique_ptr<std::vector<std::uint64_t>> pending_;
   };
 
   std::int32_t rowCount() const noexcept { return static_cast<std::int32_t>(rows_.size()); }
@@ -99,10 +100,10 @@ public:
   }
 
   // Inserts the edge at (row, column) or replaces the one there; `row` is
-  // below rowCount(). The reference is valid until the row next changes.
-  E& setEdge(std::int32_t row, std::int32_t column, E edge) {
-    assert(row >= 0 && row < rowCount());
-    return rows_[static_cast<std::size_t>(row)].set(column, std::move(edge));
+  // below rowCount() and `column` at least 0.
+  void setEdge(std::int32_t row, std::int32_t column, E edge) {
+    assert(row >= 0 && row < rowCount() && column >= 0);
+    rows_[static_cast<std::size_t>(row)].set(column, std::move(edge));
   }
   // Sets a copy of `edge` at every cell of `cells`, as setEdge would one
   // cell after the other; a cell is (row << 32) | column, with row below
@@ -129,21 +130,27 @@ private:
 };
 
 template <typename E>
-E& SparseMatrixT<E>::Row::set(std::int32_t column, E edge) {
-  if (!pending_) {
-    if (entries_.empty() || entries_.back().column < column) {
-      return entries_.emplace_back(column, std::move(edge)).edge();
+void SparseMatrixT<E>::Row::set(std::int32_t column, E edge) {
+  if (pending_) {
+    if (edge.attributes().empty()) {
+      pending_->push_back(packed(column, edge));
+      return;
     }
-    auto at = std::lower_bound(entries_.begin(), entries_.end(), column,
-                               [](const Entry& entry, std::int32_t c) { return entry.column < c; });
-    if (at->column == column) {
-      at->edge() = std::move(edge);
-      return at->edge();
-    }
-    if (entries_.size() < kInsertInPlaceLimit) return entries_.emplace(at, column, std::move(edge))->edge();
-    pending_ = std::make_unique<std::vector<Entry>>();
+    merge();  // an edge with attributes is placed in the settled row
   }
-  return pending_->emplace_back(column, std::move(edge)).edge();
+  if (entries_.empty() || entries_.back().column < column) {
+    entries_.emplace_back(column, std::move(edge));
+    return;
+  }
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), column,
+                             [](const Entry& entry, std::int32_t c) { return entry.column < c; });
+  if (at->column == column) {
+    at->edge() = std::move(edge);
+  } else if (entries_.size() < kInsertInPlaceLimit || !edge.attributes().empty()) {
+    entries_.emplace(at, column, std::move(edge));
+  } else {
+    pending_ = std::make_unique<std::vector<std::uint64_t>>(1, packed(column, edge));
+  }
 }
 
 template <typename E>
@@ -204,74 +211,50 @@ const typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::Row::find(std::int32_t
   return (at != entries.end() && at->column == column) ? &*at : nullptr;
 }
 
+// The pending words are put in stable column order by a least-significant-
+// digit radix sort of their columns' offsets from the lowest, ten bits a
+// pass: linear, where a comparison sort of a million edges would cost several
+// times what appending them did. The row is then built in one ordered pass.
 template <typename E>
 void SparseMatrixT<E>::Row::merge() const {
-  std::vector<Entry> pending = std::move(*pending_);
+  std::vector<std::uint64_t> words = std::move(*pending_);
   pending_.reset();
-  // Edges without attributes (all that the system makes) travel inside the
-  // sort as their weight's bits, so that building the row reads the sorted
-  // words in order rather than the pending entries at random.
-  const bool weightsOnly =
-      std::all_of(pending.begin(), pending.end(), [](const Entry& entry) { return entry.attributes().empty(); });
-  const CSortedPending sorted = sortedOrder(pending, weightsOnly);
-  if (weightsOnly) std::vector<Entry>().swap(pending);
+  const auto columnOf = [](std::uint64_t word) { return static_cast<std::int32_t>(word >> 32); };
+  std::int32_t low = columnOf(words.front());
+  std::int32_t high = low;
+  for (const std::uint64_t word : words) {
+    low = std::min(low, columnOf(word));
+    high = std::max(high, columnOf(word));
+  }
+  const auto span = static_cast<std::uint32_t>(high - low);
+  constexpr unsigned kBits = 10;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  std::vector<std::uint64_t> buffer(words.size());
+  std::vector<std::size_t> start(kBuckets + 1);
+  for (unsigned shift = 0; shift < 32 && (shift == 0 || (span >> shift) != 0); shift += kBits) {
+    const auto digitOf = [&](std::uint64_t word) {
+      return (static_cast<std::uint32_t>(columnOf(word) - low) >> shift) & (kBuckets - 1);
+    };
+    std::fill(start.begin(), start.end(), 0);
+    for (const std::uint64_t word : words) ++start[digitOf(word) + 1];
+    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+    for (const std::uint64_t word : words) buffer[start[digitOf(word)]++] = word;
+    words.swap(buffer);
+  }
   // Merge into the settled entries. Of several writes to one column the last
   // wins: the sort is stable, so that is the last of its run.
-  const std::vector<std::uint64_t>& order = sorted.words;
   std::vector<Entry> merged;
-  merged.reserve(entries_.size() + order.size());
+  merged.reserve(entries_.size() + words.size());
   auto settled = entries_.begin();
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + 1 < order.size() && (order[i + 1] >> 32) == (order[i] >> 32)) continue;
-    const auto column = static_cast<std::int32_t>(sorted.lowColumn + static_cast<std::int64_t>(order[i] >> 32));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::int32_t column = columnOf(words[i]);
+    if (i + 1 < words.size() && columnOf(words[i + 1]) == column) continue;
     while (settled != entries_.end() && settled->column < column) merged.push_back(std::move(*settled++));
     if (settled != entries_.end() && settled->column == column) ++settled;
-    const auto low = static_cast<std::uint32_t>(order[i]);
-    if (weightsOnly) {
-      merged.emplace_back(column, E(std::bit_cast<decltype(E::value)>(low)));
-    } else {
-      merged.push_back(std::move(pending[low]));
-    }
+    merged.emplace_back(column, E(std::bit_cast<decltype(E::value)>(static_cast<std::uint32_t>(words[i]))));
   }
   while (settled != entries_.end()) merged.push_back(std::move(*settled++));
   entries_ = std::move(merged);
-}
-
-// The pending entries in stable column order, as words whose high half is
-// the column's offset from the lowest column and whose low half is the
-// weight's bits (`weightsOnly`) or the entry's position: a
-// least-significant-digit radix sort of the high halves, ten bits a pass.
-// Linear, where a comparison sort of a million entries would cost several
-// times what appending them did.
-template <typename E>
-typename SparseMatrixT<E>::Row::CSortedPending SparseMatrixT<E>::Row::sortedOrder(const std::vector<Entry>& entries,
-                                                                                bool weightsOnly) {
-  std::int32_t low = entries.front().column;
-  std::int32_t high = low;
-  for (const Entry& entry : entries) {
-    low = std::min(low, entry.column);
-    high = std::max(high, entry.column);
-  }
-  CSortedPending sorted{low, std::vector<std::uint64_t>(entries.size())};
-  std::vector<std::uint64_t>& order = sorted.words;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(entries[i].column) - low);
-    const std::uint32_t payload = weightsOnly ? std::bit_cast<std::uint32_t>(entries[i].value) : static_cast<std::uint32_t>(i);
-    order[i] = (offset << 32) | payload;
-  }
-  constexpr unsigned kBits = 10;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low);
-  std::vector<std::uint64_t> buffer(order.size());
-  std::vector<std::size_t> start(kBuckets + 1);
-  for (unsigned shift = 32; shift < 64 && (span >> (shift - 32)) != 0; shift += kBits) {
-    std::fill(start.begin(), start.end(), 0);
-    for (const std::uint64_t word : order) ++start[((word >> shift) & (kBuckets - 1)) + 1];
-    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-    for (const std::uint64_t word : order) buffer[start[(word >> shift) & (kBuckets - 1)]++] = word;
-    order.swap(buffer);
-  }
-  return sorted;
 }
 
 template <typename E>

@@ -142,3 +142,27 @@ TEST(SparseMatrix, SetUnitEdgesReplacesAttributedEdges) {
   EXPECT_TRUE(graph.findEdge(1, 1)->attributes().empty());
   EXPECT_EQ(graph.findEdge(0, 0)->value, 1.0f);
 }
+
+// An edge with attributes is never held back: it settles what is pending and
+// takes its place, also over a pending write to the same column.
+TEST(SparseMatrix, AttributedEdgesInALongRowOutOfOrder) {
+  Matrix matrix;
+  matrix.resize(1, 1000);
+  for (std::int32_t column = 999; column >= 0; column -= 2) matrix.setEdge(0, column, Edge(1));
+  Edge noted(7);
+  noted.mutableAttributes().emplace_back("note", CData("x"));
+  matrix.setEdge(0, 501, noted);
+  matrix.setEdge(0, 2, noted);
+  matrix.setEdge(0, 3, Edge(4));
+  EXPECT_EQ(matrix.row(0).size(), 501u);
+  EXPECT_EQ(matrix.findEdge(0, 501)->value, 7.0f);
+  EXPECT_EQ(matrix.findEdge(0, 501)->attributes().size(), 1u);
+  EXPECT_EQ(matrix.findEdge(0, 2)->attributes().size(), 1u);
+  EXPECT_EQ(matrix.findEdge(0, 3)->value, 4.0f);
+  EXPECT_TRUE(matrix.findEdge(0, 3)->attributes().empty());
+  std::int32_t previous = -1;
+  for (const auto& entry : matrix.row(0)) {
+    EXPECT_LT(previous, entry.column);
+    previous = entry.column;
+  }
+}
