@@ -72,4 +72,5 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
     addProperty(set.node(index).properties, propertyName, CData(valueCell));
     ++counts.rowsUsed;
   }
+  log.close();
 }

@@ -161,4 +161,5 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     if (failure) std::rethrow_exception(failure);
   }
   edges.flush();
+  log.close();
 }

@@ -184,11 +184,11 @@ TEST_F(AddGraphTest, ALongTableThatBreaksOffKeepsEveryLogLineAndEdgeBefore) {
   }
 }
 
-TEST_F(AddGraphTest, ALogThatCannotBeOpenedDoesNotStopTheCommand) {
+TEST_F(AddGraphTest, ALogThatCannotBeWrittenIsReportedWhenTheCommandIsDone) {
   writeFile(file("state"), "a file where the state folder should be");
   loadTable("a,b\r\nx,y\r\n");
   addGraph(0, 1);
-  EXPECT_TRUE(toolkit_.boxes().empty());
+  EXPECT_EQ(boxes(), Texts{"Could not write the file: " + file("state") + "/tabulink/add_graph_logfile.txt|Tabulink"});
   EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 ");
 }
 

@@ -46,18 +46,25 @@ CCommandLog::CCommandLog(CCommandLog&& other) noexcept
   other.open_ = false;
 }
 
-CCommandLog::~CCommandLog() {
-  flush();
+CCommandLog::~CCommandLog() { finish(); }
+
+void CCommandLog::finish() noexcept {
   if (!file_) return;
-  if (!open_) {
-    file_->discard();
-    return;
-  }
   try {
-    file_->commit();
+    close();
   } catch (const std::exception&) {
-    // The earlier log stays; the command goes on.
+    // The earlier log stays; the command's own outcome is what counts here.
   }
+}
+
+void CCommandLog::close() {
+  if (!file_) return;
+  flush();
+  const std::unique_ptr<CAtomicFile> file = std::move(file_);
+  // A write that failed has closed the log: the commit reports it.
+  if (!open_) file->stream().setstate(std::ios::failbit);
+  open_ = false;
+  file->commit();
 }
 
 void CCommandLog::tableHeading(std::string_view tablePath) {

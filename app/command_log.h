@@ -12,7 +12,9 @@
 // The new log replaces the earlier one when it is closed, complete: until
 // then its lines go to a temporary file beside it. So a disk that fills up
 // leaves the earlier log whole rather than cut short, and no temporary file
-// behind.
+// behind. close() says so when the log could not be written; a log that is
+// only destroyed (its command failed, and that failure is the one to show)
+// is kept as well as it can be, silently.
 
 #include <filesystem>
 #include <initializer_list>
@@ -53,8 +55,14 @@ public:
   // One line made of `pieces`, joined as they stand.
   void line(std::initializer_list<std::string_view> pieces);
   void flush();
+  // Writes what is pending and puts the log in place of the earlier one.
+  // Raises "Could not write the file: " + the log's path when any of it could
+  // not be written; the earlier log then stays.
+  void close();
 
 private:
+  void finish() noexcept;
+
   std::filesystem::path path_;
   std::unique_ptr<CAtomicFile> file_;
   std::unique_ptr<char[]> block_;  // the pending lines, used_ bytes of them

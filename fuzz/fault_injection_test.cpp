@@ -256,16 +256,22 @@ TEST_F(FullDiskCommandTest, CreateKeyFieldReportsTheFailureAndKeepsTheEarlierFil
   EXPECT_EQ(disk_.names(), Texts{"keys.txt"});
 }
 
-// The logs never stop a command; on a full disk the earlier log stays whole
-// rather than being cut short, and no temporary file is left in the folder.
-TEST_F(FullDiskCommandTest, ALogOnAFullDiskKeepsTheEarlierLogAndStopsNothing) {
+// A log on a full disk does not stop its command, which says at its end that
+// the log could not be written; the earlier log stays whole rather than being
+// cut short, and no temporary file is left in the folder.
+TEST_F(FullDiskCommandTest, ALogOnAFullDiskIsReportedAndKeepsTheEarlierLog) {
   SKIP_WITHOUT_FULL_DISK(disk_);
   const CStateHome onTheDisk(disk_.file("state"));
   fs::create_directories(disk_.file("state/tabulink"));
   const std::string log = disk_.file("state/tabulink/add_graph_logfile.txt");
   writeFile(log, "earlier log\r\n");
   disk_.fill();
-  buildNetwork(3000);
+  std::string table = "who,whom\r\n";
+  for (int i = 0; i < 3000; ++i) table += "person" + std::to_string(i) + ",person" + std::to_string(i + 1) + "\r\n";
+  loadTable(table);
+  addGraph(0, 1);
+  EXPECT_EQ(boxes(), Texts{"Could not write the file: " + log + "|" + std::string(kApplicationName)});
+  ASSERT_EQ(dialog_.network().graphs.size(), 1u);
   EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 3000);
   EXPECT_TRUE(holds(log, "earlier log\r\n"));
   EXPECT_EQ(std::distance(fs::directory_iterator(disk_.file("state/tabulink")), {}), 1);
