@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,8 +60,8 @@ struct CRowSpec {
   std::string work;
   std::string reference;
   std::string unit;
-  std::string value;      // figure names
-  std::string reference_;
+  std::string valueFigure;  // names in CFigures
+  std::string referenceFigure;
   Kind kind;
   std::string goal;       // as the table says it; empty: none
   std::function<bool(double value, double ratio)> met;
@@ -93,7 +94,11 @@ double ceilingSeconds(const std::string& path) {
   return seconds;
 }
 
-double megabytes(const std::string& path) { return static_cast<double>(warmFile(path)) / 1e6; }
+double megabytes(const std::string& path) {
+  std::error_code missing;
+  const std::uintmax_t size = std::filesystem::file_size(path, missing);
+  return missing ? 0.0 : static_cast<double>(size) / 1e6;
+}
 
 // One side's part of a work, run once per run.
 using CStep = std::function<void(CFigures&)>;
@@ -146,8 +151,8 @@ public:
   void report() {
     std::vector<std::vector<std::string>> table;
     for (const CRowSpec& spec : rows()) {
-      const auto value = figures_.median(spec.value);
-      const auto reference = figures_.median(spec.reference_);
+      const auto value = figures_.median(spec.valueFigure);
+      const auto reference = figures_.median(spec.referenceFigure);
       if (!value || !reference) continue;
       const double ratio = ratioOf(spec.kind, *value, *reference);
       const bool met = !spec.met || spec.met(*value, ratio);
