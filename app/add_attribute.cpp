@@ -58,9 +58,7 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
         continue;
       }
       log.line({"Created a new ", set.key.type, " node with id = ", nodeCell});
-      index = set.nodeCount();
-      network_.addNodes(&set, 1);
-      set.setNodeId(index, nodeCell);
+      index = network_.addNode(set, nodeCell);
       ++counts.nodesCreated;
     }
     // A node created for a row without a value stays, with no property.

@@ -9,8 +9,8 @@ constexpr unsigned kMaxDigitBits = 12;
 
 }  // namespace
 
-void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits) {
-  assert(significantBits <= 64);
+void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit) {
+  assert(lowestBit + significantBits <= 64);
   if (keys.size() < 2 || significantBits == 0) return;
   const unsigned passes = (significantBits + kMaxDigitBits - 1) / kMaxDigitBits;
   const unsigned digitBits = (significantBits + passes - 1) / passes;
@@ -18,7 +18,7 @@ void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits) {
   const std::uint64_t mask = buckets - 1;
   std::vector<std::uint64_t> buffer(keys.size());
   std::vector<std::size_t> start(buckets + 1);
-  for (unsigned shift = 0; shift < significantBits; shift += digitBits) {
+  for (unsigned shift = lowestBit; shift < lowestBit + significantBits; shift += digitBits) {
     std::fill(start.begin(), start.end(), 0);
     for (const std::uint64_t key : keys) ++start[((key >> shift) & mask) + 1];
     for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-// Sorts `keys` ascending when every key is below 2^significantBits: a
+// Sorts `keys` ascending by their bits from `lowestBit` up, when no key has a
+// bit set at lowestBit + significantBits or above; keys equal in those bits
+// keep their order (bits below `lowestBit` ride along unsorted). A
 // least-significant-digit radix sort in as few passes of at most twelve bits
 // as cover those bits. Linear in the keys, and each pass scatters into few
 // enough places to stay in cache, where a comparison sort of millions of keys
 // would cost several times as much.
-void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits);
+void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit = 0);

@@ -211,10 +211,10 @@ const typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::Row::find(std::int32_t
   return (at != entries.end() && at->column == column) ? &*at : nullptr;
 }
 
-// The pending words are put in stable column order by a least-significant-
-// digit radix sort of their columns' offsets from the lowest, ten bits a
-// pass: linear, where a comparison sort of a million edges would cost several
-// times what appending them did. The row is then built in one ordered pass.
+// The pending words are put in stable column order by a radix sort of their
+// columns' offsets from the lowest: linear, where a comparison sort of a
+// million edges would cost several times what appending them did. The row is
+// then built in one ordered pass.
 template <typename E>
 void SparseMatrixT<E>::Row::merge() const {
   std::vector<std::uint64_t> words = std::move(*pending_);
@@ -226,29 +226,20 @@ void SparseMatrixT<E>::Row::merge() const {
     low = std::min(low, columnOf(word));
     high = std::max(high, columnOf(word));
   }
-  const auto span = static_cast<std::uint32_t>(high - low);
-  constexpr unsigned kBits = 10;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  std::vector<std::uint64_t> buffer(words.size());
-  std::vector<std::size_t> start(kBuckets + 1);
-  for (unsigned shift = 0; shift < 32 && (shift == 0 || (span >> shift) != 0); shift += kBits) {
-    const auto digitOf = [&](std::uint64_t word) {
-      return (static_cast<std::uint32_t>(columnOf(word) - low) >> shift) & (kBuckets - 1);
-    };
-    std::fill(start.begin(), start.end(), 0);
-    for (const std::uint64_t word : words) ++start[digitOf(word) + 1];
-    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-    for (const std::uint64_t word : words) buffer[start[digitOf(word)]++] = word;
-    words.swap(buffer);
+  // Columns become offsets from the lowest, sorted in the high halves; the
+  // weights in the low halves ride along.
+  for (std::uint64_t& word : words) {
+    word = std::uint64_t{static_cast<std::uint32_t>(columnOf(word) - low)} << 32 | static_cast<std::uint32_t>(word);
   }
+  radixSort(words, static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(high - low))), 32);
   // Merge into the settled entries. Of several writes to one column the last
   // wins: the sort is stable, so that is the last of its run.
   std::vector<Entry> merged;
   merged.reserve(entries_.size() + words.size());
   auto settled = entries_.begin();
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::int32_t column = columnOf(words[i]);
-    if (i + 1 < words.size() && columnOf(words[i + 1]) == column) continue;
+    const std::int32_t column = low + columnOf(words[i]);
+    if (i + 1 < words.size() && columnOf(words[i + 1]) == columnOf(words[i])) continue;
     while (settled != entries_.end() && settled->column < column) merged.push_back(std::move(*settled++));
     if (settled != entries_.end() && settled->column == column) ++settled;
     merged.emplace_back(column, E(std::bit_cast<decltype(E::value)>(static_cast<std::uint32_t>(words[i]))));

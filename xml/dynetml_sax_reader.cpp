@@ -158,20 +158,8 @@ void CDynetmlSaxReaderT<N>::readNode(const CSaxElement& element) {
   if (currentNodeSet_ == nullptr) raiseOutOfPlace("node", "nodeset");
   CNodeSet& set = *currentNodeSet_;
   std::int32_t index = set.findNode(id);
-  if (index < 0) {
-    bool inGraph = false;
-    for (const Graph& graph : network_.graphs) {
-      inGraph = inGraph || typeEquals(graph.descriptor.source, set.key) || typeEquals(graph.descriptor.target, set.key);
-    }
-    if (inGraph) {
-      // A graph on this set exists already: it must grow with the set.
-      network_.addNodes(&set, 1);
-      index = set.nodeCount() - 1;
-      set.setNodeId(index, std::string(id));
-    } else {
-      index = set.appendNode(CNode(std::string(id)));
-    }
-  }
+  // A node after a graph on its set widens that graph, so graphs always match their sets.
+  if (index < 0) index = network_.addNode(set, std::string(id));
   currentNode_ = COwner{COwner::Kind::kNode, &set, index, nullptr};
   if (const std::string* title = element.attributes.find("title")) set.node(index).title = *title;
 }
