@@ -67,7 +67,7 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
       continue;
     }
     log.line({"for node id = ", nodeCell, ", added attribute: name = ", propertyName, ", value =  ", valueCell});
-    addProperty(set.node(index).properties, propertyName, CData(valueCell));
+    addProperty(set.node(index).editProperties(), propertyName, CData(valueCell));
     ++counts.rowsUsed;
   }
   log.close();

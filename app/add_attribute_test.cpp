@@ -13,7 +13,7 @@ protected:
     std::string out;
     for (const CNode& node : set->nodes()) {
       out += node.id() + "{";
-      for (const CAttribute& property : node.properties) {
+      for (const CAttribute& property : node.properties()) {
         out += property.name + "=" + property.data.valueText(0) + (property.data.type() == CData::kTypeText ? "" : "?") + ",";
       }
       out += "} ";

@@ -14,11 +14,11 @@ constexpr int kNodeSetPickers[] = {kIdSourceNodeSet, kIdTargetNodeSet, kIdAttrib
 // The Nodes list's text of a node: set key, ":", id, and its property names.
 std::string nodeEntry(const std::string& setKey, const CNode& node) {
   std::string entry = setKey + ":" + node.id();
-  if (node.properties.empty()) return entry;
+  if (node.properties().empty()) return entry;
   entry += '[';
-  for (std::size_t i = 0; i < node.properties.size(); ++i) {
+  for (std::size_t i = 0; i < node.properties().size(); ++i) {
     if (i > 0) entry += ", ";
-    entry += node.properties[i].name;
+    entry += node.properties()[i].name;
   }
   entry += ']';
   return entry;

@@ -50,7 +50,7 @@ void checkSameShape(const CNetwork& a, const CNetwork& b, const std::string& wha
     FUZZ_CHECK_MSG(x.key.type == y.key.type && x.key.name == y.key.name && x.nodeCount() == y.nodeCount(),
                    what + ": node set " + x.keyText() + " against " + y.keyText());
     for (std::int32_t i = 0; i < x.nodeCount(); ++i) {
-      FUZZ_CHECK_MSG(x.node(i).id() == y.node(i).id() && x.node(i).title == y.node(i).title,
+      FUZZ_CHECK_MSG(x.node(i).id() == y.node(i).id() && x.node(i).title() == y.node(i).title(),
                      what + ": node " + intToText(i) + " of " + x.keyText() + ", \"" + x.node(i).id() +
                          "\" against \"" + y.node(i).id() + "\"");
     }

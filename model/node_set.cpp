@@ -1,5 +1,23 @@
 #include "model/node_set.h"
 
+CNode::CNode(const CNode& other)
+    : id_(other.id_), details_(other.details_ ? std::make_unique<CNodeDetails>(*other.details_) : nullptr) {}
+
+CNode& CNode::operator=(const CNode& other) {
+  if (this != &other) *this = CNode(other);
+  return *this;
+}
+
+const CNodeDetails& CNode::details() const noexcept {
+  static const CNodeDetails kNone;
+  return details_ ? *details_ : kNone;
+}
+
+CNodeDetails& CNode::editDetails() {
+  if (!details_) details_ = std::make_unique<CNodeDetails>();
+  return *details_;
+}
+
 CNodeIdIndex::IdAt CNodeSet::idAt() const {
   return [this](std::int32_t i) -> std::string_view { return nodes_[static_cast<std::size_t>(i)].id_; };
 }

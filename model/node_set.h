@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,24 +11,46 @@
 #include "model/node_id_index.h"
 #include "model/node_set_key.h"
 
-// A node: an id (exact bytes, case-sensitive), an optional title, properties
-// and measures. Once a node is in a set only the set changes its id, so that
-// the set's index stays right.
+// What a node may carry besides its id. Most nodes carry nothing, so a node
+// keeps this behind one pointer that stays null until something is set.
+struct CNodeDetails {
+  std::string title;
+  CAttributeList properties;
+  CMeasureList measures;
+};
+
+// A node: an id (exact bytes, case-sensitive) and its details: an optional
+// title, properties and measures. Once a node is in a set only the set
+// changes its id, so that the set's index stays right.
 class CNode {
 public:
   CNode() = default;
   explicit CNode(std::string id) : id_(std::move(id)) {}
+  CNode(const CNode& other);
+  CNode& operator=(const CNode& other);
+  CNode(CNode&&) noexcept = default;
+  CNode& operator=(CNode&&) noexcept = default;
 
   const std::string& id() const noexcept { return id_; }
 
-  std::string title;
-  CAttributeList properties;
-  CMeasureList measures;
+  const std::string& title() const noexcept { return details().title; }
+  const CAttributeList& properties() const noexcept { return details().properties; }
+  const CMeasureList& measures() const noexcept { return details().measures; }
+
+  void setTitle(std::string title) { editDetails().title = std::move(title); }
+  CAttributeList& editProperties() { return editDetails().properties; }
+  CMeasureList& editMeasures() { return editDetails().measures; }
 
 private:
   friend class CNodeSet;
+  const CNodeDetails& details() const noexcept;
+  CNodeDetails& editDetails();
+
   std::string id_;
+  std::unique_ptr<CNodeDetails> details_;
 };
+
+static_assert(sizeof(CNode) == sizeof(std::string) + sizeof(void*), "a node is its id and one pointer");
 
 // An ordered set of nodes of one node class. A node's index is its position:
 // its row in every graph whose rows are this set, its column in every graph

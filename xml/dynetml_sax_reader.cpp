@@ -161,7 +161,7 @@ void CDynetmlSaxReaderT<N>::readNode(const CSaxElement& element) {
   // A node after a graph on its set widens that graph, so graphs always match their sets.
   if (index < 0) index = network_.addNode(set, std::string(id));
   currentNode_ = COwner{COwner::Kind::kNode, &set, index, nullptr};
-  if (const std::string* title = element.attributes.find("title")) set.node(index).title = *title;
+  if (const std::string* title = element.attributes.find("title")) set.node(index).setTitle(*title);
 }
 
 template <typename N>
@@ -235,7 +235,7 @@ typename CDynetmlSaxReaderT<N>::COwner CDynetmlSaxReaderT<N>::ownerOf(std::strin
 template <typename N>
 CAttributeList& CDynetmlSaxReaderT<N>::propertiesOf(const COwner& owner) {
   switch (owner.kind) {
-    case COwner::Kind::kNode: return owner.nodeSet->node(owner.node).properties;
+    case COwner::Kind::kNode: return owner.nodeSet->node(owner.node).editProperties();
     case COwner::Kind::kGraph: return owner.graph->properties;
     default: return network_.properties;
   }
@@ -244,7 +244,7 @@ CAttributeList& CDynetmlSaxReaderT<N>::propertiesOf(const COwner& owner) {
 template <typename N>
 CMeasureList& CDynetmlSaxReaderT<N>::measuresOf(const COwner& owner) {
   switch (owner.kind) {
-    case COwner::Kind::kNode: return owner.nodeSet->node(owner.node).measures;
+    case COwner::Kind::kNode: return owner.nodeSet->node(owner.node).editMeasures();
     case COwner::Kind::kGraph: return owner.graph->measures;
     default: return network_.measures;
   }

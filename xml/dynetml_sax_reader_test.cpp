@@ -47,7 +47,7 @@ std::string edgesOf(const CGraph& graph) {
 
 std::string idsOf(const CNodeSet& set) {
   std::string out;
-  for (const CNode& node : set.nodes()) out += node.id() + (node.title.empty() ? "" : "(" + node.title + ")") + " ";
+  for (const CNode& node : set.nodes()) out += node.id() + (node.title().empty() ? "" : "(" + node.title() + ")") + " ";
   return out;
 }
 
@@ -88,10 +88,10 @@ CNetwork richNetwork() {
   for (const std::string& id : std::vector<std::string>{"a", "6\" ruler", "&#x\"/><node id=\"x", "it's <b> & \xE9\t\r\n", std::string(5000, 'L')}) {
     agents.appendNode(CNode(id));
   }
-  agents.node(0).title = "Alice & \"Bob\"";
-  addProperty(agents.node(0).properties, "note", CData(std::string(3000, 'p') + "\""));
-  addProperty(agents.node(1).properties, "size", CData("3"));
-  addMeasure(agents.node(1).measures, CAttributeMeasure("degree", {}, CData(2.0)));
+  agents.node(0).setTitle("Alice & \"Bob\"");
+  addProperty(agents.node(0).editProperties(), "note", CData(std::string(3000, 'p') + "\""));
+  addProperty(agents.node(1).editProperties(), "size", CData("3"));
+  addMeasure(agents.node(1).editMeasures(), CAttributeMeasure("degree", {}, CData(2.0)));
   CNodeSet& tasks = network.addNodeSet(CNodeSetKey("task"), 0);
   tasks.appendNode(CNode("t1"));
   tasks.appendNode(CNode("t2"));
@@ -139,9 +139,9 @@ TEST(DynetmlReader, RoundTripKeepsTheNetwork) {
     EXPECT_EQ(network.nodeSets[i].key.type, original.nodeSets[i].key.type);
     EXPECT_EQ(idsOf(network.nodeSets[i]), idsOf(original.nodeSets[i]));
     for (std::int32_t n = 0; n < original.nodeSets[i].nodeCount(); ++n) {
-      EXPECT_EQ(propertiesOf(network.nodeSets[i].node(n).properties),
-                propertiesOf(original.nodeSets[i].node(n).properties));
-      EXPECT_EQ(network.nodeSets[i].node(n).measures.size(), original.nodeSets[i].node(n).measures.size());
+      EXPECT_EQ(propertiesOf(network.nodeSets[i].node(n).properties()),
+                propertiesOf(original.nodeSets[i].node(n).properties()));
+      EXPECT_EQ(network.nodeSets[i].node(n).measures().size(), original.nodeSets[i].node(n).measures().size());
     }
   }
   ASSERT_EQ(network.graphs.size(), original.graphs.size());
@@ -166,7 +166,7 @@ TEST(DynetmlReader, WhatIsNotRestored) {
   CNetwork original;
   original.addNodeSet(CNodeSetKey("agent", "people"), 2);
   original.addGraph(CGraphDescriptor(CNodeSetKey("agent", "people"), CNodeSetKey("agent", "people"), "g"), 2, 2);
-  addProperty(original.nodeSets[0].node(0).properties, "weight", CData(2.5));
+  addProperty(original.nodeSets[0].node(0).editProperties(), "weight", CData(2.5));
   std::ostringstream out;
   CDynetmlWriter writer;
   writer.open(out);
@@ -177,7 +177,7 @@ TEST(DynetmlReader, WhatIsNotRestored) {
   EXPECT_EQ(network.nodeSets[0].key.name, "");
   EXPECT_EQ(network.graphs[0].descriptor.source.name, "");
   EXPECT_EQ(network.graphs[0].descriptor.target.name, "");
-  EXPECT_EQ(propertiesOf(network.nodeSets[0].node(0).properties), ":weight=2.5/4 ");  // text now
+  EXPECT_EQ(propertiesOf(network.nodeSets[0].node(0).properties()), ":weight=2.5/4 ");  // text now
 }
 
 TEST(DynetmlReader, MetaMatrixSetsIdentityAndClears) {
@@ -209,7 +209,7 @@ TEST(DynetmlReader, NodesAndNodeSets) {
   EXPECT_EQ(network.nodeSets[0].key.type, "Agent");
   EXPECT_EQ(network.nodeSets[0].key.name, "");
   EXPECT_EQ(idsOf(network.nodeSets[0]), "a(second) b ");
-  EXPECT_EQ(propertiesOf(network.nodeSets[0].node(0).properties), ":p=1/4 c:q=2/4 ");
+  EXPECT_EQ(propertiesOf(network.nodeSets[0].node(0).properties()), ":p=1/4 c:q=2/4 ");
   EXPECT_EQ(network.nodeSets[1].key.type, "");
 }
 
@@ -308,7 +308,7 @@ TEST(DynetmlReader, PropertiesAndMeasuresGoToTheirOwners) {
   ASSERT_EQ(network.graphs[0].measures.size(), 1u);
   EXPECT_EQ(network.graphs[0].measures[0].value.valueText(0), "-1500");
   for (const CNodeSet& set : network.nodeSets) {
-    for (const CNode& node : set.nodes()) EXPECT_TRUE(node.properties.empty() && node.measures.empty());
+    for (const CNode& node : set.nodes()) EXPECT_TRUE(node.properties().empty() && node.measures().empty());
   }
   EXPECT_NE(network.findNodeSet(CNodeSetKey("inside")), nullptr);  // known elements inside unknown ones count
 }

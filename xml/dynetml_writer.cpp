@@ -188,9 +188,9 @@ void CDynetmlWriterT<N>::writeNodes() {
     for (const CNode& node : set.nodes()) {
       startElement("node");
       addAttribute("id", node.id());
-      addAttributeIfNotEmpty("title", node.title);
-      writeProperties(node.properties);
-      writeMeasures(node.measures);
+      addAttributeIfNotEmpty("title", node.title());
+      writeProperties(node.properties());
+      writeMeasures(node.measures());
       endElement();
     }
     endElement();

@@ -50,7 +50,7 @@ CNetwork exampleNetwork() {
   network.id = "net1";
   CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
   agents.appendNode(CNode("a"));
-  agents.node(0).title = "Alice";
+  agents.node(0).setTitle("Alice");
   agents.appendNode(CNode("b"));
   CGraph& graph = network.addGraph(CGraphDescriptor("agent", "agent", ""), 2, 2);
   graph.setEdge(0, 1, Edge(1.0f));
@@ -129,9 +129,9 @@ TEST(DynetmlWriter, PropertiesMeasuresAndNames) {
   addMeasure(network.measures, CAttributeMeasure("density", inputs, CData(0.25)));
   CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent", "people"), 0);
   agents.appendNode(CNode("x<&\"\xE9"));
-  agents.node(0).title = "t'itle";
-  addProperty(agents.node(0).properties, "p", CData("v"));
-  addMeasure(agents.node(0).measures, CAttributeMeasure("degree", {}, CData(1234567.0)));
+  agents.node(0).setTitle("t'itle");
+  addProperty(agents.node(0).editProperties(), "p", CData("v"));
+  addMeasure(agents.node(0).editMeasures(), CAttributeMeasure("degree", {}, CData(1234567.0)));
   network.addNodeSet(CNodeSetKey("task"), 0);
 
   EXPECT_EQ(document(network),
