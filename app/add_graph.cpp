@@ -53,7 +53,7 @@ public:
 
 private:
   CGraph& graph_;
-  std::vector<std::uint64_t> cells_;
+  CLargeArray<std::uint64_t> cells_;
 };
 
 }  // namespace

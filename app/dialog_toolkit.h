@@ -47,7 +47,7 @@ public:
   virtual void addListEntry(int id, std::string_view text) = 0;
   // clearList, then addListEntry for each text, as one call: lists of a
   // network's nodes run to many thousands of entries.
-  virtual void fillList(int id, const std::vector<std::string>& texts) = 0;
+  virtual void fillList(int id, std::vector<std::string> texts) = 0;
   // Selects the entry at `index`; an index outside the list selects none. A
   // multiple-selection list ignores the request.
   virtual void selectListEntry(int id, int index) = 0;

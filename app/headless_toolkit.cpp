@@ -222,9 +222,9 @@ void CHeadlessDialog::addListEntry(int id, std::string_view text) {
   if (target.selected >= static_cast<int>(at)) ++target.selected;  // the selection stays on its entry
 }
 
-void CHeadlessDialog::fillList(int id, const std::vector<std::string>& texts) {
+void CHeadlessDialog::fillList(int id, std::vector<std::string> texts) {
   CControl& target = list(id);
-  target.entries = texts;
+  target.entries = std::move(texts);
   target.sortPending = target.layout->has(kStyleSorted);
   target.marked.assign(target.entries.size(), false);
   target.selected = -1;

@@ -124,7 +124,7 @@ public:
   // IDialogToolkit
   void clearList(int id) override;
   void addListEntry(int id, std::string_view text) override;
-  void fillList(int id, const std::vector<std::string>& texts) override;
+  void fillList(int id, std::vector<std::string> texts) override;
   void selectListEntry(int id, int index) override;
   int selectedListIndex(int id) const override;
   std::string selectedListText(int id) const override;

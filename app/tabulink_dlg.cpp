@@ -106,17 +106,20 @@ void CTabulinkDlg::fillNodeSetPickers() {
 }
 
 void CTabulinkDlg::refreshNetworkLists() {
-  std::vector<std::string> entries;
-  entries.reserve(network_.graphs.size());
-  for (const CGraph& graph : network_.graphs) entries.push_back(graph.descriptor.fullText());
-  dialog_->fillList(kIdGraphs, entries);
+  std::vector<std::string> graphEntries;
+  graphEntries.reserve(network_.graphs.size());
+  for (const CGraph& graph : network_.graphs) graphEntries.push_back(graph.descriptor.fullText());
+  dialog_->fillList(kIdGraphs, std::move(graphEntries));
   dialog_->selectListEntry(kIdGraphs, 0);
 
-  entries.clear();
+  std::size_t nodeCount = 0;
+  for (const CNodeSet& set : network_.nodeSets) nodeCount += set.nodes().size();
+  std::vector<std::string> nodeEntries;
+  nodeEntries.reserve(nodeCount);
   for (const CNodeSet& set : network_.nodeSets) {
     const std::string key = set.keyText();
-    for (const CNode& node : set.nodes()) entries.push_back(nodeEntry(key, node));
+    for (const CNode& node : set.nodes()) nodeEntries.push_back(nodeEntry(key, node));
   }
-  dialog_->fillList(kIdNodes, entries);
+  dialog_->fillList(kIdNodes, std::move(nodeEntries));
   dialog_->selectListEntry(kIdNodes, 0);
 }

@@ -51,7 +51,7 @@ public:
 private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 22;
   CGraph& graph_;
-  std::vector<std::uint64_t> cells_;
+  CLargeArray<std::uint64_t> cells_;
   float value_ = 0;
 };
 

@@ -115,8 +115,8 @@ void CNodeIdIndex::clear() noexcept {
 }
 
 void CNodeIdIndex::grow() {
-  std::vector<Slot> oldSlots = std::move(slots_);
-  std::vector<std::uint32_t> oldCounts = std::move(counts_);
+  CLargeArray<Slot> oldSlots = std::move(slots_);
+  CLargeArray<std::uint32_t> oldCounts = std::move(counts_);
   slots_.assign(oldSlots.empty() ? 16 : oldSlots.size() * 2, Slot{});
   counts_.assign(slots_.size(), 0);
   for (std::size_t j = 0; j < oldSlots.size(); ++j) {

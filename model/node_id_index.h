@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/large_array.h"
+
 // Maps node ids to the lowest index of a node with that id, for one node set.
 // The set tells it of every id it appends or changes; the index asks the set
 // for ids (`idAt`) only to confirm long ones, so it holds no copy of them.
@@ -49,7 +51,7 @@ private:
   void grow();
 
   IdAt idAt_;
-  std::vector<Slot> slots_;
-  std::vector<std::uint32_t> counts_;  // beside slots_: how many nodes hold that id
+  CLargeArray<Slot> slots_;
+  CLargeArray<std::uint32_t> counts_;  // beside slots_: how many nodes hold that id
   std::size_t used_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "model/attribute.h"
 #include "model/attribute_measure.h"
+#include "model/large_array.h"
 #include "model/node_id_index.h"
 #include "model/node_set_key.h"
 
@@ -77,7 +78,7 @@ public:
   void setNodeId(std::int32_t index, std::string id);
 
   std::int32_t nodeCount() const noexcept { return static_cast<std::int32_t>(nodes_.size()); }
-  const std::vector<CNode>& nodes() const noexcept { return nodes_; }
+  const CLargeArray<CNode>& nodes() const noexcept { return nodes_; }
   const CNode& node(std::int32_t index) const { return nodes_[static_cast<std::size_t>(index)]; }
   // For titles, properties and measures; the id stays the set's.
   CNode& node(std::int32_t index) { return nodes_[static_cast<std::size_t>(index)]; }
@@ -91,6 +92,6 @@ private:
   CNodeIdIndex::IdAt idAt() const;
   std::int32_t nextWithId(std::int32_t after, std::string_view id) const noexcept;
 
-  std::vector<CNode> nodes_;
+  CLargeArray<CNode> nodes_;
   CNodeIdIndex index_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "model/large_array.h"
 
 // Sorts `keys` ascending by their bits from `lowestBit` up, when no key has a
 // bit set at lowestBit + significantBits or above; keys equal in those bits
@@ -10,4 +11,4 @@
 // as cover those bits. Linear in the keys, and each pass scatters into few
 // enough places to stay in cache, where a comparison sort of millions of keys
 // would cost several times as much.
-void radixSort(std::vector<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit = 0);
+void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit = 0);

@@ -9,9 +9,9 @@ TEST(RadixSort, SortsLikeStdSortForEveryWidth) {
   std::mt19937_64 random(3);
   for (const unsigned bits : {1u, 7u, 12u, 13u, 24u, 25u, 34u, 40u, 63u, 64u}) {
     SCOPED_TRACE(bits);
-    std::vector<std::uint64_t> keys(5000);
+    CLargeArray<std::uint64_t> keys(5000);
     for (std::uint64_t& key : keys) key = bits == 64 ? random() : random() & ((std::uint64_t{1} << bits) - 1);
-    std::vector<std::uint64_t> expected = keys;
+    CLargeArray<std::uint64_t> expected = keys;
     std::sort(expected.begin(), expected.end());
     radixSort(keys, bits);
     EXPECT_EQ(keys, expected);
@@ -19,10 +19,10 @@ TEST(RadixSort, SortsLikeStdSortForEveryWidth) {
 }
 
 TEST(RadixSort, EmptyAndSingleKeysStay) {
-  std::vector<std::uint64_t> none;
+  CLargeArray<std::uint64_t> none;
   radixSort(none, 10);
   EXPECT_TRUE(none.empty());
-  std::vector<std::uint64_t> one{5};
+  CLargeArray<std::uint64_t> one{5};
   radixSort(one, 3);
-  EXPECT_EQ(one, std::vector<std::uint64_t>{5});
+  EXPECT_EQ(one, CLargeArray<std::uint64_t>{5});
 }

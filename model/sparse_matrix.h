@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/large_array.h"
 #include "model/radix_sort.h"
 
 // A sparse matrix: rows of entries (column, edge) in strictly ascending column
@@ -33,7 +34,7 @@ public:
 
   class Row {
   public:
-    using const_iterator = typename std::vector<Entry>::const_iterator;
+    using const_iterator = typename CLargeArray<Entry>::const_iterator;
 
     Row() = default;
     Row(const Row& other) : entries_(other.settled()) {}
@@ -57,11 +58,11 @@ public:
     friend class SparseMatrixT;
     static constexpr std::size_t kInsertInPlaceLimit = 256;
 
-    const std::vector<Entry>& settled() const {
+    const CLargeArray<Entry>& settled() const {
       if (pending_) merge();
       return entries_;
     }
-    std::vector<Entry>& settled() {
+    CLargeArray<Entry>& settled() {
       if (pending_) merge();
       return entries_;
     }
@@ -79,10 +80,10 @@ public:
       return std::uint64_t{static_cast<std::uint32_t>(column)} << 32 | std::bit_cast<std::uint32_t>(edge.value);
     }
 
-    mutable std::vector<Entry> entries_;
+    mutable CLargeArray<Entry> entries_;
     // Edges without attributes waiting to be merged, as (column << 32) | the
     // weight's bits; unsorted, a later one of a column wins.
-    mutable std::unique_ptr<std::vector<std::uint64_t>> pending_;
+    mutable std::unique_ptr<CLargeArray<std::uint64_t>> pending_;
   };
 
   std::int32_t rowCount() const noexcept { return static_cast<std::int32_t>(rows_.size()); }
@@ -111,7 +112,7 @@ public:
   // in order first, so that each row is visited once, in ascending order, and
   // sized to what it then holds, at the cost of a sort rather than of a cache
   // miss or two per cell. Empties `cells`.
-  void setEdges(std::vector<std::uint64_t>& cells, const E& edge);
+  void setEdges(CLargeArray<std::uint64_t>& cells, const E& edge);
 
   // The edge at (row, column), or null; `row` is below rowCount().
   const E* findEdge(std::int32_t row, std::int32_t column) const {
@@ -124,7 +125,7 @@ public:
   void setUndirected(bool undirected) noexcept { undirected_ = undirected; }
 
 private:
-  std::vector<Row> rows_;
+  CLargeArray<Row> rows_;
   std::int32_t columnCount_ = 0;
   bool undirected_ = false;
 };
@@ -149,14 +150,14 @@ void SparseMatrixT<E>::Row::set(std::int32_t column, E edge) {
   } else if (entries_.size() < kInsertInPlaceLimit || !edge.attributes().empty()) {
     entries_.emplace(at, column, std::move(edge));
   } else {
-    pending_ = std::make_unique<std::vector<std::uint64_t>>(1, packed(column, edge));
+    pending_ = std::make_unique<CLargeArray<std::uint64_t>>(1, packed(column, edge));
   }
 }
 
 template <typename E>
 void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::uint64_t columnMask,
                                       const E& edge) {
-  std::vector<Entry>& entries = settled();
+  CLargeArray<Entry>& entries = settled();
   const auto columnOf = [columnMask](std::uint64_t key) { return static_cast<std::int32_t>(key & columnMask); };
   std::size_t distinct = 0;
   for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];
@@ -167,7 +168,7 @@ void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint
     }
     return;
   }
-  std::vector<Entry> merged;
+  CLargeArray<Entry> merged;
   merged.reserve(entries.size() + distinct);
   auto old = entries.begin();
   for (const std::uint64_t* key = keys; key != end; ++key) {
@@ -182,7 +183,7 @@ void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint
 }
 
 template <typename E>
-void SparseMatrixT<E>::setEdges(std::vector<std::uint64_t>& cells, const E& edge) {
+void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge) {
   if (cells.empty()) return;
   // Packed as row << columnBits | column, the cells sort on no more bits than
   // the two numbers need.
@@ -205,7 +206,7 @@ void SparseMatrixT<E>::setEdges(std::vector<std::uint64_t>& cells, const E& edge
 
 template <typename E>
 const typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::Row::find(std::int32_t column) const {
-  const std::vector<Entry>& entries = settled();
+  const CLargeArray<Entry>& entries = settled();
   auto at = std::lower_bound(entries.begin(), entries.end(), column,
                              [](const Entry& entry, std::int32_t c) { return entry.column < c; });
   return (at != entries.end() && at->column == column) ? &*at : nullptr;
@@ -217,7 +218,7 @@ const typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::Row::find(std::int32_t
 // then built in one ordered pass.
 template <typename E>
 void SparseMatrixT<E>::Row::merge() const {
-  std::vector<std::uint64_t> words = std::move(*pending_);
+  CLargeArray<std::uint64_t> words = std::move(*pending_);
   pending_.reset();
   const auto columnOf = [](std::uint64_t word) { return static_cast<std::int32_t>(word >> 32); };
   std::int32_t low = columnOf(words.front());
@@ -234,7 +235,7 @@ void SparseMatrixT<E>::Row::merge() const {
   radixSort(words, static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(high - low))), 32);
   // Merge into the settled entries. Of several writes to one column the last
   // wins: the sort is stable, so that is the last of its run.
-  std::vector<Entry> merged;
+  CLargeArray<Entry> merged;
   merged.reserve(entries_.size() + words.size());
   auto settled = entries_.begin();
   for (std::size_t i = 0; i < words.size(); ++i) {

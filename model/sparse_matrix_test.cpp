@@ -113,7 +113,7 @@ TEST(SparseMatrix, SetEdgesMatchesSettingEachCellInTurn) {
       }
     }
     Matrix single = batched;
-    std::vector<std::uint64_t> cells;
+    CLargeArray<std::uint64_t> cells;
     for (int i = 0; i < 3000; ++i) {
       const auto row = static_cast<std::uint64_t>(random() % 30);
       const auto column = static_cast<std::uint64_t>(random() % static_cast<unsigned>(columns));
@@ -135,7 +135,7 @@ TEST(SparseMatrix, SetUnitEdgesReplacesAttributedEdges) {
   Edge weighted(5);
   weighted.mutableAttributes().emplace_back("note", CData("x"));
   graph.setEdge(1, 1, weighted);
-  std::vector<std::uint64_t> cells{std::uint64_t{1} << 32 | 1, std::uint64_t{1} << 32 | 2, 0};
+  CLargeArray<std::uint64_t> cells{std::uint64_t{1} << 32 | 1, std::uint64_t{1} << 32 | 2, 0};
   graph.setUnitEdges(cells);
   EXPECT_EQ(graph.edgeCount(), 3);
   EXPECT_EQ(graph.findEdge(1, 1)->value, 1.0f);

@@ -266,9 +266,9 @@ void CQtDialog::addListEntry(int id, std::string_view text) {
   }
 }
 
-void CQtDialog::fillList(int id, const std::vector<std::string>& texts) {
+void CQtDialog::fillList(int id, std::vector<std::string> texts) {
   CControl& target = list(id);
-  target.entries = texts;
+  target.entries = std::move(texts);
   if (target.layout->has(kStyleSorted)) sortForList(target.entries);
   if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
     static_cast<QStringListModel*>(combo->model())->setStringList(toQtList(target.entries));
