@@ -35,7 +35,7 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
   const std::string path = dialog_->controlText(kIdTablePath);
   CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddAttributesLog);
   log.tableHeading(path);
-  log.line({"nodeset id: ", set.keyText()});
+  log.line("nodeset id: ", set.keyText());
   const bool createNodes = dialog_->isChecked(kIdCreateNodes);
   CTokenizer tokenizer(path);
   CTable::beginRowPass(tokenizer);
@@ -57,7 +57,7 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
         ++counts.rowsWithMissingNode;
         continue;
       }
-      log.line({"Created a new ", set.key.type, " node with id = ", nodeCell});
+      log.line("Created a new ", set.key.type, " node with id = ", nodeCell);
       index = network_.addNode(set, nodeCell);
       ++counts.nodesCreated;
     }
@@ -66,7 +66,7 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
       ++counts.rowsWithEmptyCell;
       continue;
     }
-    log.line({"for node id = ", nodeCell, ", added attribute: name = ", propertyName, ", value =  ", valueCell});
+    log.line("for node id = ", nodeCell, ", added attribute: name = ", propertyName, ", value =  ", valueCell);
     addProperty(set.node(index).editProperties(), propertyName, CData(valueCell));
     ++counts.rowsUsed;
   }

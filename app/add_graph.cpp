@@ -96,7 +96,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
 
   CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddGraphLog);
   log.tableHeading(path);
-  log.line({"graph id: ", graph.descriptor.fullText()});
+  log.line("graph id: ", graph.descriptor.fullText());
   CTokenizer tokenizer(path);
   CTable::beginRowPass(tokenizer);
   CProgressPass progress(*dialog_, "Add Graph", path);
@@ -109,7 +109,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     index = set.findNode(cell);
     if (index >= 0) return NodeLookup::Found;
     if (!createNodes) return NodeLookup::Missing;
-    log.line({"Created a new ", set.key.type, " node with id = ", cell});
+    log.line("Created a new ", set.key.type, " node with id = ", cell);
     index = network_.addNode(set, cell);
     ++counts.nodesCreated;
     return NodeLookup::Found;
@@ -132,7 +132,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
       ++counts.rowsWithEmptyCell;
       return;
     }
-    log.line({"created edge (", row.source, " , ", row.target, ")"});
+    log.line("created edge (", row.source, " , ", row.target, ")");
     edges.add(source, target);
     ++counts.rowsUsed;
   };

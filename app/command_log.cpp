@@ -5,15 +5,8 @@
 
 #include "app/user_state_folder.h"
 #include "model/atomic_file.h"
-#include "model/short_copy.h"
 
 namespace {
-
-// Large blocks: a table of a million rows logs tens of megabytes, and handing
-// them to the file system a few megabytes at a time costs about half of what
-// 64 KiB at a time does. A block is not cleared, so a short log touches only
-// the pages it fills.
-constexpr std::size_t kBlockSize = 4 * 1024 * 1024;
 
 // Creates the folder readable by the user alone, as a state folder should be;
 // one that exists already keeps its permissions.
@@ -72,12 +65,10 @@ void CCommandLog::close() {
 }
 
 void CCommandLog::tableHeading(std::string_view tablePath) {
-  line({"------------------------------------", tablePath, "-----------------------------------"});
+  line("------------------------------------", tablePath, "-----------------------------------");
 }
 
-void CCommandLog::line(std::initializer_list<std::string_view> pieces) {
-  if (!open_) return;
-  constexpr std::string_view kLineEnd = "\r\n";
+void CCommandLog::writeLine(std::initializer_list<std::string_view> pieces) {
   std::size_t size = kLineEnd.size();
   for (const std::string_view piece : pieces) size += piece.size();
   if (used_ + size > kBlockSize) flush();

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/short_copy.h"
+
 class CAtomicFile;
 
 enum class LogFlush {
@@ -52,8 +54,19 @@ public:
   // The first line of a table command's log: the table's path between two
   // runs of hyphens.
   void tableHeading(std::string_view tablePath);
-  // One line made of `pieces`, joined as they stand.
-  void line(std::initializer_list<std::string_view> pieces);
+  // One line made of `pieces` (string literals and texts), joined as they
+  // stand. Inline: a pass over a table logs a line or two per row, and each
+  // piece then copies with its own size, a literal's known without counting.
+  template <typename... Pieces>
+  void line(const Pieces&... pieces) {
+    if (!open_) return;
+    const std::size_t size = (textOf(pieces).size() + ... + kLineEnd.size());
+    if (used_ + size > kBlockSize || flush_ == LogFlush::EveryLine) return writeLine({textOf(pieces)...});
+    char* at = block_.get() + used_;
+    ((at = copyShortText(at, textOf(pieces))), ...);
+    copyShortText(at, kLineEnd);
+    used_ += size;
+  }
   void flush();
   // Writes what is pending and puts the log in place of the earlier one.
   // Raises "Could not write the file: " + the log's path when any of it could
@@ -61,6 +74,21 @@ public:
   void close();
 
 private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+  // Large blocks: a table of a million rows logs tens of megabytes, and handing
+  // them to the file system a few megabytes at a time costs about half of what
+  // 64 KiB at a time does. A block is not cleared, so a short log touches only
+  // the pages it fills.
+  static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+
+  // A character array is a string literal: all of it but its closing NUL.
+  template <std::size_t N>
+  static constexpr std::string_view textOf(const char (&literal)[N]) noexcept {
+    return {literal, N - 1};
+  }
+  static constexpr std::string_view textOf(std::string_view text) noexcept { return text; }
+  // line() when the block is full, the line long or the log flushed per line.
+  void writeLine(std::initializer_list<std::string_view> pieces);
   void finish() noexcept;
 
   std::filesystem::path path_;

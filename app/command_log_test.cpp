@@ -15,18 +15,18 @@ TEST(CommandLog, EveryLineReachesTheFileInOrder) {
     ASSERT_TRUE(log.isOpen());
     for (int i = 0; i < 20000; ++i) {
       const std::string n = std::to_string(i);
-      log.line({"created edge (", n, " , ", n, ")"});
+      log.line("created edge (", n, " , ", n, ")");
       expected += "created edge (" + n + " , " + n + ")\r\n";
       if (i == 7000) {
         const std::string huge(200000, 'x');
-        log.line({"long: ", huge});
+        log.line("long: ", huge);
         expected += "long: " + huge + "\r\n";
       }
     }
     // Pieces of every short length, each copied whole.
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
     for (std::size_t n = 0; n <= 20; ++n) {
-      log.line({alphabet.substr(0, n), "|", alphabet.substr(n, 20 - n)});
+      log.line(alphabet.substr(0, n), "|", alphabet.substr(n, 20 - n));
       expected += alphabet.substr(0, n) + "|" + alphabet.substr(n, 20 - n) + "\r\n";
     }
     log.tableHeading("t.csv");
@@ -43,8 +43,8 @@ TEST(CommandLog, EveryLineAndBlocksWriteTheSameLog) {
     writeFile(path, "the earlier log");
     {
       CCommandLog log(path, flush);
-      log.line({"a", "b"});
-      log.line({"c"});
+      log.line("a", "b");
+      log.line("c");
       log.flush();
     }
     EXPECT_EQ(readFile(path), "ab\r\nc\r\n");

@@ -96,12 +96,12 @@ BENCHMARK(BM_AddGraph)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAgg
 // The log of one such Add Graph: a line per created node and per edge.
 void writeLog(LogFlush flush) {
   CCommandLog log(tabulink_bench::dataDir() + "/log_bench.txt", flush);
-  log.line({"graph id: ", "agent x agent : agent x agent"});
+  log.line("graph id: ", "agent x agent : agent x agent");
   for (int i = 0; i < kRows + static_cast<int>(kNames); ++i) {
     if (i % 10 == 0) {
-      log.line({"Created a new ", "agent", " node with id = ", "n123456"});
+      log.line("Created a new ", "agent", " node with id = ", "n123456");
     } else {
-      log.line({"created edge (", "n123456", " , ", "n654321", ")"});
+      log.line("created edge (", "n123456", " , ", "n654321", ")");
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "model/node_id_index.h"
 
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 namespace {
 
@@ -14,18 +16,39 @@ constexpr std::uint64_t kLongMark = std::uint64_t{1} << 63;
 
 bool isShort(std::string_view id) noexcept { return id.size() <= 8 && id.find('\0') == std::string_view::npos; }
 
-// Every look-up starts here, so the short case is a loop of at most eight
-// bytes with no library call: it packs the id and notes a NUL on the way.
+// Up to eight bytes as one little-endian word: two overlapping four-byte
+// loads, or three single bytes below four.
+std::uint64_t packShort(const char* bytes, std::size_t size) noexcept {
+  if (size >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, bytes, 4);
+    std::memcpy(&tail, bytes + size - 4, 4);
+    return std::uint64_t{head} | std::uint64_t{tail} << (8 * (size - 4));
+  }
+  if (size == 0) return 0;
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i); };
+  return byte(0) | byte(size / 2) | byte(size - 1);
+}
+
+// Whether any of the `size` low bytes of `word` is zero.
+bool hasZeroByte(std::uint64_t word, std::size_t size) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  if (size < 8) word |= ~std::uint64_t{0} << (8 * size);
+  return ((word - kOnes) & ~word & (kOnes << 7)) != 0;
+}
+
+// Every look-up starts here, so a short id costs a few loads and no loop.
 std::uint64_t keyOf(std::string_view id) noexcept {
-  if (id.size() <= 8) {
-    std::uint64_t word = 0;
-    bool hasNul = false;
-    for (std::size_t i = 0; i < id.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(id[i]);
-      hasNul |= byte == 0;
-      word |= std::uint64_t{byte} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (id.size() <= 8) {
+      const std::uint64_t word = packShort(id.data(), id.size());
+      if (!hasZeroByte(word, id.size())) return word;
     }
-    if (!hasNul) return word;
+  } else if (isShort(id)) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < id.size(); ++i) word |= std::uint64_t{static_cast<unsigned char>(id[i])} << (8 * i);
+    return word;
   }
   return (std::hash<std::string_view>{}(id) | kLongMark) & ~std::uint64_t{0xFF};
 }

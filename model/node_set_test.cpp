@@ -48,11 +48,17 @@ TEST(NodeSet, IndexFollowsEveryIdChange) {
 }
 
 // Against a linear scan, through many random appends and renames over few ids,
-// so that duplicates, removals and the probe runs of the index all occur.
+// so that duplicates, removals and the probe runs of the index all occur. The
+// ids run from empty to ten bytes of "a" and NUL: every length on both sides
+// of the packed short keys, with a NUL at any place.
 TEST(NodeSet, IndexAgreesWithALinearScan) {
   std::mt19937 random(7);
   CNodeSet set(CNodeSetKey("agent"));
-  auto idOf = [&] { return "n" + std::to_string(random() % 300); };
+  auto idOf = [&] {
+    std::string id(random() % 11, 'a');
+    for (char& c : id) c = random() % 2 == 0 ? 'a' : '\0';
+    return id;
+  };
   for (int step = 0; step < 20000; ++step) {
     if (set.nodeCount() < 50 || random() % 3 == 0) {
       set.appendNode(CNode(idOf()));

@@ -19,6 +19,21 @@ TEST(Text, CaseInsensitiveEqualityFoldsOnlyAToZ) {
   EXPECT_FALSE(equalsNoCase(static_cast<const char*>(nullptr), static_cast<const char*>(nullptr)));
 }
 
+// Word-at-a-time lowering against the byte rule: every byte value at every
+// place of texts of every length up to three words.
+TEST(Text, LowerInPlaceLowersOnlyAToZ) {
+  for (std::size_t size = 0; size <= 24; ++size) {
+    for (int first = 0; first < 256; ++first) {
+      std::string text(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((first + 37 * i) % 256);
+      std::string expected = text;
+      for (char& c : expected) c = toLowerAscii(c);
+      lowerInPlace(text);
+      ASSERT_EQ(text, expected) << "size " << size << " first byte " << first;
+    }
+  }
+}
+
 TEST(Text, LowerAndTrim) {
   EXPECT_EQ(toLower("Name \xC9Z"), "name \xC9z");
   EXPECT_EQ(trimmed("  a b \r\n", " \r\n"), "a b");

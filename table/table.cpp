@@ -17,15 +17,15 @@ bool isTrimmed(char c) noexcept { return kIsTrimmed[static_cast<unsigned char>(c
 
 }  // namespace
 
-// Two cells a row, a million rows a table: trimmed and lower-cased in one
-// pass over the bytes, into the storage the cell already has.
+// Two cells a row, a million rows a table: trimmed, copied into the storage
+// the cell already has, and lower-cased a word at a time.
 void CTable::assignCell(std::string& cell, std::string_view token) {
   const char* begin = token.data();
   const char* end = begin + token.size();
   while (begin < end && isTrimmed(*begin)) ++begin;
   while (end > begin && isTrimmed(end[-1])) --end;
-  cell.resize(static_cast<std::size_t>(end - begin));
-  for (char& c : cell) c = toLowerAscii(*begin++);
+  cell.assign(begin, end);
+  lowerInPlace(cell);
 }
 
 void CTable::loadColumnNames() {
