@@ -31,10 +31,13 @@ constexpr std::size_t kEdgeBatch = std::size_t{1} << 24;
 
 // The batch of a row pass. flush() ends it; a pass that a failure ends still
 // puts what it holds into the graph, so that the rows handled before stay
-// applied (short of memory for that too).
+// applied (short of memory for that too). Nodes the pass creates are
+// appended to their sets directly, and the network's graphs widened to them
+// here, before the edges go in: once a batch, not once a node.
 class CEdgeBatch {
 public:
-  explicit CEdgeBatch(CGraph& graph) : graph_(graph) {}
+  CEdgeBatch(CNetwork& network, CGraph& graph, const CNodeSet& sources, const CNodeSet& targets)
+      : network_(network), graph_(graph), sources_(sources), targets_(targets) {}
   ~CEdgeBatch() {
     try {
       flush();
@@ -49,10 +52,17 @@ public:
     cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
     if (cells_.size() == kEdgeBatch) flush();
   }
-  void flush() { graph_.setUnitEdges(cells_); }
+  void flush() {
+    network_.fitGraphs(sources_);
+    network_.fitGraphs(targets_);
+    graph_.setUnitEdges(cells_);
+  }
 
 private:
+  CNetwork& network_;
   CGraph& graph_;
+  const CNodeSet& sources_;
+  const CNodeSet& targets_;
   CLargeArray<std::uint64_t> cells_;
 };
 
@@ -106,16 +116,20 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   const auto lookUp = [&](CNodeSet& set, const std::string& cell, std::int32_t& index) {
     index = -1;
     if (cell.empty()) return NodeLookup::EmptyCell;
-    index = set.findNode(cell);
-    if (index >= 0) return NodeLookup::Found;
-    if (!createNodes) return NodeLookup::Missing;
-    log.line("Created a new ", set.key.type, " node with id = ", cell);
-    index = network_.addNode(set, cell);
-    ++counts.nodesCreated;
+    if (!createNodes) {
+      index = set.findNode(cell);
+      return index >= 0 ? NodeLookup::Found : NodeLookup::Missing;
+    }
+    bool appended = false;
+    index = set.findOrAppendNode(cell, appended);
+    if (appended) {
+      log.line("Created a new ", set.key.type, " node with id = ", cell);
+      ++counts.nodesCreated;
+    }
     return NodeLookup::Found;
   };
 
-  CEdgeBatch edges(graph);
+  CEdgeBatch edges(network_, graph, *sources, *targets);
   const auto addRow = [&](const CRowCells& row) {
     ++counts.rowsRead;
     progress.advance(row.bytesConsumed);

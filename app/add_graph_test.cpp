@@ -145,6 +145,9 @@ TEST_F(AddGraphTest, ATableThatVanishedOrBreaksOffKeepsTheRowsBefore) {
   // The broken line fails as a whole, before any of its cells is used.
   EXPECT_EQ(idsOf(network().nodeSets[0]), "alice bob ");
   EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 ");
+  // The graph was widened to the nodes created before the failure.
+  EXPECT_EQ(network().graphs[0].rowCount(), 2);
+  EXPECT_EQ(network().graphs[0].columnCount(), 2);
   EXPECT_EQ(entries(kIdNodes), (Texts{"agent:alice", "agent:bob"}));
   const std::string log = graphLog();
   EXPECT_TRUE(log.ends_with("graph id: agent x agent : agent x agent\r\n"

@@ -58,6 +58,18 @@ void CNetworkT<G>::widenGraphs(const CNodeSet& set, std::int32_t count) {
 }
 
 template <typename G>
+void CNetworkT<G>::fitGraphs(const CNodeSet& set) {
+  for (G& graph : graphs) {
+    if (graph.rowCount() < set.nodeCount() && typeEquals(graph.descriptor.source, set.key)) {
+      graph.addRows(set.nodeCount() - graph.rowCount());
+    }
+    if (graph.columnCount() < set.nodeCount() && typeEquals(graph.descriptor.target, set.key)) {
+      graph.addColumns(set.nodeCount() - graph.columnCount());
+    }
+  }
+}
+
+template <typename G>
 std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string id) {
   const std::int32_t index = set.appendNode(CNode(std::move(id)));
   widenGraphs(set, 1);

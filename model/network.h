@@ -37,6 +37,9 @@ public:
   // Appends one node with `id` to `set` and widens every graph on it, as
   // addNodes of one node followed by setNodeId would; answers its index.
   std::int32_t addNode(CNodeSet& set, std::string id);
+  // Widens every graph on `set` to the set's node count: for callers that
+  // append many nodes to a set directly, and then fit the graphs at once.
+  void fitGraphs(const CNodeSet& set);
 
   // The first graph whose descriptor matches `probe`, or null.
   G* findGraph(const CGraphDescriptor& probe);

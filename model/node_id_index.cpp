@@ -86,9 +86,13 @@ void CNodeIdIndex::prefetch(std::string_view id) const noexcept {
   if (!slots_.empty()) __builtin_prefetch(&slots_[home(keyOf(id))]);
 }
 
-void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
+bool CNodeIdIndex::full() const noexcept {
   // At most 70 % full, so that probe runs stay within a cache line or two.
-  if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+  return (used_ + 1) * 10 > slots_.size() * 7;
+}
+
+void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
+  if (full()) grow();
   const std::uint64_t key = keyOf(id);
   const std::size_t at = slotOf(id, key);
   Slot& slot = slots_[at];
@@ -97,8 +101,27 @@ void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
     if (index < slot.index) slot.index = index;
     return;
   }
-  slot.key = key;
-  slot.index = index;
+  fill(at, key, index);
+}
+
+std::int32_t CNodeIdIndex::findOrAdd(std::string_view id, std::int32_t index) {
+  const std::uint64_t key = keyOf(id);
+  if (!slots_.empty()) {
+    const std::size_t at = slotOf(id, key);
+    if (slots_[at].index >= 0) return slots_[at].index;
+    if (!full()) {
+      fill(at, key, index);
+      return index;
+    }
+  }
+  grow();
+  fill(slotOf(id, key), key, index);
+  return index;
+}
+
+void CNodeIdIndex::fill(std::size_t at, std::uint64_t key, std::int32_t index) noexcept {
+  slots_[at].key = key;
+  slots_[at].index = index;
   counts_[at] = 1;
   ++used_;
 }

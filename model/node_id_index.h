@@ -31,6 +31,9 @@ public:
   void prefetch(std::string_view id) const noexcept;
   // The node at `index` now has `id`.
   void add(std::string_view id, std::int32_t index);
+  // find(id) when some node has `id`; otherwise add(id, index), answering
+  // `index`.
+  std::int32_t findOrAdd(std::string_view id, std::int32_t index);
   // The node at `index` no longer has `id`. `nextWithId` finds the next
   // lowest index holding `id` when `index` was the first of several.
   void remove(std::string_view id, std::int32_t index, const std::function<std::int32_t(std::int32_t)>& nextWithId);
@@ -48,6 +51,9 @@ private:
   std::size_t home(std::uint64_t key) const noexcept;
   std::size_t next(std::size_t position) const noexcept { return position + 1 == slots_.size() ? 0 : position + 1; }
   std::size_t slotOf(std::string_view id, std::uint64_t key) const noexcept;
+  bool full() const noexcept;
+  // Puts a first node with `key` in the empty slot `at`.
+  void fill(std::size_t at, std::uint64_t key, std::int32_t index) noexcept;
   void grow();
 
   IdAt idAt_;

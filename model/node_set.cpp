@@ -70,6 +70,20 @@ std::int32_t CNodeSet::appendNode(CNode node) {
   return index;
 }
 
+std::int32_t CNodeSet::findOrAppendNode(std::string_view id, bool& appended) {
+  const auto next = static_cast<std::int32_t>(nodes_.size());
+  const std::int32_t found = index_.findOrAdd(id, next);
+  appended = found == next;
+  if (!appended) return found;
+  try {
+    nodes_.emplace_back(std::string(id));
+  } catch (...) {
+    index_.remove(id, next, [](std::int32_t) { return -1; });
+    throw;
+  }
+  return next;
+}
+
 void CNodeSet::growNodes(std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) appendNode(CNode());
 }

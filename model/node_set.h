@@ -72,6 +72,9 @@ public:
   // callers that know several ids before they look any of them up.
   void prefetchNode(std::string_view id) const noexcept { index_.prefetch(id); }
   std::int32_t appendNode(CNode node);
+  // findNode(id), or when no node has `id`, appends one with it and answers
+  // its index; `appended` says which. One probe of the index for both.
+  std::int32_t findOrAppendNode(std::string_view id, bool& appended);
   // Appends `count` blank nodes (empty ids).
   void growNodes(std::int32_t count);
   // The one way to change the id of a node in the set.

@@ -47,10 +47,11 @@ TEST(NodeSet, IndexFollowsEveryIdChange) {
   EXPECT_EQ(copy.findNode("z"), 1);
 }
 
-// Against a linear scan, through many random appends and renames over few ids,
-// so that duplicates, removals and the probe runs of the index all occur. The
-// ids run from empty to ten bytes of "a" and NUL: every length on both sides
-// of the packed short keys, with a NUL at any place.
+// Against a linear scan, through many random appends, renames and
+// find-or-appends over few ids, so that duplicates, removals and the probe
+// runs of the index all occur. The ids run from empty to ten bytes of "a"
+// and NUL: every length on both sides of the packed short keys, with a NUL
+// at any place.
 TEST(NodeSet, IndexAgreesWithALinearScan) {
   std::mt19937 random(7);
   CNodeSet set(CNodeSetKey("agent"));
@@ -73,6 +74,15 @@ TEST(NodeSet, IndexAgreesWithALinearScan) {
         break;
       }
     }
-    ASSERT_EQ(set.findNode(probe), expected) << "step " << step << " id " << probe;
+    if (random() % 4 != 0) {
+      ASSERT_EQ(set.findNode(probe), expected) << "step " << step << " id " << probe;
+      continue;
+    }
+    const std::int32_t count = set.nodeCount();
+    bool appended = false;
+    ASSERT_EQ(set.findOrAppendNode(probe, appended), expected >= 0 ? expected : count) << "step " << step;
+    ASSERT_EQ(appended, expected < 0);
+    ASSERT_EQ(set.nodeCount(), appended ? count + 1 : count);
+    ASSERT_EQ(set.findNode(probe), expected >= 0 ? expected : count);
   }
 }
