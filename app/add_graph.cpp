@@ -16,10 +16,13 @@ namespace {
 
 enum class NodeLookup { Found, EmptyCell, Missing };
 
-// The cells of one table row, read ahead of their handling.
+// The cells of one table row, read ahead of their handling, with their keys
+// in the node sets' indexes.
 struct CRowCells {
   std::string source;
   std::string target;
+  CNodeIdKey sourceKey;
+  CNodeIdKey targetKey;
   std::uint64_t bytesConsumed = 0;
 };
 constexpr std::size_t kRowsAhead = 16;
@@ -113,15 +116,15 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
 
   CRowPassCounts& counts = lastRowPass_;
   // The node named by `cell`, created when missing and allowed.
-  const auto lookUp = [&](CNodeSet& set, const std::string& cell, std::int32_t& index) {
+  const auto lookUp = [&](CNodeSet& set, const std::string& cell, const CNodeIdKey& key, std::int32_t& index) {
     index = -1;
     if (cell.empty()) return NodeLookup::EmptyCell;
     if (!createNodes) {
-      index = set.findNode(cell);
+      index = set.findNode(cell, key);
       return index >= 0 ? NodeLookup::Found : NodeLookup::Missing;
     }
     bool appended = false;
-    index = set.findOrAppendNode(cell, appended);
+    index = set.findOrAppendNode(cell, key, appended);
     if (appended) {
       log.line("Created a new ", set.key.type, " node with id = ", cell);
       ++counts.nodesCreated;
@@ -137,8 +140,8 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     std::int32_t target = -1;
     // The target is looked up even when the source cell is empty, so that a
     // missing target counts as the reason the row was passed over.
-    if (lookUp(*sources, row.source, source) == NodeLookup::Missing ||
-        lookUp(*targets, row.target, target) == NodeLookup::Missing) {
+    if (lookUp(*sources, row.source, row.sourceKey, source) == NodeLookup::Missing ||
+        lookUp(*targets, row.target, row.targetKey, target) == NodeLookup::Missing) {
       ++counts.rowsWithMissingNode;
       return;
     }
@@ -163,9 +166,12 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     try {
       while (count < rows.size() && (more = CTable::readRowCells(tokenizer, sourceColumn, targetColumn,
                                                                   rows[count].source, rows[count].target))) {
-        rows[count].bytesConsumed = tokenizer.bytesConsumed();
-        sources->prefetchNode(rows[count].source);
-        targets->prefetchNode(rows[count].target);
+        CRowCells& row = rows[count];
+        row.bytesConsumed = tokenizer.bytesConsumed();
+        row.sourceKey = nodeIdKey(row.source);
+        row.targetKey = nodeIdKey(row.target);
+        sources->prefetchNode(row.sourceKey);
+        targets->prefetchNode(row.targetKey);
         ++count;
       }
     } catch (...) {

@@ -11,9 +11,12 @@ namespace {
 constexpr int kColumnPickers[] = {kIdSourceColumn, kIdTargetColumn, kIdNodeColumn, kIdValueColumn};
 constexpr int kNodeSetPickers[] = {kIdSourceNodeSet, kIdTargetNodeSet, kIdAttributeNodeSet};
 
-// The Nodes list's text of a node: set key, ":", id, and its property names.
-std::string nodeEntry(const std::string& setKey, const CNode& node) {
-  std::string entry = setKey + ":" + node.id();
+// The Nodes list's text of a node: `prefix` (set key and ":"), id, and its
+// property names.
+std::string nodeEntry(std::string_view prefix, const CNode& node) {
+  std::string entry;
+  entry.reserve(prefix.size() + node.id().size());
+  entry.append(prefix).append(node.id());
   if (node.properties().empty()) return entry;
   entry += '[';
   for (std::size_t i = 0; i < node.properties().size(); ++i) {
@@ -117,8 +120,8 @@ void CTabulinkDlg::refreshNetworkLists() {
   std::vector<std::string> nodeEntries;
   nodeEntries.reserve(nodeCount);
   for (const CNodeSet& set : network_.nodeSets) {
-    const std::string key = set.keyText();
-    for (const CNode& node : set.nodes()) nodeEntries.push_back(nodeEntry(key, node));
+    const std::string prefix = set.keyText() + ":";
+    for (const CNode& node : set.nodes()) nodeEntries.push_back(nodeEntry(prefix, node));
   }
   dialog_->fillList(kIdNodes, std::move(nodeEntries));
   dialog_->selectListEntry(kIdNodes, 0);

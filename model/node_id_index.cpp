@@ -63,27 +63,32 @@ std::uint64_t mix(std::uint64_t key) noexcept {
 
 }  // namespace
 
-std::size_t CNodeIdIndex::home(std::uint64_t key) const noexcept {
-  // Maps the hash onto any table size, not only powers of two.
-  return static_cast<std::size_t>((static_cast<Wide>(mix(key)) * slots_.size()) >> 64);
+CNodeIdKey nodeIdKey(std::string_view id) noexcept {
+  const std::uint64_t key = keyOf(id);
+  return {key, mix(key)};
 }
 
-std::size_t CNodeIdIndex::slotOf(std::string_view id, std::uint64_t key) const noexcept {
-  const bool confirm = (key & kLongMark) != 0 && (key & 0xFF) == 0 && !isShort(id);
-  for (std::size_t i = home(key);; i = next(i)) {
+std::size_t CNodeIdIndex::home(std::uint64_t hash) const noexcept {
+  // Maps the hash onto any table size, not only powers of two.
+  return static_cast<std::size_t>((static_cast<Wide>(hash) * slots_.size()) >> 64);
+}
+
+std::size_t CNodeIdIndex::slotOf(std::string_view id, const CNodeIdKey& key) const noexcept {
+  const bool confirm = (key.key & kLongMark) != 0 && (key.key & 0xFF) == 0 && !isShort(id);
+  for (std::size_t i = home(key.hash);; i = next(i)) {
     const Slot& slot = slots_[i];
     if (slot.index < 0) return i;
-    if (slot.key == key && (!confirm || idAt_(slot.index) == id)) return i;
+    if (slot.key == key.key && (!confirm || idAt_(slot.index) == id)) return i;
   }
 }
 
-std::int32_t CNodeIdIndex::find(std::string_view id) const noexcept {
+std::int32_t CNodeIdIndex::find(std::string_view id, const CNodeIdKey& key) const noexcept {
   if (used_ == 0) return -1;
-  return slots_[slotOf(id, keyOf(id))].index;
+  return slots_[slotOf(id, key)].index;
 }
 
-void CNodeIdIndex::prefetch(std::string_view id) const noexcept {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[home(keyOf(id))]);
+void CNodeIdIndex::prefetch(const CNodeIdKey& key) const noexcept {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[home(key.hash)]);
 }
 
 bool CNodeIdIndex::full() const noexcept {
@@ -93,7 +98,7 @@ bool CNodeIdIndex::full() const noexcept {
 
 void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
   if (full()) grow();
-  const std::uint64_t key = keyOf(id);
+  const CNodeIdKey key = nodeIdKey(id);
   const std::size_t at = slotOf(id, key);
   Slot& slot = slots_[at];
   if (slot.index >= 0) {
@@ -104,8 +109,7 @@ void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
   fill(at, key, index);
 }
 
-std::int32_t CNodeIdIndex::findOrAdd(std::string_view id, std::int32_t index) {
-  const std::uint64_t key = keyOf(id);
+std::int32_t CNodeIdIndex::findOrAdd(std::string_view id, const CNodeIdKey& key, std::int32_t index) {
   if (!slots_.empty()) {
     const std::size_t at = slotOf(id, key);
     if (slots_[at].index >= 0) return slots_[at].index;
@@ -119,8 +123,8 @@ std::int32_t CNodeIdIndex::findOrAdd(std::string_view id, std::int32_t index) {
   return index;
 }
 
-void CNodeIdIndex::fill(std::size_t at, std::uint64_t key, std::int32_t index) noexcept {
-  slots_[at].key = key;
+void CNodeIdIndex::fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept {
+  slots_[at].key = key.key;
   slots_[at].index = index;
   counts_[at] = 1;
   ++used_;
@@ -129,7 +133,7 @@ void CNodeIdIndex::fill(std::size_t at, std::uint64_t key, std::int32_t index) n
 void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
                           const std::function<std::int32_t(std::int32_t)>& nextWithId) {
   if (used_ == 0) return;
-  std::size_t hole = slotOf(id, keyOf(id));
+  std::size_t hole = slotOf(id, nodeIdKey(id));
   Slot& slot = slots_[hole];
   if (slot.index < 0) return;
   if (counts_[hole] > 1) {
@@ -143,7 +147,7 @@ void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
   slots_[hole] = Slot{};
   --used_;
   for (std::size_t i = next(hole); slots_[i].index >= 0; i = next(i)) {
-    const std::size_t start = home(slots_[i].key);
+    const std::size_t start = home(mix(slots_[i].key));
     const bool movable = (i > hole) ? (start <= hole || start > i) : (start <= hole && start > i);
     if (movable) {
       slots_[hole] = slots_[i];
@@ -167,7 +171,7 @@ void CNodeIdIndex::grow() {
   counts_.assign(slots_.size(), 0);
   for (std::size_t j = 0; j < oldSlots.size(); ++j) {
     if (oldSlots[j].index < 0) continue;
-    std::size_t i = home(oldSlots[j].key);
+    std::size_t i = home(mix(oldSlots[j].key));
     while (slots_[i].index >= 0) i = next(i);
     slots_[i] = oldSlots[j];
     counts_[i] = oldCounts[j];

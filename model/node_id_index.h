@@ -17,6 +17,14 @@
 // of the id otherwise: a look-up of a short id touches one slot and nothing
 // else, and a million ids take about 20 MB, so a set of a million nodes
 // answers nearly as fast as a small one.
+// An id as the index sees it: its key and the key's hash, worked out once
+// for every look-up of the same id (prefetch, then find).
+struct CNodeIdKey {
+  std::uint64_t key;
+  std::uint64_t hash;
+};
+CNodeIdKey nodeIdKey(std::string_view id) noexcept;
+
 class CNodeIdIndex {
 public:
   using IdAt = std::function<std::string_view(std::int32_t)>;
@@ -25,15 +33,16 @@ public:
   // Copies and moves keep the entries; the owner points them at its own ids.
   void setIdAt(IdAt idAt) { idAt_ = std::move(idAt); }
 
-  // The lowest index whose id is `id`, or -1.
-  std::int32_t find(std::string_view id) const noexcept;
-  // Fetches the slot where find(id) starts; a hint, nothing more.
-  void prefetch(std::string_view id) const noexcept;
+  // The lowest index whose id is `id`, or -1; `key` is nodeIdKey(id).
+  std::int32_t find(std::string_view id) const noexcept { return find(id, nodeIdKey(id)); }
+  std::int32_t find(std::string_view id, const CNodeIdKey& key) const noexcept;
+  // Fetches the slot where find starts for `key`; a hint, nothing more.
+  void prefetch(const CNodeIdKey& key) const noexcept;
   // The node at `index` now has `id`.
   void add(std::string_view id, std::int32_t index);
   // find(id) when some node has `id`; otherwise add(id, index), answering
   // `index`.
-  std::int32_t findOrAdd(std::string_view id, std::int32_t index);
+  std::int32_t findOrAdd(std::string_view id, const CNodeIdKey& key, std::int32_t index);
   // The node at `index` no longer has `id`. `nextWithId` finds the next
   // lowest index holding `id` when `index` was the first of several.
   void remove(std::string_view id, std::int32_t index, const std::function<std::int32_t(std::int32_t)>& nextWithId);
@@ -48,12 +57,12 @@ private:
 #pragma pack(pop)
   static_assert(sizeof(Slot) == 12);
 
-  std::size_t home(std::uint64_t key) const noexcept;
+  std::size_t home(std::uint64_t hash) const noexcept;
   std::size_t next(std::size_t position) const noexcept { return position + 1 == slots_.size() ? 0 : position + 1; }
-  std::size_t slotOf(std::string_view id, std::uint64_t key) const noexcept;
+  std::size_t slotOf(std::string_view id, const CNodeIdKey& key) const noexcept;
   bool full() const noexcept;
   // Puts a first node with `key` in the empty slot `at`.
-  void fill(std::size_t at, std::uint64_t key, std::int32_t index) noexcept;
+  void fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept;
   void grow();
 
   IdAt idAt_;

@@ -61,7 +61,6 @@ CNodeSet& CNodeSet::operator=(CNodeSet&& other) noexcept {
   return *this;
 }
 
-std::int32_t CNodeSet::findNode(std::string_view id) const noexcept { return index_.find(id); }
 
 std::int32_t CNodeSet::appendNode(CNode node) {
   const auto index = static_cast<std::int32_t>(nodes_.size());
@@ -70,9 +69,9 @@ std::int32_t CNodeSet::appendNode(CNode node) {
   return index;
 }
 
-std::int32_t CNodeSet::findOrAppendNode(std::string_view id, bool& appended) {
+std::int32_t CNodeSet::findOrAppendNode(std::string_view id, const CNodeIdKey& key, bool& appended) {
   const auto next = static_cast<std::int32_t>(nodes_.size());
-  const std::int32_t found = index_.findOrAdd(id, next);
+  const std::int32_t found = index_.findOrAdd(id, key, next);
   appended = found == next;
   if (!appended) return found;
   try {

@@ -67,14 +67,17 @@ public:
   CNodeSet& operator=(CNodeSet&& other) noexcept;
 
   // The index of the first node whose id is exactly `id`, or -1.
-  std::int32_t findNode(std::string_view id) const noexcept;
-  // Asks the memory for what findNode(id) will read; changes nothing. For
-  // callers that know several ids before they look any of them up.
-  void prefetchNode(std::string_view id) const noexcept { index_.prefetch(id); }
+  std::int32_t findNode(std::string_view id) const noexcept { return index_.find(id); }
+  // The same with `key` = nodeIdKey(id), for callers that look an id up more
+  // than once or prefetch it first.
+  std::int32_t findNode(std::string_view id, const CNodeIdKey& key) const noexcept { return index_.find(id, key); }
+  // Asks the memory for what a look-up of `key` will read; changes nothing.
+  // For callers that know several ids before they look any of them up.
+  void prefetchNode(const CNodeIdKey& key) const noexcept { index_.prefetch(key); }
   std::int32_t appendNode(CNode node);
   // findNode(id), or when no node has `id`, appends one with it and answers
   // its index; `appended` says which. One probe of the index for both.
-  std::int32_t findOrAppendNode(std::string_view id, bool& appended);
+  std::int32_t findOrAppendNode(std::string_view id, const CNodeIdKey& key, bool& appended);
   // Appends `count` blank nodes (empty ids).
   void growNodes(std::int32_t count);
   // The one way to change the id of a node in the set.

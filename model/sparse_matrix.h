@@ -188,11 +188,15 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   // Packed as row << columnBits | column, the cells sort on no more bits than
   // the two numbers need.
   std::uint64_t highestColumn = 0;
-  for (const std::uint64_t cell : cells) highestColumn = std::max(highestColumn, cell & 0xFFFFFFFFu);
+  std::uint64_t highestRow = 0;
+  for (const std::uint64_t cell : cells) {
+    highestColumn = std::max(highestColumn, cell & 0xFFFFFFFFu);
+    highestRow = std::max(highestRow, cell >> 32);
+  }
   const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   for (std::uint64_t& cell : cells) cell = ((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu);
-  radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(rows_.size())));
+  radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(highestRow)));
   for (std::size_t i = 0; i < cells.size();) {
     const std::uint64_t row = cells[i] >> columnBits;
     assert(row < rows_.size());
