@@ -32,34 +32,35 @@ namespace {
 // Lowers the A to Z bytes of a word at once: such a byte has its top bit clear
 // and lies from 'A' to 'Z', and gains 0x20. Sums stay within their bytes.
 template <typename Word>
-void lowerWordAt(char* text) noexcept {
+void copyLoweredWord(char* out, const char* in) noexcept {
   constexpr auto kOnes = static_cast<Word>(0x0101010101010101ULL);
   Word word;
-  std::memcpy(&word, text, sizeof word);
+  std::memcpy(&word, in, sizeof word);
   const Word low7 = word & static_cast<Word>(kOnes * 0x7F);
   const Word atLeastA = low7 + static_cast<Word>(kOnes * (0x80 - 'A'));
   const Word aboveZ = low7 + static_cast<Word>(kOnes * (0x7F - 'Z'));
   const Word upper = atLeastA & static_cast<Word>(~aboveZ) & static_cast<Word>(~word) & static_cast<Word>(kOnes * 0x80);
   word |= static_cast<Word>(upper >> 2);
-  std::memcpy(text, &word, sizeof word);
+  std::memcpy(out, &word, sizeof word);
 }
 
 }  // namespace
 
-void lowerInPlace(char* text, std::size_t size) noexcept {
-  // Words may overlap: lowering a byte twice changes nothing more.
+void copyLowered(char* out, const char* in, std::size_t size) noexcept {
+  // Words may overlap: lowering a byte twice changes nothing more. Each word
+  // is loaded from `in` before any is stored, so `out` may be `in`.
   if (size >= 8) {
-    for (std::size_t i = 0; i + 8 <= size; i += 8) lowerWordAt<std::uint64_t>(text + i);
-    if (size % 8 != 0) lowerWordAt<std::uint64_t>(text + size - 8);
+    for (std::size_t i = 0; i + 8 <= size; i += 8) copyLoweredWord<std::uint64_t>(out + i, in + i);
+    if (size % 8 != 0) copyLoweredWord<std::uint64_t>(out + size - 8, in + size - 8);
   } else if (size >= 4) {
-    lowerWordAt<std::uint32_t>(text);
-    lowerWordAt<std::uint32_t>(text + size - 4);
+    copyLoweredWord<std::uint32_t>(out, in);
+    copyLoweredWord<std::uint32_t>(out + size - 4, in + size - 4);
   } else {
-    for (std::size_t i = 0; i < size; ++i) text[i] = toLowerAscii(text[i]);
+    for (std::size_t i = 0; i < size; ++i) out[i] = toLowerAscii(in[i]);
   }
 }
 
-void lowerInPlace(std::string& text) noexcept { lowerInPlace(text.data(), text.size()); }
+void lowerInPlace(std::string& text) noexcept { copyLowered(text.data(), text.data(), text.size()); }
 
 std::string_view trimmedView(std::string_view text, std::string_view set) noexcept {
   const std::size_t first = text.find_first_not_of(set);

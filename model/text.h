@@ -20,7 +20,8 @@ bool equalsNoCase(const char* a, const char* b) noexcept;
 std::string toLower(std::string_view text);
 // Lower-cases `text` in place; the allocation-free form for hot loops.
 void lowerInPlace(std::string& text) noexcept;
-void lowerInPlace(char* text, std::size_t size) noexcept;
+// Copies `size` bytes from `in` to `out` lower-cased; `out` may be `in`.
+void copyLowered(char* out, const char* in, std::size_t size) noexcept;
 
 // The part of `text` from its first to its last byte not in `set`; empty when
 // every byte is in `set`.

@@ -28,6 +28,9 @@ TEST(Text, LowerInPlaceLowersOnlyAToZ) {
       for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((first + 37 * i) % 256);
       std::string expected = text;
       for (char& c : expected) c = toLowerAscii(c);
+      std::string copy(size, 'x');
+      copyLowered(copy.data(), text.data(), size);
+      ASSERT_EQ(copy, expected) << "size " << size << " first byte " << first;
       lowerInPlace(text);
       ASSERT_EQ(text, expected) << "size " << size << " first byte " << first;
     }

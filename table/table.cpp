@@ -17,15 +17,15 @@ bool isTrimmed(char c) noexcept { return kIsTrimmed[static_cast<unsigned char>(c
 
 }  // namespace
 
-// Two cells a row, a million rows a table: trimmed, copied into the storage
-// the cell already has, and lower-cased a word at a time.
+// Two cells a row, a million rows a table: trimmed, then copied into the
+// storage the cell already has and lower-cased on the way, a word at a time.
 void CTable::assignCell(std::string& cell, std::string_view token) {
   const char* begin = token.data();
   const char* end = begin + token.size();
   while (begin < end && isTrimmed(*begin)) ++begin;
   while (end > begin && isTrimmed(end[-1])) --end;
-  cell.assign(begin, end);
-  lowerInPlace(cell);
+  cell.resize(static_cast<std::size_t>(end - begin));
+  copyLowered(cell.data(), begin, cell.size());
 }
 
 void CTable::loadColumnNames() {
@@ -48,14 +48,24 @@ void CTable::beginRowPass(CTokenizer& tokenizer) {
 
 bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
                           std::string& second) {
-  first.clear();
-  second.clear();
+  // The cells are overwritten, not cleared first: most rows' cells are as
+  // long as the last row's, and then no byte is written twice.
+  bool firstFound = false;
+  bool secondFound = false;
   auto token = tokenizer.firstToken();
-  if (!token) return false;
+  const bool rowRead = token.has_value();
   for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
     field += tokenizer.skippedDelimiters();
-    if (field == firstColumn) assignCell(first, *token);
-    if (field == secondColumn) assignCell(second, *token);
+    if (field == firstColumn) {
+      assignCell(first, *token);
+      firstFound = true;
+    }
+    if (field == secondColumn) {
+      assignCell(second, *token);
+      secondFound = true;
+    }
   }
-  return true;
+  if (!firstFound) first.clear();
+  if (!secondFound) second.clear();
+  return rowRead;
 }
