@@ -157,8 +157,10 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   // Rows are read a few at a time and the index entries of all their cells
   // asked for before the first is looked up, so that over a large node set
   // the look-ups wait for memory together rather than one after the other.
-  // The rows are then handled one by one in table order, as if read singly;
-  // a row that fails to read ends the pass after the rows read before it.
+  // (The keys are worked out once the rows are read, not as each is: a cell
+  // just written cannot be read back at full speed.) The rows are then
+  // handled one by one in table order, as if read singly; a row that fails
+  // to read ends the pass after the rows read before it.
   std::array<CRowCells, kRowsAhead> rows;
   for (bool more = true; more;) {
     std::size_t count = 0;
@@ -166,16 +168,17 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     try {
       while (count < rows.size() && (more = CTable::readRowCells(tokenizer, sourceColumn, targetColumn,
                                                                   rows[count].source, rows[count].target))) {
-        CRowCells& row = rows[count];
-        row.bytesConsumed = tokenizer.bytesConsumed();
-        row.sourceKey = nodeIdKey(row.source);
-        row.targetKey = nodeIdKey(row.target);
-        sources->prefetchNode(row.sourceKey);
-        targets->prefetchNode(row.targetKey);
-        ++count;
+        rows[count++].bytesConsumed = tokenizer.bytesConsumed();
       }
     } catch (...) {
       failure = std::current_exception();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      CRowCells& row = rows[i];
+      row.sourceKey = nodeIdKey(row.source);
+      row.targetKey = nodeIdKey(row.target);
+      sources->prefetchNode(row.sourceKey);
+      targets->prefetchNode(row.targetKey);
     }
     for (std::size_t i = 0; i < count; ++i) addRow(rows[i]);
     if (failure) std::rethrow_exception(failure);
