@@ -1,7 +1,10 @@
 #include "app/command_log.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "app/user_state_folder.h"
 #include "model/atomic_file.h"
@@ -18,6 +21,72 @@ void makeStateFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+// Writes blocks to the log's file on a thread of its own, one at a time.
+// Between hand() and the answer of drain(), only this thread touches the
+// stream.
+class CCommandLog::CBlockWriter {
+public:
+  CBlockWriter(std::ofstream& out, std::size_t blockSize)
+      : out_(out), blockSize_(blockSize), thread_([this] { run(); }) {}
+  ~CBlockWriter() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();  // after the block in hand is written
+  }
+  CBlockWriter(const CBlockWriter&) = delete;
+  CBlockWriter& operator=(const CBlockWriter&) = delete;
+
+  // Takes the first `used` bytes of `block` to write once the block handed
+  // before is written, and leaves a free block in its place. False when a
+  // write has failed.
+  bool hand(std::unique_ptr<char[]>& block, std::size_t used) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    writing_.swap(block);
+    if (!block) block = std::make_unique_for_overwrite<char[]>(blockSize_);
+    writingSize_ = used;
+    busy_ = true;
+    changed_.notify_all();
+    return !failed_;
+  }
+  // Waits until every block handed over is written; false when a write failed.
+  bool drain() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return !failed_;
+  }
+
+private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      out_.write(writing_.get(), static_cast<std::streamsize>(writingSize_));
+      const bool written = out_.good();
+      lock.lock();
+      failed_ = failed_ || !written;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::ofstream& out_;
+  const std::size_t blockSize_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<char[]> writing_;  // the block in hand, writingSize_ bytes of it
+  std::size_t writingSize_ = 0;
+  bool busy_ = false;
+  bool failed_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once everything above is in place
+};
 
 CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {
   const std::filesystem::path folder = userStateFolder();
@@ -37,9 +106,11 @@ CCommandLog::CCommandLog(CCommandLog&& other) noexcept
     : path_(std::move(other.path_)),
       file_(std::move(other.file_)),
       block_(std::move(other.block_)),
+      writer_(std::move(other.writer_)),
       used_(other.used_),
       flush_(other.flush_),
-      open_(other.open_) {
+      open_(other.open_),
+      writerUnavailable_(other.writerUnavailable_) {
   other.open_ = false;
 }
 
@@ -57,6 +128,7 @@ void CCommandLog::finish() noexcept {
 void CCommandLog::close() {
   if (!file_) return;
   flush();
+  writer_.reset();
   const std::unique_ptr<CAtomicFile> file = std::move(file_);
   // A write that failed has closed the log: the commit reports it.
   if (!open_) file->stream().setstate(std::ios::failbit);
@@ -71,8 +143,10 @@ void CCommandLog::tableHeading(std::string_view tablePath) {
 void CCommandLog::writeLine(std::initializer_list<std::string_view> pieces) {
   std::size_t size = kLineEnd.size();
   for (const std::string_view piece : pieces) size += piece.size();
-  if (used_ + size > kBlockSize) flush();
+  if (used_ + size > kBlockSize) writeBlock();
   if (size > kBlockSize) {
+    flush();
+    if (!open_) return;
     // A line longer than a block goes out on its own, whole.
     std::ofstream& out = file_->stream();
     for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -88,12 +162,31 @@ void CCommandLog::writeLine(std::initializer_list<std::string_view> pieces) {
   if (flush_ == LogFlush::EveryLine) flush();
 }
 
-void CCommandLog::flush() {
+void CCommandLog::writeBlock() {
   if (!open_ || used_ == 0) return;
-  std::ofstream& out = file_->stream();
-  out.write(block_.get(), static_cast<std::streamsize>(used_));
-  out.flush();
-  used_ = 0;
+  if (!writer_ && !writerUnavailable_) {
+    try {
+      writer_ = std::make_unique<CBlockWriter>(file_->stream(), kBlockSize);
+    } catch (const std::system_error&) {
+      writerUnavailable_ = true;  // no thread to be had: the blocks are written here
+    }
+  }
   // A disk that fills up loses the log, not the command.
+  if (writer_) {
+    if (!writer_->hand(block_, used_)) open_ = false;
+  } else {
+    std::ofstream& out = file_->stream();
+    out.write(block_.get(), static_cast<std::streamsize>(used_));
+    if (!out) open_ = false;
+  }
+  used_ = 0;
+}
+
+void CCommandLog::flush() {
+  if (!open_) return;
+  writeBlock();
+  if (writer_ && !writer_->drain()) open_ = false;
+  std::ofstream& out = file_->stream();
+  out.flush();
   if (!out) open_ = false;
 }

@@ -7,7 +7,10 @@
 // lines are dropped. Lines are collected and written in blocks (and whatever
 // is pending when the log is closed, also when the command fails), so a pass
 // over a million rows is not slowed by a write per line; flush() writes the
-// pending lines at once.
+// pending lines at once. Full blocks are written by a thread of the log's own
+// while the command fills the next one: the file system's copying of tens of
+// megabytes then costs the command nothing. The file gets the same bytes in
+// the same order as if each block were written in place.
 //
 // The new log replaces the earlier one when it is closed, complete: until
 // then its lines go to a temporary file beside it. So a disk that fills up
@@ -75,10 +78,9 @@ public:
 
 private:
   static constexpr std::string_view kLineEnd = "\r\n";
-  // Large blocks: a table of a million rows logs tens of megabytes, and handing
-  // them to the file system a few megabytes at a time costs about half of what
-  // 64 KiB at a time does. A block is not cleared, so a short log touches only
-  // the pages it fills.
+  // Large blocks: a table of a million rows logs tens of megabytes, handed to
+  // the file system a few megabytes at a time. A block is not cleared, so a
+  // short log touches only the pages it fills.
   static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
 
   // A character array is a string literal: all of it but its closing NUL.
@@ -87,6 +89,10 @@ private:
     return {literal, N - 1};
   }
   static constexpr std::string_view textOf(std::string_view text) noexcept { return text; }
+  class CBlockWriter;
+  // Hands the pending lines to the writer thread (or writes them here when no
+  // thread could start); open_ ends when a write has failed.
+  void writeBlock();
   // line() when the block is full, the line long or the log flushed per line.
   void writeLine(std::initializer_list<std::string_view> pieces);
   void finish() noexcept;
@@ -94,7 +100,9 @@ private:
   std::filesystem::path path_;
   std::unique_ptr<CAtomicFile> file_;
   std::unique_ptr<char[]> block_;  // the pending lines, used_ bytes of them
+  std::unique_ptr<CBlockWriter> writer_;  // started by the first full block
   std::size_t used_ = 0;
   LogFlush flush_;
   bool open_ = false;
+  bool writerUnavailable_ = false;
 };

@@ -13,12 +13,14 @@ TEST(CommandLog, EveryLineReachesTheFileInOrder) {
   {
     CCommandLog log(path);
     ASSERT_TRUE(log.isOpen());
-    for (int i = 0; i < 20000; ++i) {
+    // About 14 MB: several blocks, handed to the log's writer thread one
+    // after another, with lines longer than a block between them.
+    for (int i = 0; i < 500000; ++i) {
       const std::string n = std::to_string(i);
       log.line("created edge (", n, " , ", n, ")");
       expected += "created edge (" + n + " , " + n + ")\r\n";
-      if (i == 7000) {
-        const std::string huge(200000, 'x');
+      if (i == 7000 || i == 300000) {
+        const std::string huge(i == 7000 ? 200000 : 5000000, 'x');
         log.line("long: ", huge);
         expected += "long: " + huge + "\r\n";
       }
