@@ -1,8 +1,11 @@
 // Add Graph: each row of the table gives an edge of weight 1 from the node
 // named in the source column to the node named in the target column.
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "app/command_guard.h"
 #include "app/command_log.h"
@@ -26,6 +29,15 @@ struct CRowCells {
   std::uint64_t bytesConsumed = 0;
 };
 constexpr std::size_t kRowsAhead = 16;
+
+// About how many rows a table of `tableBytes` holds, by the rows read first,
+// with a quarter more for rows longer than those.
+std::uint64_t expectedRows(const CRowCells* rows, std::size_t count, std::uint64_t tableBytes) {
+  if (count < 2) return count;
+  const std::uint64_t bytesPerRow =
+      std::max<std::uint64_t>(1, (rows[count - 1].bytesConsumed - rows[0].bytesConsumed) / (count - 1));
+  return tableBytes / bytesPerRow / 4 * 5;
+}
 
 // Edges wait in a batch and go into the graph together, row by row: one
 // edge at a time into rows all over memory costs a cache miss or two each,
@@ -54,6 +66,11 @@ public:
   void add(std::int32_t row, std::int32_t column) {
     cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
     if (cells_.size() == kEdgeBatch) flush();
+  }
+  // Sizes the batch for about `count` more edges, so that on a large table
+  // it is not copied over and over as it grows.
+  void expect(std::uint64_t count) {
+    cells_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kEdgeBatch, cells_.size() + count)));
   }
   void flush() {
     network_.fitGraphs(sources_);
@@ -162,7 +179,9 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   // handled one by one in table order, as if read singly; a row that fails
   // to read ends the pass after the rows read before it.
   std::array<CRowCells, kRowsAhead> rows;
-  for (bool more = true; more;) {
+  std::error_code noSize;
+  const std::uint64_t tableBytes = std::filesystem::file_size(path, noSize);
+  for (bool more = true, first = true; more; first = false) {
     std::size_t count = 0;
     std::exception_ptr failure;
     try {
@@ -180,6 +199,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
       sources->prefetchNode(row.sourceKey);
       targets->prefetchNode(row.targetKey);
     }
+    if (first) edges.expect(expectedRows(rows.data(), count, tableBytes));
     for (std::size_t i = 0; i < count; ++i) addRow(rows[i]);
     if (failure) std::rethrow_exception(failure);
   }

@@ -4,6 +4,7 @@
 
 #include "app/command_guard.h"
 #include "app/dialog_resources.h"
+#include "model/large_array.h"
 #include "model/node_set_choices.h"
 
 namespace {
@@ -119,6 +120,7 @@ void CTabulinkDlg::refreshNetworkLists() {
   for (const CNodeSet& set : network_.nodeSets) nodeCount += set.nodes().size();
   std::vector<std::string> nodeEntries;
   nodeEntries.reserve(nodeCount);
+  adviseLargeArray(nodeEntries.data(), nodeCount * sizeof(std::string));
   for (const CNodeSet& set : network_.nodeSets) {
     const std::string prefix = set.keyText() + ":";
     for (const CNode& node : set.nodes()) nodeEntries.push_back(nodeEntry(prefix, node));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "model/background_removal.h"
 #include "model/nsp_exception.h"
 
 namespace {
@@ -31,6 +32,24 @@ std::string createTemporaryBeside(const std::string& target) {
   return {};
 }
 
+// A replaced file of this size or more is freed in the background.
+constexpr off_t kLargeFile = off_t{8} << 20;
+
+// A second name beside `target` for the file it names, when that file is
+// large; empty otherwise or when no name could be made. Renaming over a
+// file with a second name drops only a name: the freeing waits until the
+// second name goes, off the caller's path.
+std::string largeTargetAside(const std::string& target) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) != 0 || existing.st_size < kLargeFile) return {};
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = target + ".old" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::link(target.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 }  // namespace
 
 CAtomicFile::CAtomicFile(std::string targetPath, std::ios::openmode mode)
@@ -48,7 +67,15 @@ void CAtomicFile::commit() {
   stream_.close();
   std::error_code error;
   if (written && !stream_.fail() && !temporaryPath_.empty()) {
+    std::string aside = largeTargetAside(targetPath_);
     std::filesystem::rename(temporaryPath_, targetPath_, error);
+    if (!aside.empty()) {
+      if (error) {
+        ::unlink(aside.c_str());  // the target keeps its first name
+      } else {
+        removeInBackground(std::move(aside));
+      }
+    }
     if (!error) {
       done_ = true;
       return;

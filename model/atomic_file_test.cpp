@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "model/background_removal.h"
 #include "model/test_support.h"
 
 using tabulink_testing::readFile;
@@ -27,6 +28,22 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
     file.commit();
   }
   EXPECT_EQ(readFile(target), "new");
+  EXPECT_EQ(filesIn(dir), 1u);
+}
+
+// A large earlier file is freed off the committing thread; once that is done
+// nothing of it is left beside the new one.
+TEST(AtomicFile, ReplacesALargeTargetAndRemovesTheEarlierFile) {
+  TempDir dir;
+  const std::string target = dir.file("out.txt");
+  writeFile(target, std::string(std::size_t{9} << 20, 'e'));
+  for (const std::string text : {"new", "newer"}) {
+    CAtomicFile file(target);
+    file.stream() << text;
+    file.commit();
+    EXPECT_EQ(readFile(target), text);
+  }
+  finishBackgroundRemovals();
   EXPECT_EQ(filesIn(dir), 1u);
 }
 
