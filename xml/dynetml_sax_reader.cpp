@@ -59,6 +59,22 @@ bool parseMeasureValue(std::string_view text, double& value) {
   return true;
 }
 
+// The target of the edge after this one as the text ahead shows it, when it
+// shows it plainly: within the next tag, quoted, without entities. Empty
+// otherwise.
+std::string_view nextEdgeTarget(std::string_view ahead) noexcept {
+  constexpr std::string_view kTarget = "target=\"";
+  constexpr std::size_t kNextTagBytes = 256;
+  const std::size_t at = ahead.substr(0, kNextTagBytes).find(kTarget);
+  if (at == std::string_view::npos) return {};
+  const std::string_view rest = ahead.substr(at + kTarget.size(), kNextTagBytes);
+  for (std::size_t end = 0; end < rest.size(); ++end) {
+    if (rest[end] == '"') return rest.substr(0, end);
+    if (rest[end] == '&' || rest[end] == '>') break;
+  }
+  return {};
+}
+
 CGraphDescriptor readDescriptor(const CSaxElement& element) {
   CGraphDescriptor descriptor;
   descriptor.source.type = attributeOr(element, "sourceType");
@@ -204,6 +220,11 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
     lastSource_.assign(source);
   }
   const std::int32_t row = lastSourceRow_;
+  // Edges come thousands to a graph, each target a look-up somewhere in a
+  // large index: the next edge's is fetched while this one is placed.
+  if (const std::string_view next = nextEdgeTarget(textAhead()); !next.empty()) {
+    columnNodeSet_->prefetchNode(nodeIdKey(next));
+  }
   const std::int32_t column = columnNodeSet_->findNode(target);
   if (column < 0) throw nsp_exception("Invalid target attribute for the edge: " + std::string(target));
   if (value == 0.0) return;

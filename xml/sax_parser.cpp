@@ -114,6 +114,9 @@ public:
     return {block_.data() + relative(span.begin), static_cast<std::size_t>(span.end - span.begin)};
   }
 
+  // The bytes read but not yet consumed.
+  std::string_view ahead() const noexcept { return {block_.data() + position_, end_ - position_}; }
+
   // Bytes before the current position may be dropped from now on.
   void keepFromHere() noexcept { kept_ = absolute(position_); }
 
@@ -309,6 +312,11 @@ void CSaxParser::parseFile(const std::string& path) {
 void CSaxParser::parse(std::istream& in) {
   checkStreamState(in);
   CSaxInput input(in);
+  struct CForgetTextAhead {
+    std::string_view& text;
+    ~CForgetTextAhead() { text = {}; }
+  } forget{textAhead_};
+
   CSaxElement element;
   std::string lastStartTag;
   CSpan text;
@@ -317,6 +325,7 @@ void CSaxParser::parse(std::istream& in) {
     input.keepFromHere();
     if (!input.readUntil('<', text)) return;
     input.readUntil('>', tag);
+    textAhead_ = input.ahead();
     const std::string_view tagText = input.view(tag);
     if (tagText.empty()) return;
     switch (tagText.front()) {

@@ -57,7 +57,14 @@ protected:
   virtual void endElement(std::string_view name) = 0;
   virtual void characters(std::string_view text) = 0;
 
+  // Input already read but not yet parsed, from right after the current tag;
+  // empty outside a parse. May end anywhere, even inside a tag: a hint for
+  // what comes next (to fetch ahead what it will need), never input to act on.
+  std::string_view textAhead() const noexcept { return textAhead_; }
+
 private:
+  std::string_view textAhead_;
+
   void readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag);
   void readStartTag(std::string_view tag, CSaxElement& element);
 };
