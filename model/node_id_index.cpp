@@ -124,9 +124,9 @@ std::int32_t CNodeIdIndex::findOrAdd(std::string_view id, const CNodeIdKey& key,
 }
 
 void CNodeIdIndex::fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept {
+  // The slot's count of further nodes is 0 already: nothing to store there.
   slots_[at].key = key.key;
   slots_[at].index = index;
-  counts_[at] = 1;
   ++used_;
 }
 
@@ -136,7 +136,7 @@ void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
   std::size_t hole = slotOf(id, nodeIdKey(id));
   Slot& slot = slots_[hole];
   if (slot.index < 0) return;
-  if (counts_[hole] > 1) {
+  if (counts_[hole] > 0) {
     --counts_[hole];
     if (slot.index == index) slot.index = nextWithId(index);
     assert(slot.index >= 0);
@@ -153,6 +153,7 @@ void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
       slots_[hole] = slots_[i];
       counts_[hole] = counts_[i];
       slots_[i] = Slot{};
+      counts_[i] = 0;
       hole = i;
     }
   }
@@ -174,6 +175,6 @@ void CNodeIdIndex::grow() {
     std::size_t i = home(mix(oldSlots[j].key));
     while (slots_[i].index >= 0) i = next(i);
     slots_[i] = oldSlots[j];
-    counts_[i] = oldCounts[j];
+    if (oldCounts[j] != 0) counts_[i] = oldCounts[j];
   }
 }

@@ -67,6 +67,10 @@ private:
 
   IdAt idAt_;
   CLargeArray<Slot> slots_;
-  CLargeArray<std::uint32_t> counts_;  // beside slots_: how many nodes hold that id
+  // Beside slots_: how many nodes hold that id besides the first. Apart, so
+  // that look-ups read denser slots; counting the others only, so that a
+  // new id stores nothing here (a store to a line not in the cache costs as
+  // much as the look-up).
+  CLargeArray<std::uint32_t> counts_;
   std::size_t used_ = 0;
 };
