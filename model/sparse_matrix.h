@@ -86,9 +86,12 @@ public:
     mutable std::unique_ptr<CLargeArray<std::uint64_t>> pending_;
   };
 
-  std::int32_t rowCount() const noexcept { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t rowCount() const noexcept { return rowCount_; }
   std::int32_t columnCount() const noexcept { return columnCount_; }
-  const Row& row(std::int32_t index) const { return rows_[static_cast<std::size_t>(index)]; }
+  const Row& row(std::int32_t index) const {
+    const auto at = static_cast<std::size_t>(index);
+    return at < rows_.size() ? rows_[at] : emptyRow();
+  }
   // Stored edges over all rows.
   std::int64_t edgeCount() const;
 
@@ -104,7 +107,7 @@ public:
   // below rowCount() and `column` at least 0.
   void setEdge(std::int32_t row, std::int32_t column, E edge) {
     assert(row >= 0 && row < rowCount() && column >= 0);
-    rows_[static_cast<std::size_t>(row)].set(column, std::move(edge));
+    editRow(row).set(column, std::move(edge));
   }
   // Sets a copy of `edge` at every cell of `cells`, as setEdge would one
   // cell after the other; a cell is (row << 32) | column, with row below
@@ -117,7 +120,7 @@ public:
   // The edge at (row, column), or null; `row` is below rowCount().
   const E* findEdge(std::int32_t row, std::int32_t column) const {
     assert(row >= 0 && row < rowCount());
-    const Entry* entry = rows_[static_cast<std::size_t>(row)].find(column);
+    const Entry* entry = this->row(row).find(column);
     return entry ? &entry->edge() : nullptr;
   }
 
@@ -125,7 +128,25 @@ public:
   void setUndirected(bool undirected) noexcept { undirected_ = undirected; }
 
 private:
+  static const Row& emptyRow() noexcept {
+    static const Row empty;
+    return empty;
+  }
+  // The row, made real first when it is past the rows kept so far.
+  Row& editRow(std::int32_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= rows_.size()) keepRows(at + 1);
+    return rows_[at];
+  }
+  // Keeps the first `count` rows (at most rowCount()), growing the kept rows
+  // by at least half again and never past rowCount().
+  void keepRows(std::size_t count);
+
+  // Rows are kept up to the last one that has held an edge; the ones after
+  // it, empty, take no memory: a graph whose rows are a million new nodes
+  // and whose edges all leave one of them costs one row, not a million.
   CLargeArray<Row> rows_;
+  std::int32_t rowCount_ = 0;
   std::int32_t columnCount_ = 0;
   bool undirected_ = false;
 };
@@ -197,12 +218,13 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   for (std::uint64_t& cell : cells) cell = ((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu);
   radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(highestRow)));
+  if (highestRow >= rows_.size()) keepRows(static_cast<std::size_t>(highestRow) + 1);
   for (std::size_t i = 0; i < cells.size();) {
     const std::uint64_t row = cells[i] >> columnBits;
-    assert(row < rows_.size());
+    assert(row < static_cast<std::uint64_t>(rowCount_));
     std::size_t j = i + 1;
     while (j < cells.size() && (cells[j] >> columnBits) == row) ++j;
-    rows_[row].setSorted(cells.data() + i, cells.data() + j, columnMask, edge);
+    editRow(static_cast<std::int32_t>(row)).setSorted(cells.data() + i, cells.data() + j, columnMask, edge);
     i = j;
   }
   cells.clear();
@@ -263,13 +285,22 @@ std::int64_t SparseMatrixT<E>::edgeCount() const {
 template <typename E>
 void SparseMatrixT<E>::resize(std::int32_t rowCount, std::int32_t columnCount) {
   assert(rowCount >= 0 && columnCount >= 0);
-  clearEdges();
-  rows_.resize(static_cast<std::size_t>(rowCount));
+  rows_.clear();
+  rowCount_ = rowCount;
   columnCount_ = columnCount;
+}
+
+template <typename E>
+void SparseMatrixT<E>::keepRows(std::size_t count) {
+  assert(count <= static_cast<std::size_t>(rowCount_));
+  if (count > rows_.capacity()) {
+    rows_.reserve(std::min(static_cast<std::size_t>(rowCount_), std::max(count, rows_.capacity() + rows_.capacity() / 2)));
+  }
+  rows_.resize(count);
 }
 
 template <typename E>
 void SparseMatrixT<E>::addRows(std::int32_t count) {
   assert(count >= 0);
-  rows_.resize(rows_.size() + static_cast<std::size_t>(count));
+  rowCount_ += count;
 }

@@ -53,6 +53,39 @@ TEST(SparseMatrix, ResizeSetAndFind) {
   EXPECT_EQ(matrix.rowCount(), 5);
 }
 
+// Rows past the last one with an edge are kept only once an edge reaches
+// them; rows kept before, a pending list among them, survive the growth.
+TEST(SparseMatrix, RowsAreKeptAsEdgesReachThem) {
+  Matrix matrix;
+  matrix.resize(1000000, 1000);
+  std::map<std::int32_t, float> row0;
+  std::mt19937 random(4);
+  for (int i = 0; i < 600; ++i) {
+    const auto column = static_cast<std::int32_t>(random() % 1000);
+    matrix.setEdge(0, column, Edge(static_cast<float>(i % 7 + 1)));
+    row0[column] = static_cast<float>(i % 7 + 1);
+  }
+  EXPECT_EQ(rowText(matrix, 999999), "");
+  EXPECT_EQ(matrix.findEdge(999999, 1), nullptr);
+  for (const std::int32_t row : {3, 2, 50000, 999999}) matrix.setEdge(row, 5, Edge(2));
+  CLargeArray<std::uint64_t> cells{std::uint64_t{700000} << 32 | 9, std::uint64_t{1} << 32 | 8};
+  matrix.setEdges(cells, Edge(1));
+
+  std::string expected;
+  for (const auto& [column, value] : row0) expected += std::to_string(column) + ":" + std::to_string(static_cast<int>(value)) + " ";
+  EXPECT_EQ(rowText(matrix, 0), expected);
+  EXPECT_EQ(rowText(matrix, 999999), "5:2 ");
+  EXPECT_EQ(rowText(matrix, 700000), "9:1 ");
+  EXPECT_EQ(rowText(matrix, 1), "8:1 ");
+  EXPECT_EQ(rowText(matrix, 699999), "");
+  EXPECT_EQ(matrix.edgeCount(), static_cast<std::int64_t>(row0.size()) + 6);
+  const Matrix copy = matrix;
+  EXPECT_EQ(rowText(copy, 999999), "5:2 ");
+  matrix.resize(2, 2);
+  EXPECT_EQ(matrix.edgeCount(), 0);
+  EXPECT_EQ(rowText(matrix, 1), "");
+}
+
 TEST(SparseMatrix, UnitEdgeReplacesAndAttributesAreCopied) {
   CGraph graph;
   graph.resize(1, 3);
