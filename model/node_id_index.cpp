@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,7 @@ void CNodeIdIndex::add(std::string_view id, std::int32_t index) {
   const std::size_t at = slotOf(id, key);
   Slot& slot = slots_[at];
   if (slot.index >= 0) {
+    if (counts_.empty()) counts_.assign(slots_.size(), 0);
     ++counts_[at];
     if (index < slot.index) slot.index = index;
     return;
@@ -136,7 +138,7 @@ void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
   std::size_t hole = slotOf(id, nodeIdKey(id));
   Slot& slot = slots_[hole];
   if (slot.index < 0) return;
-  if (counts_[hole] > 0) {
+  if (!counts_.empty() && counts_[hole] > 0) {
     --counts_[hole];
     if (slot.index == index) slot.index = nextWithId(index);
     assert(slot.index >= 0);
@@ -151,9 +153,8 @@ void CNodeIdIndex::remove(std::string_view id, std::int32_t index,
     const bool movable = (i > hole) ? (start <= hole || start > i) : (start <= hole && start > i);
     if (movable) {
       slots_[hole] = slots_[i];
-      counts_[hole] = counts_[i];
       slots_[i] = Slot{};
-      counts_[i] = 0;
+      if (!counts_.empty()) counts_[hole] = std::exchange(counts_[i], 0);
       hole = i;
     }
   }
@@ -169,12 +170,12 @@ void CNodeIdIndex::grow() {
   CLargeArray<Slot> oldSlots = std::move(slots_);
   CLargeArray<std::uint32_t> oldCounts = std::move(counts_);
   slots_.assign(oldSlots.empty() ? 16 : oldSlots.size() * 2, Slot{});
-  counts_.assign(slots_.size(), 0);
+  if (!oldCounts.empty()) counts_.assign(slots_.size(), 0);
   for (std::size_t j = 0; j < oldSlots.size(); ++j) {
     if (oldSlots[j].index < 0) continue;
     std::size_t i = home(mix(oldSlots[j].key));
     while (slots_[i].index >= 0) i = next(i);
     slots_[i] = oldSlots[j];
-    if (oldCounts[j] != 0) counts_[i] = oldCounts[j];
+    if (!oldCounts.empty() && oldCounts[j] != 0) counts_[i] = oldCounts[j];
   }
 }

@@ -70,7 +70,8 @@ private:
   // Beside slots_: how many nodes hold that id besides the first. Apart, so
   // that look-ups read denser slots; counting the others only, so that a
   // new id stores nothing here (a store to a line not in the cache costs as
-  // much as the look-up).
+  // much as the look-up); empty, all zero, until an id is held twice: most
+  // sets never have that.
   CLargeArray<std::uint32_t> counts_;
   std::size_t used_ = 0;
 };
