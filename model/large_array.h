@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 // Tells the kernel that `bytes` from `block` are one large array, to be backed
@@ -15,6 +16,11 @@ void adviseLargeArray(void* block, std::size_t bytes) noexcept;
 // edges. Memory comes from the ordinary heap (and is counted as any other);
 // large blocks get the advice above. On a table of a million new nodes the
 // page faults it saves are a quarter of Add Graph's time.
+// A large block starts on a huge page, so that all of it can be backed by
+// huge pages, not only the whole ones that happen to lie inside it.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
+
 template <typename T>
 struct CLargeArrayAllocator {
   using value_type = T;
@@ -24,11 +30,20 @@ struct CLargeArrayAllocator {
   CLargeArrayAllocator(const CLargeArrayAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t count) {
-    T* block = std::allocator<T>{}.allocate(count);
-    adviseLargeArray(block, count * sizeof(T));
-    return block;
+    if (count > kLargeBlockBytes / sizeof(T)) {
+      void* block = ::operator new(count * sizeof(T), std::align_val_t{kHugePageBytes});
+      adviseLargeArray(block, count * sizeof(T));
+      return static_cast<T*>(block);
+    }
+    return std::allocator<T>{}.allocate(count);
   }
-  void deallocate(T* block, std::size_t count) noexcept { std::allocator<T>{}.deallocate(block, count); }
+  void deallocate(T* block, std::size_t count) noexcept {
+    if (count > kLargeBlockBytes / sizeof(T)) {
+      ::operator delete(block, count * sizeof(T), std::align_val_t{kHugePageBytes});
+    } else {
+      std::allocator<T>{}.deallocate(block, count);
+    }
+  }
 
   friend bool operator==(const CLargeArrayAllocator&, const CLargeArrayAllocator&) noexcept { return true; }
 };

@@ -11,6 +11,7 @@
 #include "model/large_array.h"
 #include "model/node_id_index.h"
 #include "model/node_set_key.h"
+#include "model/stable_array.h"
 
 // What a node may carry besides its id. Most nodes carry nothing, so a node
 // keeps this behind one pointer that stays null until something is set.
@@ -84,7 +85,7 @@ public:
   void setNodeId(std::int32_t index, std::string id);
 
   std::int32_t nodeCount() const noexcept { return static_cast<std::int32_t>(nodes_.size()); }
-  const CLargeArray<CNode>& nodes() const noexcept { return nodes_; }
+  const CStableArray<CNode>& nodes() const noexcept { return nodes_; }
   const CNode& node(std::int32_t index) const { return nodes_[static_cast<std::size_t>(index)]; }
   // For titles, properties and measures; the id stays the set's.
   CNode& node(std::int32_t index) { return nodes_[static_cast<std::size_t>(index)]; }
@@ -98,6 +99,6 @@ private:
   CNodeIdIndex::IdAt idAt() const;
   std::int32_t nextWithId(std::int32_t after, std::string_view id) const noexcept;
 
-  CLargeArray<CNode> nodes_;
+  CStableArray<CNode> nodes_;  // a node keeps its address while more are appended
   CNodeIdIndex index_;
 };
