@@ -39,7 +39,7 @@ struct CLargeArrayAllocator {
   }
   void deallocate(T* block, std::size_t count) noexcept {
     if (count > kLargeBlockBytes / sizeof(T)) {
-      ::operator delete(block, count * sizeof(T), std::align_val_t{kHugePageBytes});
+      ::operator delete(block, std::align_val_t{kHugePageBytes});
     } else {
       std::allocator<T>{}.deallocate(block, count);
     }

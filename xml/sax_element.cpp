@@ -4,9 +4,9 @@
 
 namespace {
 
-// Attribute names are a few bytes long and compared several times per tag,
+// Attribute names and values are a few bytes long and compared several times a tag,
 // a million tags a document: a byte loop beats a library call there.
-bool sameName(std::string_view a, std::string_view b) noexcept {
+bool sameText(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i]) return false;
@@ -27,7 +27,7 @@ bool nameLess(std::string_view a, std::string_view b) noexcept {
 
 const std::string* CSaxAttributes::find(std::string_view name) const noexcept {
   for (const Entry& entry : *this) {
-    if (sameName(entry.name, name)) return &entry.value;
+    if (sameText(entry.name, name)) return &entry.value;
   }
   return nullptr;
 }
@@ -36,15 +36,16 @@ void CSaxAttributes::set(std::string_view name, std::string_view value) {
   // Tags usually list their attributes in order: a name after the last one is new.
   if (count_ == 0 || nameLess(entries_[count_ - 1].name, name)) {
     if (count_ == entries_.size()) entries_.emplace_back();
-    // Tag after tag brings the same names in the same places: a kept name
-    // need not be written again.
-    if (!sameName(entries_[count_].name, name)) entries_[count_].name.assign(name);
-    entries_[count_].value.assign(value);
+    // Tag after tag brings the same names in the same places, and often the
+    // same values (an edge's type and weight, its source row after row): a
+    // kept text need not be written again.
+    if (!sameText(entries_[count_].name, name)) entries_[count_].name.assign(name);
+    if (!sameText(entries_[count_].value, value)) entries_[count_].value.assign(value);
     ++count_;
     return;
   }
   for (std::size_t i = 0; i < count_; ++i) {
-    if (sameName(entries_[i].name, name)) {
+    if (sameText(entries_[i].name, name)) {
       entries_[i].value.assign(value);
       return;
     }
