@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -11,16 +12,17 @@
 // them. Blocks below a few megabytes are left as they are.
 void adviseLargeArray(void* block, std::size_t bytes) noexcept;
 
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Blocks from this size on are large arrays.
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
+
 // The allocator of the arrays that grow to tens of megabytes on a large
 // table: a node set's nodes, a graph's rows, a node set's index, batches of
 // edges. Memory comes from the ordinary heap (and is counted as any other);
-// large blocks get the advice above. On a table of a million new nodes the
-// page faults it saves are a quarter of Add Graph's time.
-// A large block starts on a huge page, so that all of it can be backed by
-// huge pages, not only the whole ones that happen to lie inside it.
-inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
-
+// large blocks get the advice above, and start on a huge page, so that all
+// of a block can be backed by huge pages, not only the whole ones that
+// happen to lie inside it. On a table of a million new nodes the page faults
+// this saves are a quarter of Add Graph's time.
 template <typename T>
 struct CLargeArrayAllocator {
   using value_type = T;
@@ -30,6 +32,7 @@ struct CLargeArrayAllocator {
   CLargeArrayAllocator(const CLargeArrayAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t count) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
     if (count > kLargeBlockBytes / sizeof(T)) {
       void* block = ::operator new(count * sizeof(T), std::align_val_t{kHugePageBytes});
       adviseLargeArray(block, count * sizeof(T));
