@@ -19,14 +19,6 @@ namespace {
 
 constexpr std::size_t kRoundTrips = 4;  // graphs of one file written back, at most
 
-CGraph sentinel() {
-  CGraph graph;
-  graph.descriptor.id = "earlier";
-  graph.resize(2, 3);
-  graph.setUnitEdge(1, 2);
-  return graph;
-}
-
 std::string writtenDL(const CGraph& graph) {
   std::ostringstream out;
   CGraphParserDL writer;
@@ -68,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < graphs.size() && k < kRoundTrips; ++k) checkRoundTrip(graphs[k]);
   }
 
-  CGraph loaded = sentinel();
+  CGraph loaded = sentinelGraph();
   const auto loadFailure = failureOf([&] { loaded.load(path, GRAPH_FILE_DL); });
   FUZZ_CHECK(loadFailure.has_value() == failure.has_value());
   if (failure || graphs.empty() || header.matrixCount == 0) {
-    checkSameEdges(loaded, sentinel(), "a load without a graph changed the graph");
+    checkSameEdges(loaded, sentinelGraph(), "a load without a graph changed the graph");
     FUZZ_CHECK(loaded.descriptor.id == "earlier");
   } else {
     checkSameEdges(loaded, graphs.front(), "load against parseFile");

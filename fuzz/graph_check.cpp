@@ -34,3 +34,11 @@ void checkSameEdges(const CGraph& a, const CGraph& b, const std::string& what) {
     }
   }
 }
+
+CGraph sentinelGraph() {
+  CGraph graph;
+  graph.descriptor.id = "earlier";
+  graph.resize(2, 3);
+  graph.setUnitEdge(1, 2);
+  return graph;
+}

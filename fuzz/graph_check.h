@@ -12,3 +12,7 @@ void checkGraph(const CGraph& graph);
 // Whether two graphs hold the same dimensions and the same edges with the same
 // weights (attributes aside); `what` names the comparison in the finding.
 void checkSameEdges(const CGraph& a, const CGraph& b, const std::string& what);
+
+// A small graph for a load to overwrite: one that fails, or finds no graph,
+// must leave it as it was (checkSameEdges against a fresh one).
+CGraph sentinelGraph();

@@ -43,15 +43,6 @@ std::string written(bool csv, const CGraph& graph) {
   return out.str();
 }
 
-// A graph that a failed load must leave as it was.
-CGraph sentinel() {
-  CGraph graph;
-  graph.descriptor.id = "earlier";
-  graph.resize(2, 3);
-  graph.setUnitEdge(1, 2);
-  return graph;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CRead first = readMatrix(csv, text);
   checkGraph(first.graph);
 
-  CGraph loaded = sentinel();
+  CGraph loaded = sentinelGraph();
   const std::string path = CScratchFolder::instance().write("matrix", text);
   const auto loadFailure = failureOf([&] { loaded.load(path, csv ? GRAPH_FILE_CSV : GRAPH_FILE_RAW); });
   FUZZ_CHECK(loadFailure.has_value() == first.failure.has_value());
   if (first.failure) {
     FUZZ_CHECK(loadFailure->message() == first.failure->message());
-    checkSameEdges(loaded, sentinel(), "a failed load changed the graph");
+    checkSameEdges(loaded, sentinelGraph(), "a failed load changed the graph");
     FUZZ_CHECK(loaded.descriptor.id == "earlier");
     return 0;
   }

@@ -17,14 +17,6 @@
 
 namespace {
 
-CGraph sentinel() {
-  CGraph graph;
-  graph.descriptor.id = "earlier";
-  graph.resize(2, 3);
-  graph.setUnitEdge(1, 2);
-  return graph;
-}
-
 void checkRead(const CGraphParserUcinet<CGraph>& parser) {
   const UcinetHeader& header = parser.header;
   FUZZ_CHECK(header.rowCount >= 0 && header.columnCount >= 0 && header.levelCount >= 0);
@@ -94,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkRead(parser);
   }
 
-  CGraph loaded = sentinel();
+  CGraph loaded = sentinelGraph();
   const auto loadFailure = failureOf([&] { loaded.load(name, GRAPH_FILE_UCINET); });
   FUZZ_CHECK(loadFailure.has_value() == failure.has_value());
   if (failure || parser.graphs.empty()) {
-    checkSameEdges(loaded, sentinel(), "a load without a graph changed the graph");
+    checkSameEdges(loaded, sentinelGraph(), "a load without a graph changed the graph");
     FUZZ_CHECK(loaded.descriptor.id == "earlier");
     return 0;
   }
