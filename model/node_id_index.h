@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/large_array.h"
+#include "model/node_id_key.h"
 
 // Maps node ids to the lowest index of a node with that id, for one node set.
 // The set tells it of every id it appends or changes; the index asks the set
@@ -17,14 +18,6 @@
 // of the id otherwise: a look-up of a short id touches one slot and nothing
 // else, and a million ids take about 20 MB, so a set of a million nodes
 // answers nearly as fast as a small one.
-// An id as the index sees it: its key and the key's hash, worked out once
-// for every look-up of the same id (prefetch, then find).
-struct CNodeIdKey {
-  std::uint64_t key;
-  std::uint64_t hash;
-};
-CNodeIdKey nodeIdKey(std::string_view id) noexcept;
-
 class CNodeIdIndex {
 public:
   using IdAt = std::function<std::string_view(std::int32_t)>;
@@ -35,8 +28,12 @@ public:
 
   // The lowest index whose id is `id`, or -1; `key` is nodeIdKey(id).
   std::int32_t find(std::string_view id) const noexcept { return find(id, nodeIdKey(id)); }
-  std::int32_t find(std::string_view id, const CNodeIdKey& key) const noexcept;
+  std::int32_t find(std::string_view id, const CNodeIdKey& key) const noexcept {
+    return used_ == 0 ? -1 : slots_[slotOf(id, key)].index;
+  }
   // Fetches the slot where find starts for `key`; a hint, nothing more.
+  // Out of line: GCC 12 takes an inline function that only prefetches for
+  // one without effects and drops its calls.
   void prefetch(const CNodeIdKey& key) const noexcept;
   // The node at `index` now has `id`.
   void add(std::string_view id, std::int32_t index);
@@ -57,9 +54,22 @@ private:
 #pragma pack(pop)
   static_assert(sizeof(Slot) == 12);
 
-  std::size_t home(std::uint64_t hash) const noexcept;
+  // Maps the hash onto any table size, not only powers of two.
+  std::size_t home(std::uint64_t hash) const noexcept {
+    __extension__ typedef unsigned __int128 Wide;
+    return static_cast<std::size_t>((static_cast<Wide>(hash) * slots_.size()) >> 64);
+  }
   std::size_t next(std::size_t position) const noexcept { return position + 1 == slots_.size() ? 0 : position + 1; }
-  std::size_t slotOf(std::string_view id, const CNodeIdKey& key) const noexcept;
+  // The slot holding the first node with `id`, or the empty slot where it
+  // would go. Inline, so that a loop of look-ups has several under way at
+  // once while their slots come from memory.
+  std::size_t slotOf(std::string_view id, const CNodeIdKey& key) const noexcept {
+    for (std::size_t i = home(key.hash);; i = next(i)) {
+      const Slot& slot = slots_[i];
+      if (slot.index < 0) return i;
+      if (slot.key == key.key && (!key.isHashed() || idAt_(slot.index) == id)) return i;
+    }
+  }
   bool full() const noexcept;
   // Puts a first node with `key` in the empty slot `at`.
   void fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept;
