@@ -19,8 +19,10 @@ void CNodeIdIndex::prefetch(const CNodeIdKey& key) const noexcept {
 }
 
 bool CNodeIdIndex::full() const noexcept {
-  // At most 70 % full, so that probe runs stay within a cache line or two.
-  return (used_ + 1) * 10 > slots_.size() * 7;
+  // At most half full: a look-up of an id that is not there (every new
+  // node's) ends at the first empty slot, and at 70 % full that took six
+  // probes on average against two and a half here.
+  return (used_ + 1) * 2 > slots_.size();
 }
 
 void CNodeIdIndex::add(std::string_view id, std::int32_t index) {

@@ -16,7 +16,7 @@
 // Open addressing with linear probing over 12-byte slots. A slot's key is
 // the id itself for ids of up to eight bytes, packed in a word, and a hash
 // of the id otherwise: a look-up of a short id touches one slot and nothing
-// else, and a million ids take about 20 MB, so a set of a million nodes
+// else, and a million ids take 24 MB, so a set of a million nodes
 // answers nearly as fast as a small one.
 class CNodeIdIndex {
 public:
