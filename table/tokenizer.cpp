@@ -109,21 +109,22 @@ bool CTokenizer::readLine() {
   return true;
 }
 
-std::optional<std::string_view> CTokenizer::firstToken() {
+std::string_view CTokenizer::cutFirstToken() {
   started_ = true;
   while (readLine()) {
-    if (auto token = nextToken()) return token;
+    const std::string_view token = cutNextToken();
+    if (token.data() != nullptr) return token;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string_view> CTokenizer::nextToken() {
+std::string_view CTokenizer::cutNextToken() {
   skippedDelimiters_ = 0;
   while (position_ < lineLength_ && isDelimiter_[static_cast<unsigned char>(line_[position_])]) {
     ++position_;
     ++skippedDelimiters_;
   }
-  if (position_ >= lineLength_) return std::nullopt;
+  if (position_ >= lineLength_) return {};
 
   const char first = line_[position_];
   if (first == '"' || first == '\'') return cutQuoted(first);

@@ -45,9 +45,9 @@ public:
 
   // Reads lines until one holds a token and returns its first token; nothing
   // at the end of the input.
-  std::optional<std::string_view> firstToken();
+  std::optional<std::string_view> firstToken() { return asOptional(cutFirstToken()); }
   // The next token of the current line; never reads a line.
-  std::optional<std::string_view> nextToken();
+  std::optional<std::string_view> nextToken() { return asOptional(cutNextToken()); }
   // firstToken() on a fresh tokenizer; otherwise the next token, reading on
   // across lines; nothing at the end of the input.
   std::optional<std::string_view> nextTokenAcrossLines();
@@ -70,6 +70,15 @@ public:
   std::string_view currentLine() const noexcept { return {line_, lineLength_}; }
 
 private:
+  // The tokens as views, a null view when there is none: a view comes back
+  // in registers, where an optional goes through memory and its caller
+  // stalls loading it back right after it was stored.
+  std::string_view cutFirstToken();
+  std::string_view cutNextToken();
+  static std::optional<std::string_view> asOptional(std::string_view token) noexcept {
+    if (token.data() == nullptr) return std::nullopt;
+    return token;
+  }
   bool readLine();
   bool refill();
   std::string_view cutQuoted(char quote);
