@@ -43,11 +43,11 @@ public:
   // Takes the first `used` bytes of `block` to write once the block handed
   // before is written, and leaves a free block in its place. False when a
   // write has failed.
-  bool hand(std::unique_ptr<char[]>& block, std::size_t used) {
+  bool hand(CLargeBlock& block, std::size_t used) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     writing_.swap(block);
-    if (!block) block = std::make_unique_for_overwrite<char[]>(blockSize_);
+    if (!block) block = CLargeBlock(blockSize_);
     writingSize_ = used;
     busy_ = true;
     changed_.notify_all();
@@ -80,7 +80,7 @@ private:
   const std::size_t blockSize_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<char[]> writing_;  // the block in hand, writingSize_ bytes of it
+  CLargeBlock writing_;  // the block in hand, writingSize_ bytes of it
   std::size_t writingSize_ = 0;
   bool busy_ = false;
   bool failed_ = false;
@@ -99,7 +99,7 @@ CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : pa
   if (path_.empty()) return;
   file_ = std::make_unique<CAtomicFile>(path_.string());
   open_ = file_->stream().good();
-  if (open_) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  if (open_) block_ = CLargeBlock(kBlockSize);
 }
 
 CCommandLog::CCommandLog(CCommandLog&& other) noexcept

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/large_array.h"
 #include "model/short_copy.h"
 
 class CAtomicFile;
@@ -99,7 +100,7 @@ private:
 
   std::filesystem::path path_;
   std::unique_ptr<CAtomicFile> file_;
-  std::unique_ptr<char[]> block_;  // the pending lines, used_ bytes of them
+  CLargeBlock block_;  // the pending lines, used_ bytes of them
   std::unique_ptr<CBlockWriter> writer_;  // started by the first full block
   std::size_t used_ = 0;
   LogFlush flush_;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 // Tells the kernel that `bytes` from `block` are one large array, to be backed
@@ -33,7 +34,7 @@ struct CLargeArrayAllocator {
 
   T* allocate(std::size_t count) {
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    if (count > kLargeBlockBytes / sizeof(T)) {
+    if (isLarge(count)) {
       void* block = ::operator new(count * sizeof(T), std::align_val_t{kHugePageBytes});
       adviseLargeArray(block, count * sizeof(T));
       return static_cast<T*>(block);
@@ -41,7 +42,7 @@ struct CLargeArrayAllocator {
     return std::allocator<T>{}.allocate(count);
   }
   void deallocate(T* block, std::size_t count) noexcept {
-    if (count > kLargeBlockBytes / sizeof(T)) {
+    if (isLarge(count)) {
       ::operator delete(block, std::align_val_t{kHugePageBytes});
     } else {
       std::allocator<T>{}.deallocate(block, count);
@@ -49,7 +50,39 @@ struct CLargeArrayAllocator {
   }
 
   friend bool operator==(const CLargeArrayAllocator&, const CLargeArrayAllocator&) noexcept { return true; }
+
+private:
+  static bool isLarge(std::size_t count) noexcept { return count * sizeof(T) >= kLargeBlockBytes; }
 };
 
 template <typename T>
 using CLargeArray = std::vector<T, CLargeArrayAllocator<T>>;
+
+// A buffer of bytes left uninitialised, from the allocator above: for blocks
+// that are filled front to back and handed on whole (the command logs' 4 MiB
+// blocks), so that one of them costs two huge-page faults, not a thousand.
+class CLargeBlock {
+public:
+  CLargeBlock() = default;
+  explicit CLargeBlock(std::size_t bytes) : bytes_(bytes), data_(CLargeArrayAllocator<char>{}.allocate(bytes)) {}
+  CLargeBlock(CLargeBlock&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)), data_(std::exchange(other.data_, nullptr)) {}
+  CLargeBlock& operator=(CLargeBlock&& other) noexcept {
+    CLargeBlock taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+  ~CLargeBlock() {
+    if (data_ != nullptr) CLargeArrayAllocator<char>{}.deallocate(data_, bytes_);
+  }
+
+  char* get() const noexcept { return data_; }
+  explicit operator bool() const noexcept { return data_ != nullptr; }
+  void swap(CLargeBlock& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(data_, other.data_);
+  }
+
+private:
+  std::size_t bytes_ = 0;
+  char* data_ = nullptr;
+};
