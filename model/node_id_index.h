@@ -32,8 +32,8 @@ public:
     return used_ == 0 ? -1 : slots_[slotOf(id, key)].index;
   }
   // Fetches the slot where find starts for `key`; a hint, nothing more.
-  // Out of line: GCC 12 takes an inline function that only prefetches for
-  // one without effects and drops its calls.
+  // Out of line: inlined into a caller, GCC 12 drops a prefetch that sits
+  // under a test, as this one does under the test for an empty table.
   void prefetch(const CNodeIdKey& key) const noexcept;
   // The node at `index` now has `id`.
   void add(std::string_view id, std::int32_t index);
