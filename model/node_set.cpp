@@ -61,7 +61,6 @@ CNodeSet& CNodeSet::operator=(CNodeSet&& other) noexcept {
   return *this;
 }
 
-
 std::int32_t CNodeSet::appendNode(CNode node) {
   const auto index = static_cast<std::int32_t>(nodes_.size());
   nodes_.push_back(std::move(node));

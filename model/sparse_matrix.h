@@ -221,10 +221,10 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   if (highestRow >= rows_.size()) keepRows(static_cast<std::size_t>(highestRow) + 1);
   for (std::size_t i = 0; i < cells.size();) {
     const std::uint64_t row = cells[i] >> columnBits;
-    assert(row < static_cast<std::uint64_t>(rowCount_));
+    assert(row < rows_.size());
     std::size_t j = i + 1;
     while (j < cells.size() && (cells[j] >> columnBits) == row) ++j;
-    editRow(static_cast<std::int32_t>(row)).setSorted(cells.data() + i, cells.data() + j, columnMask, edge);
+    rows_[row].setSorted(cells.data() + i, cells.data() + j, columnMask, edge);  // kept above
     i = j;
   }
   cells.clear();
