@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 namespace {
 
@@ -10,19 +11,29 @@ constexpr unsigned kMaxDigitBits = 12;
 }  // namespace
 
 void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit) {
+  if (keys.size() < 2 || significantBits == 0) return;
+  // Left uninitialised: the first pass writes every word.
+  const CLargeBlock scratch(keys.size() * sizeof(std::uint64_t));
+  radixSort(keys, significantBits, lowestBit, reinterpret_cast<std::uint64_t*>(scratch.get()));
+}
+
+void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch) {
   assert(lowestBit + significantBits <= 64);
   if (keys.size() < 2 || significantBits == 0) return;
   const unsigned passes = (significantBits + kMaxDigitBits - 1) / kMaxDigitBits;
   const unsigned digitBits = (significantBits + passes - 1) / passes;
   const std::size_t buckets = std::size_t{1} << digitBits;
   const std::uint64_t mask = buckets - 1;
-  CLargeArray<std::uint64_t> buffer(keys.size());
   std::vector<std::size_t> start(buckets + 1);
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = scratch;
+  const std::size_t count = keys.size();
   for (unsigned shift = lowestBit; shift < lowestBit + significantBits; shift += digitBits) {
     std::fill(start.begin(), start.end(), 0);
-    for (const std::uint64_t key : keys) ++start[((key >> shift) & mask) + 1];
+    for (std::size_t i = 0; i < count; ++i) ++start[((from[i] >> shift) & mask) + 1];
     for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
-    for (const std::uint64_t key : keys) buffer[start[(key >> shift) & mask]++] = key;
-    keys.swap(buffer);
+    for (std::size_t i = 0; i < count; ++i) to[start[(from[i] >> shift) & mask]++] = from[i];
+    std::swap(from, to);
   }
+  if (from != keys.data()) std::copy(from, from + count, keys.data());
 }

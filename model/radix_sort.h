@@ -12,3 +12,6 @@
 // enough places to stay in cache, where a comparison sort of millions of keys
 // would cost several times as much.
 void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit = 0);
+// The same with the caller's scratch space of at least keys.size() words,
+// whatever they hold; they hold nothing useful afterwards.
+void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch);

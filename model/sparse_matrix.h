@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/borrowing_array.h"
 #include "model/large_array.h"
 #include "model/radix_sort.h"
 
@@ -20,6 +21,11 @@
 // next read. (Edges with attributes, which the system never makes, are
 // always placed at once.) So a row filled in
 // any order costs about what it costs in ascending order.
+//
+// Rows filled by setEdges while empty share one block of the matrix's,
+// which first serves the sort of the cells as its scratch space (see
+// CBorrowingArray); a row that outgrows its slice moves out. The blocks go
+// when the edges are cleared or the matrix is destroyed.
 template <typename E>
 class SparseMatrixT {
 public:
@@ -34,7 +40,7 @@ public:
 
   class Row {
   public:
-    using const_iterator = typename CLargeArray<Entry>::const_iterator;
+    using const_iterator = const Entry*;
 
     Row() = default;
     Row(const Row& other) : entries_(other.settled()) {}
@@ -58,18 +64,22 @@ public:
     friend class SparseMatrixT;
     static constexpr std::size_t kInsertInPlaceLimit = 256;
 
-    const CLargeArray<Entry>& settled() const {
+    const CBorrowingArray<Entry>& settled() const {
       if (pending_) merge();
       return entries_;
     }
-    CLargeArray<Entry>& settled() {
+    CBorrowingArray<Entry>& settled() {
       if (pending_) merge();
       return entries_;
     }
     void set(std::int32_t column, E edge);
+    // Nothing settled and nothing pending.
+    bool unused() const noexcept { return !pending_ && entries_.empty(); }
     // Sets `edge` at each column of `keys` (ascending, repeats allowed; the
-    // column is key & columnMask), sized to what the row then holds.
-    void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::uint64_t columnMask, const E& edge);
+    // column is key & columnMask; `distinct` columns), sized to what the row
+    // then holds.
+    void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, std::uint64_t columnMask,
+                   const E& edge);
     const Entry* find(std::int32_t column) const;
     void clear() noexcept {
       entries_.clear();
@@ -80,11 +90,31 @@ public:
       return std::uint64_t{static_cast<std::uint32_t>(column)} << 32 | std::bit_cast<std::uint32_t>(edge.value);
     }
 
-    mutable CLargeArray<Entry> entries_;
+    mutable CBorrowingArray<Entry> entries_;
     // Edges without attributes waiting to be merged, as (column << 32) | the
     // weight's bits; unsorted, a later one of a column wins.
     mutable std::unique_ptr<CLargeArray<std::uint64_t>> pending_;
   };
+
+  SparseMatrixT() = default;
+  // A copy's rows own their memory; blocks stay with the matrix that lent them.
+  SparseMatrixT(const SparseMatrixT& other)
+      : rows_(other.rows_), rowCount_(other.rowCount_), columnCount_(other.columnCount_), undirected_(other.undirected_) {}
+  SparseMatrixT(SparseMatrixT&&) noexcept = default;
+  // By swapping, so that the rows go before the blocks they live in.
+  SparseMatrixT& operator=(const SparseMatrixT& other) {
+    if (this != &other) {
+      SparseMatrixT copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  SparseMatrixT& operator=(SparseMatrixT&& other) noexcept {
+    SparseMatrixT taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+  ~SparseMatrixT() = default;
 
   std::int32_t rowCount() const noexcept { return rowCount_; }
   std::int32_t columnCount() const noexcept { return columnCount_; }
@@ -101,6 +131,7 @@ public:
   void addColumns(std::int32_t count) { columnCount_ += count; }
   void clearEdges() noexcept {
     for (Row& row : rows_) row.clear();
+    blocks_.clear();
   }
 
   // Inserts the edge at (row, column) or replaces the one there; `row` is
@@ -128,6 +159,29 @@ public:
   void setUndirected(bool undirected) noexcept { undirected_ = undirected; }
 
 private:
+  void swap(SparseMatrixT& other) noexcept {
+    blocks_.swap(other.blocks_);
+    rows_.swap(other.rows_);
+    std::swap(rowCount_, other.rowCount_);
+    std::swap(columnCount_, other.columnCount_);
+    std::swap(undirected_, other.undirected_);
+  }
+  static std::size_t distinctKeys(const std::uint64_t* keys, const std::uint64_t* end) noexcept {
+    std::size_t distinct = 0;
+    for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];
+    return distinct;
+  }
+  // Calls visit(row, first, end) for each run of sorted cells of one row.
+  template <typename Visit>
+  static void forEachRowRun(const CLargeArray<std::uint64_t>& cells, unsigned columnBits, Visit visit) {
+    for (std::size_t i = 0; i < cells.size();) {
+      const std::uint64_t row = cells[i] >> columnBits;
+      std::size_t j = i + 1;
+      while (j < cells.size() && (cells[j] >> columnBits) == row) ++j;
+      visit(row, cells.data() + i, cells.data() + j);
+      i = j;
+    }
+  }
   static const Row& emptyRow() noexcept {
     static const Row empty;
     return empty;
@@ -142,6 +196,8 @@ private:
   // by at least half again and never past rowCount().
   void keepRows(std::size_t count);
 
+  // The blocks lent to rows; before the rows, so that they outlive them.
+  std::vector<CLargeBlock> blocks_;
   // Rows are kept up to the last one that has held an edge; the ones after
   // it, empty, take no memory: a graph whose rows are a million new nodes
   // and whose edges all leave one of them costs one row, not a million.
@@ -176,12 +232,10 @@ void SparseMatrixT<E>::Row::set(std::int32_t column, E edge) {
 }
 
 template <typename E>
-void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::uint64_t columnMask,
-                                      const E& edge) {
-  CLargeArray<Entry>& entries = settled();
+void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct,
+                                      std::uint64_t columnMask, const E& edge) {
+  CBorrowingArray<Entry>& entries = settled();
   const auto columnOf = [columnMask](std::uint64_t key) { return static_cast<std::int32_t>(key & columnMask); };
-  std::size_t distinct = 0;
-  for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];
   if (entries.empty() || entries.back().column < columnOf(*keys)) {
     entries.reserve(entries.size() + distinct);
     for (const std::uint64_t* key = keys; key != end; ++key) {
@@ -189,7 +243,7 @@ void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint
     }
     return;
   }
-  CLargeArray<Entry> merged;
+  CBorrowingArray<Entry> merged;
   merged.reserve(entries.size() + distinct);
   auto old = entries.begin();
   for (const std::uint64_t* key = keys; key != end; ++key) {
@@ -217,22 +271,36 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   for (std::uint64_t& cell : cells) cell = ((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu);
-  radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(highestRow)));
+  // Room for an entry per cell: the sort's scratch space first (a word per
+  // cell), then the rows that are empty now, unless duplicates would leave
+  // more than a quarter of it unused; those rows then get a block their size.
+  CLargeBlock block(cells.size() * sizeof(Entry));
+  radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(highestRow)), 0,
+            reinterpret_cast<std::uint64_t*>(block.get()));
   if (highestRow >= rows_.size()) keepRows(static_cast<std::size_t>(highestRow) + 1);
-  for (std::size_t i = 0; i < cells.size();) {
-    const std::uint64_t row = cells[i] >> columnBits;
-    assert(row < rows_.size());
-    std::size_t j = i + 1;
-    while (j < cells.size() && (cells[j] >> columnBits) == row) ++j;
-    rows_[row].setSorted(cells.data() + i, cells.data() + j, columnMask, edge);  // kept above
-    i = j;
-  }
+  std::size_t lent = 0;
+  forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
+    if (rows_[row].unused()) lent += distinctKeys(first, last);
+  });
+  if (lent > 0 && lent * 4 < cells.size() * 3) block = CLargeBlock(lent * sizeof(Entry));
+  Entry* slice = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
+  if (slice != nullptr) blocks_.push_back(std::move(block));
+  forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
+    assert(row < rows_.size());  // kept above
+    Row& target = rows_[row];
+    const std::size_t distinct = distinctKeys(first, last);
+    if (slice != nullptr && target.unused()) {
+      target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
+      slice += distinct;
+    }
+    target.setSorted(first, last, distinct, columnMask, edge);
+  });
   cells.clear();
 }
 
 template <typename E>
 const typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::Row::find(std::int32_t column) const {
-  const CLargeArray<Entry>& entries = settled();
+  const CBorrowingArray<Entry>& entries = settled();
   auto at = std::lower_bound(entries.begin(), entries.end(), column,
                              [](const Entry& entry, std::int32_t c) { return entry.column < c; });
   return (at != entries.end() && at->column == column) ? &*at : nullptr;
@@ -261,7 +329,7 @@ void SparseMatrixT<E>::Row::merge() const {
   radixSort(words, static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(high - low))), 32);
   // Merge into the settled entries. Of several writes to one column the last
   // wins: the sort is stable, so that is the last of its run.
-  CLargeArray<Entry> merged;
+  CBorrowingArray<Entry> merged;
   merged.reserve(entries_.size() + words.size());
   auto settled = entries_.begin();
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -286,6 +354,7 @@ template <typename E>
 void SparseMatrixT<E>::resize(std::int32_t rowCount, std::int32_t columnCount) {
   assert(rowCount >= 0 && columnCount >= 0);
   rows_.clear();
+  blocks_.clear();
   rowCount_ = rowCount;
   columnCount_ = columnCount;
 }

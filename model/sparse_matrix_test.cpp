@@ -199,3 +199,52 @@ TEST(SparseMatrix, AttributedEdgesInALongRowOutOfOrder) {
     previous = entry.column;
   }
 }
+
+// Rows that setEdges fills while empty share a block: edits that grow them
+// out of it, attributed edges, copies, moves and clearing all leave the
+// edges that setting each cell in turn would (the sanitizer build checks
+// that no row outlives its block). Repeated cells leave most of the block
+// unused; the rows then get a block their size.
+TEST(SparseMatrix, RowsFilledTogetherSurviveEditsCopiesAndMoves) {
+  for (const int repeats : {1, 8}) {
+    SCOPED_TRACE(repeats);
+    std::mt19937 random(11);
+    Matrix batched;
+    batched.resize(50, 300);
+    Matrix single = batched;
+    CLargeArray<std::uint64_t> cells;
+    for (int i = 0; i < 2000; ++i) {
+      const auto row = static_cast<std::uint64_t>(random() % 40);
+      const auto column = static_cast<std::uint64_t>(random() % 300);
+      for (int r = 0; r < repeats; ++r) cells.push_back(row << 32 | column);
+      single.setEdge(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), Edge(1));
+    }
+    batched.setEdges(cells, Edge(1));
+    Edge noted(3);
+    noted.mutableAttributes().emplace_back("note", CData("x"));
+    for (Matrix* matrix : {&batched, &single}) {
+      for (std::int32_t row = 0; row < 40; row += 2) {
+        matrix->setEdge(row, 299, Edge(2));
+        matrix->setEdge(row, 150, noted);
+        for (std::int32_t column = 0; column < 20; ++column) matrix->setEdge(row, column * 7, Edge(5));
+      }
+    }
+    const auto expectSame = [&](const Matrix& matrix) {
+      for (std::int32_t row = 0; row < 50; ++row) ASSERT_EQ(rowText(matrix, row), rowText(single, row)) << row;
+      ASSERT_EQ(matrix.findEdge(4, 150)->attributes().size(), 1u);
+    };
+    expectSame(batched);
+    Matrix copy = batched;
+    Matrix moved;
+    moved = std::move(batched);
+    expectSame(moved);
+    moved = copy;
+    expectSame(moved);
+    expectSame(copy);
+    moved.clearEdges();
+    EXPECT_EQ(moved.edgeCount(), 0);
+    CLargeArray<std::uint64_t> again{std::uint64_t{3} << 32 | 4};
+    moved.setEdges(again, Edge(1));
+    EXPECT_EQ(rowText(moved, 3), "4:1 ");
+  }
+}
