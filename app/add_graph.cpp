@@ -29,6 +29,7 @@ struct CRowCells {
   std::uint64_t bytesConsumed = 0;
 };
 constexpr std::size_t kRowsAhead = 16;
+constexpr std::size_t kKeysAfter = 8;
 
 // About how many rows a table of `tableBytes` holds, by the rows read first,
 // with a quarter more for rows longer than those.
@@ -171,38 +172,45 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     ++counts.rowsUsed;
   };
 
-  // Rows are read a few at a time and the index entries of all their cells
-  // asked for before the first is looked up, so that over a large node set
-  // the look-ups wait for memory together rather than one after the other.
-  // (The keys are worked out once the rows are read, not as each is: a cell
-  // just written cannot be read back at full speed.) The rows are then
-  // handled one by one in table order, as if read singly; a row that fails
-  // to read ends the pass after the rows read before it.
+  // Rows are read ahead of their handling, kRowsAhead of them, and the index
+  // entries of a row's cells asked for as soon as its keys are worked out,
+  // so that over a large node set the look-ups wait for memory together
+  // rather than one after the other, a few at a time. (A row's keys are
+  // worked out kKeysAfter rows after it is read, not at once: a cell just
+  // written cannot be read back at full speed.) The rows are handled one by
+  // one in table order, as if read singly; a row that fails to read ends the
+  // pass after the rows read before it.
   std::array<CRowCells, kRowsAhead> rows;
+  std::size_t read = 0;
+  std::size_t keyed = 0;
+  std::size_t handled = 0;
+  const auto keyNextRow = [&] {
+    CRowCells& row = rows[keyed++ % kRowsAhead];
+    row.sourceKey = nodeIdKey(row.source);
+    row.targetKey = nodeIdKey(row.target);
+    sources->prefetchNode(row.sourceKey);
+    targets->prefetchNode(row.targetKey);
+  };
   std::error_code noSize;
   const std::uint64_t tableBytes = std::filesystem::file_size(path, noSize);
-  for (bool more = true, first = true; more; first = false) {
-    std::size_t count = 0;
-    std::exception_ptr failure;
+  std::exception_ptr failure;
+  for (;;) {
+    if (read - handled == kRowsAhead) addRow(rows[handled++ % kRowsAhead]);
+    CRowCells& row = rows[read % kRowsAhead];
     try {
-      while (count < rows.size() && (more = CTable::readRowCells(tokenizer, sourceColumn, targetColumn,
-                                                                  rows[count].source, rows[count].target))) {
-        rows[count++].bytesConsumed = tokenizer.bytesConsumed();
-      }
+      if (!CTable::readRowCells(tokenizer, sourceColumn, targetColumn, row.source, row.target)) break;
     } catch (...) {
       failure = std::current_exception();
+      break;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      CRowCells& row = rows[i];
-      row.sourceKey = nodeIdKey(row.source);
-      row.targetKey = nodeIdKey(row.target);
-      sources->prefetchNode(row.sourceKey);
-      targets->prefetchNode(row.targetKey);
-    }
-    if (first) edges.expect(expectedRows(rows.data(), count, tableBytes));
-    for (std::size_t i = 0; i < count; ++i) addRow(rows[i]);
-    if (failure) std::rethrow_exception(failure);
+    row.bytesConsumed = tokenizer.bytesConsumed();
+    ++read;
+    if (read - keyed > kKeysAfter) keyNextRow();
+    if (read == kRowsAhead) edges.expect(expectedRows(rows.data(), kRowsAhead, tableBytes));
   }
+  while (keyed < read) keyNextRow();
+  while (handled < read) addRow(rows[handled++ % kRowsAhead]);
+  if (failure) std::rethrow_exception(failure);
   edges.flush();
   log.close();
 }
