@@ -79,10 +79,13 @@ public:
 
 private:
   static constexpr std::string_view kLineEnd = "\r\n";
-  // Large blocks: a table of a million rows logs tens of megabytes, handed to
-  // the file system a few megabytes at a time. A block is not cleared, so a
-  // short log touches only the pages it fills.
-  static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+  // Blocks of a quarter megabyte: a table of a million rows logs tens of
+  // megabytes, and a handing-over costs the writer thread a wake-up, so not
+  // much less; but the two blocks take turns, and a few megabytes each would
+  // push the node index of a large set out of the processor's cache (with
+  // 4 MiB blocks, Add Graph of ten million rows took 5 % longer). A block is
+  // not cleared, so a short log touches only the pages it fills.
+  static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
 
   // A character array is a string literal: all of it but its closing NUL.
   template <std::size_t N>

@@ -59,8 +59,9 @@ template <typename T>
 using CLargeArray = std::vector<T, CLargeArrayAllocator<T>>;
 
 // A buffer of bytes left uninitialised, from the allocator above: for blocks
-// that are filled front to back and handed on whole (the command logs' 4 MiB
-// blocks), so that one of them costs two huge-page faults, not a thousand.
+// that are filled before they are read (a sort's scratch space, the rows a
+// graph's setEdges fills together, the command logs' blocks), so that a
+// large one costs a huge-page fault per 2 MiB and nothing is cleared twice.
 class CLargeBlock {
 public:
   CLargeBlock() = default;
