@@ -48,7 +48,10 @@ public:
   ~CBorrowingArray() { clear(); }
 
   std::size_t size() const noexcept { return size_; }
+  std::size_t capacity() const noexcept { return capacity_; }
   bool empty() const noexcept { return size_ == 0; }
+  // In a lent slice.
+  bool borrowed() const noexcept { return !owned_ && data_ != nullptr; }
   T* begin() noexcept { return data_; }
   T* end() noexcept { return data_ + size_; }
   const T* begin() const noexcept { return data_; }
@@ -96,6 +99,15 @@ public:
     std::move_backward(data_ + at, data_ + size_ - 2, data_ + size_ - 1);
     data_[at] = std::move(element);
     return data_ + at;
+  }
+  // Moves the elements out of a lent slice into memory of their own.
+  void ownMemory() {
+    if (!borrowed()) return;
+    if (size_ == 0) {
+      clear();
+    } else {
+      moveTo(size_);
+    }
   }
   // Destroys every element and lets go of the memory, the slice included.
   void clear() noexcept {

@@ -77,6 +77,7 @@ public:
   }
 
   char* get() const noexcept { return data_; }
+  std::size_t size() const noexcept { return bytes_; }
   explicit operator bool() const noexcept { return data_ != nullptr; }
   void swap(CLargeBlock& other) noexcept {
     std::swap(bytes_, other.bytes_);

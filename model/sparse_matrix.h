@@ -22,10 +22,13 @@
 // always placed at once.) So a row filled in
 // any order costs about what it costs in ascending order.
 //
-// Rows filled by setEdges while empty share one block of the matrix's,
-// which first serves the sort of the cells as its scratch space (see
-// CBorrowingArray); a row that outgrows its slice moves out. The blocks go
-// when the edges are cleared or the matrix is destroyed.
+// Rows that a large setEdges fills while empty share one block of the
+// matrix's, which first serves the sort of the cells as its scratch space
+// (see CBorrowingArray); a row that outgrows its slice moves out. Once rows
+// have left more than half of what the blocks hold, the rows still in a
+// block more than half empty move out too and the block goes, so a graph
+// filled again and again holds at most about twice what its rows take. All
+// blocks go when the edges are cleared or the matrix is destroyed.
 template <typename E>
 class SparseMatrixT {
 public:
@@ -75,6 +78,11 @@ public:
     void set(std::int32_t column, E edge);
     // Nothing settled and nothing pending.
     bool unused() const noexcept { return !pending_ && entries_.empty(); }
+    // The bytes of a lent slice this row still counts on: none once it has a
+    // pending list, since merging that puts the row in memory of its own.
+    std::size_t lentBytes() const noexcept {
+      return entries_.borrowed() && !pending_ ? entries_.capacity() * sizeof(Entry) : 0;
+    }
     // Sets `edge` at each column of `keys` (ascending, repeats allowed; the
     // column is key & columnMask; `distinct` columns), sized to what the row
     // then holds.
@@ -100,7 +108,7 @@ public:
   // A copy's rows own their memory; blocks stay with the matrix that lent them.
   SparseMatrixT(const SparseMatrixT& other)
       : rows_(other.rows_), rowCount_(other.rowCount_), columnCount_(other.columnCount_), undirected_(other.undirected_) {}
-  SparseMatrixT(SparseMatrixT&&) noexcept = default;
+  SparseMatrixT(SparseMatrixT&& other) noexcept { swap(other); }
   // By swapping, so that the rows go before the blocks they live in.
   SparseMatrixT& operator=(const SparseMatrixT& other) {
     if (this != &other) {
@@ -124,6 +132,8 @@ public:
   }
   // Stored edges over all rows.
   std::int64_t edgeCount() const;
+  // The bytes of the blocks lent to rows.
+  std::size_t blockBytes() const noexcept { return blockBytes_; }
 
   // Removes every edge, then sets the dimensions (both 0 or more).
   void resize(std::int32_t rowCount, std::int32_t columnCount);
@@ -131,14 +141,17 @@ public:
   void addColumns(std::int32_t count) { columnCount_ += count; }
   void clearEdges() noexcept {
     for (Row& row : rows_) row.clear();
-    blocks_.clear();
+    dropBlocks();
   }
 
   // Inserts the edge at (row, column) or replaces the one there; `row` is
   // below rowCount() and `column` at least 0.
   void setEdge(std::int32_t row, std::int32_t column, E edge) {
     assert(row >= 0 && row < rowCount() && column >= 0);
-    editRow(row).set(column, std::move(edge));
+    Row& target = editRow(row);
+    const std::size_t lent = target.lentBytes();
+    target.set(column, std::move(edge));
+    if (lent != 0) leaveBlocks(lent - target.lentBytes());
   }
   // Sets a copy of `edge` at every cell of `cells`, as setEdge would one
   // cell after the other; a cell is (row << 32) | column, with row below
@@ -161,11 +174,24 @@ public:
 private:
   void swap(SparseMatrixT& other) noexcept {
     blocks_.swap(other.blocks_);
+    std::swap(blockBytes_, other.blockBytes_);
+    std::swap(leftBytes_, other.leftBytes_);
     rows_.swap(other.rows_);
     std::swap(rowCount_, other.rowCount_);
     std::swap(columnCount_, other.columnCount_);
     std::swap(undirected_, other.undirected_);
   }
+  void dropBlocks() noexcept {
+    blocks_.clear();
+    blockBytes_ = 0;
+    leftBytes_ = 0;
+  }
+  // Rows have left `bytes` more of the blocks' slices.
+  void leaveBlocks(std::size_t bytes) {
+    leftBytes_ += bytes;
+    if (leftBytes_ * 2 > blockBytes_) reclaimBlocks();
+  }
+  void reclaimBlocks();
   static std::size_t distinctKeys(const std::uint64_t* keys, const std::uint64_t* end) noexcept {
     std::size_t distinct = 0;
     for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];
@@ -198,6 +224,8 @@ private:
 
   // The blocks lent to rows; before the rows, so that they outlive them.
   std::vector<CLargeBlock> blocks_;
+  std::size_t blockBytes_ = 0;  // their sizes
+  std::size_t leftBytes_ = 0;   // of those, in slices that rows have left
   // Rows are kept up to the last one that has held an edge; the ones after
   // it, empty, take no memory: a graph whose rows are a million new nodes
   // and whose edges all leave one of them costs one row, not a million.
@@ -271,31 +299,48 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   for (std::uint64_t& cell : cells) cell = ((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu);
-  // Room for an entry per cell: the sort's scratch space first (a word per
-  // cell), then the rows that are empty now, unless duplicates would leave
-  // more than a quarter of it unused; those rows then get a block their size.
-  CLargeBlock block(cells.size() * sizeof(Entry));
-  radixSort(cells, columnBits + static_cast<unsigned>(std::bit_width(highestRow)), 0,
-            reinterpret_cast<std::uint64_t*>(block.get()));
+  const unsigned sortBits = columnBits + static_cast<unsigned>(std::bit_width(highestRow));
+  // A large batch gets room for an entry per cell: the sort's scratch space
+  // first (a word per cell), then the rows that are empty now, unless
+  // repeated cells would leave more than a quarter of it unused; those rows
+  // then get a block their size. (A small batch, such as one weight's cells
+  // of a file whose weights vary, is not worth a block.)
+  const bool lend = cells.size() * sizeof(Entry) >= kLargeBlockBytes;
+  CLargeBlock block;
+  if (lend) {
+    block = CLargeBlock(cells.size() * sizeof(Entry));
+    radixSort(cells, sortBits, 0, reinterpret_cast<std::uint64_t*>(block.get()));
+  } else {
+    radixSort(cells, sortBits);
+  }
   if (highestRow >= rows_.size()) keepRows(static_cast<std::size_t>(highestRow) + 1);
   std::size_t lent = 0;
-  forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
-    if (rows_[row].unused()) lent += distinctKeys(first, last);
-  });
+  if (lend) {
+    forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
+      if (rows_[row].unused()) lent += distinctKeys(first, last);
+    });
+  }
   if (lent > 0 && lent * 4 < cells.size() * 3) block = CLargeBlock(lent * sizeof(Entry));
   Entry* slice = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
-  if (slice != nullptr) blocks_.push_back(std::move(block));
+  if (slice != nullptr) {
+    blocks_.push_back(std::move(block));
+    blockBytes_ += blocks_.back().size();
+  }
+  std::size_t left = 0;
   forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
     assert(row < rows_.size());  // kept above
     Row& target = rows_[row];
     const std::size_t distinct = distinctKeys(first, last);
+    const std::size_t lentBefore = target.lentBytes();
     if (slice != nullptr && target.unused()) {
       target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
       slice += distinct;
     }
     target.setSorted(first, last, distinct, columnMask, edge);
+    if (lentBefore != 0) left += lentBefore - target.lentBytes();
   });
   cells.clear();
+  if (left != 0) leaveBlocks(left);
 }
 
 template <typename E>
@@ -354,7 +399,7 @@ template <typename E>
 void SparseMatrixT<E>::resize(std::int32_t rowCount, std::int32_t columnCount) {
   assert(rowCount >= 0 && columnCount >= 0);
   rows_.clear();
-  blocks_.clear();
+  dropBlocks();
   rowCount_ = rowCount;
   columnCount_ = columnCount;
 }
@@ -366,6 +411,40 @@ void SparseMatrixT<E>::keepRows(std::size_t count) {
     rows_.reserve(std::min(static_cast<std::size_t>(rowCount_), std::max(count, rows_.capacity() + rows_.capacity() / 2)));
   }
   rows_.resize(count);
+}
+
+template <typename E>
+void SparseMatrixT<E>::reclaimBlocks() {
+  // The block a row's slice lies in.
+  const auto blockOf = [this](const Row& row) {
+    const char* at = reinterpret_cast<const char*>(row.entries_.begin());
+    std::size_t b = 0;
+    while (b < blocks_.size() && !(at >= blocks_[b].get() && at < blocks_[b].get() + blocks_[b].size())) ++b;
+    assert(b < blocks_.size());
+    return b;
+  };
+  std::vector<std::size_t> live(blocks_.size(), 0);
+  for (const Row& row : rows_) {
+    if (row.lentBytes() != 0) live[blockOf(row)] += row.lentBytes();
+  }
+  std::vector<bool> going(blocks_.size());
+  for (std::size_t b = 0; b < blocks_.size(); ++b) going[b] = live[b] * 2 < blocks_[b].size();
+  std::vector<CLargeBlock> kept;
+  kept.reserve(blocks_.size());
+  for (Row& row : rows_) {
+    if (row.entries_.borrowed() && going[blockOf(row)]) row.entries_.ownMemory();
+  }
+  std::size_t keptBytes = 0;
+  std::size_t keptLeft = 0;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    if (going[b]) continue;
+    keptBytes += blocks_[b].size();
+    keptLeft += blocks_[b].size() - live[b];
+    kept.push_back(std::move(blocks_[b]));
+  }
+  blocks_ = std::move(kept);
+  blockBytes_ = keptBytes;
+  leftBytes_ = keptLeft;
 }
 
 template <typename E>

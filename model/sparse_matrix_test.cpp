@@ -200,41 +200,54 @@ TEST(SparseMatrix, AttributedEdgesInALongRowOutOfOrder) {
   }
 }
 
+// A batch of cells large enough to fill empty rows from one block: `rows`
+// rows by 5000 columns, each cell `repeats` times; `single` gets the same
+// cells one by one.
+CLargeArray<std::uint64_t> largeBatch(std::int32_t rows, int repeats, Matrix& single) {
+  std::mt19937 random(11);
+  CLargeArray<std::uint64_t> cells;
+  for (int i = 0; i < 300000; ++i) {
+    const auto row = static_cast<std::uint64_t>(random() % static_cast<unsigned>(rows));
+    const auto column = static_cast<std::uint64_t>(random() % 5000);
+    for (int r = 0; r < repeats; ++r) cells.push_back(row << 32 | column);
+    single.setEdge(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), Edge(1));
+  }
+  return cells;
+}
+
 // Rows that setEdges fills while empty share a block: edits that grow them
 // out of it, attributed edges, copies, moves and clearing all leave the
 // edges that setting each cell in turn would (the sanitizer build checks
-// that no row outlives its block). Repeated cells leave most of the block
-// unused; the rows then get a block their size.
+// that no row outlives its block). Repeated cells would leave most of the
+// block unused; the rows then get a block their size.
 TEST(SparseMatrix, RowsFilledTogetherSurviveEditsCopiesAndMoves) {
+  using Entry = Matrix::Entry;
   for (const int repeats : {1, 8}) {
     SCOPED_TRACE(repeats);
-    std::mt19937 random(11);
     Matrix batched;
-    batched.resize(50, 300);
+    batched.resize(2100, 5000);
     Matrix single = batched;
-    CLargeArray<std::uint64_t> cells;
-    for (int i = 0; i < 2000; ++i) {
-      const auto row = static_cast<std::uint64_t>(random() % 40);
-      const auto column = static_cast<std::uint64_t>(random() % 300);
-      for (int r = 0; r < repeats; ++r) cells.push_back(row << 32 | column);
-      single.setEdge(static_cast<std::int32_t>(row), static_cast<std::int32_t>(column), Edge(1));
-    }
+    CLargeArray<std::uint64_t> cells = largeBatch(2000, repeats, single);
+    const std::size_t cellCount = cells.size();
     batched.setEdges(cells, Edge(1));
+    EXPECT_EQ(batched.blockBytes(),
+              (repeats == 1 ? cellCount : static_cast<std::size_t>(single.edgeCount())) * sizeof(Entry));
     Edge noted(3);
     noted.mutableAttributes().emplace_back("note", CData("x"));
     for (Matrix* matrix : {&batched, &single}) {
       for (std::int32_t row = 0; row < 40; row += 2) {
-        matrix->setEdge(row, 299, Edge(2));
+        matrix->setEdge(row, 4999, Edge(2));
         matrix->setEdge(row, 150, noted);
         for (std::int32_t column = 0; column < 20; ++column) matrix->setEdge(row, column * 7, Edge(5));
       }
     }
     const auto expectSame = [&](const Matrix& matrix) {
-      for (std::int32_t row = 0; row < 50; ++row) ASSERT_EQ(rowText(matrix, row), rowText(single, row)) << row;
+      for (std::int32_t row = 0; row < 2100; ++row) ASSERT_EQ(rowText(matrix, row), rowText(single, row)) << row;
       ASSERT_EQ(matrix.findEdge(4, 150)->attributes().size(), 1u);
     };
     expectSame(batched);
     Matrix copy = batched;
+    EXPECT_EQ(copy.blockBytes(), 0u);
     Matrix moved;
     moved = std::move(batched);
     expectSame(moved);
@@ -247,4 +260,28 @@ TEST(SparseMatrix, RowsFilledTogetherSurviveEditsCopiesAndMoves) {
     moved.setEdges(again, Edge(1));
     EXPECT_EQ(rowText(moved, 3), "4:1 ");
   }
+}
+
+// Once rows have left most of a block, by a second batch over the same rows
+// or by edits one at a time, the rest leave it too and it goes.
+TEST(SparseMatrix, BlocksGoOnceRowsHaveLeftThem) {
+  Matrix single;
+  single.resize(2000, 5000);
+  Matrix refilled = single;
+  Matrix edited = single;
+  CLargeArray<std::uint64_t> cells = largeBatch(2000, 1, single);
+  CLargeArray<std::uint64_t> again = cells;
+  CLargeArray<std::uint64_t> once = cells;
+  refilled.setEdges(cells, Edge(1));
+  ASSERT_GT(refilled.blockBytes(), 0u);
+  refilled.setEdges(again, Edge(1));
+  EXPECT_EQ(refilled.blockBytes(), 0u);
+  for (std::int32_t row = 0; row < 2000; ++row) ASSERT_EQ(rowText(refilled, row), rowText(single, row)) << row;
+
+  edited.setEdges(once, Edge(1));
+  for (Matrix* matrix : {&edited, &single}) {
+    for (std::int32_t row = 0; row < 2000; ++row) matrix->setEdge(row, row, Edge(3));
+  }
+  EXPECT_EQ(edited.blockBytes(), 0u);
+  for (std::int32_t row = 0; row < 2000; ++row) ASSERT_EQ(rowText(edited, row), rowText(single, row)) << row;
 }
