@@ -129,7 +129,7 @@ const bool registered = tabulink_bench::onSummary([] {
   const double perLine = seconds("BM_LogFlushedPerLine");
   if (blocks > 0 && perLine > 0) {
     const double lines = kRows + kNames + 1.0;
-    tabulink_bench::addRow("command log: written in 64 KiB blocks (reference: a flush per line)", lines / blocks,
+    tabulink_bench::addRow("command log: written in blocks (reference: a flush per line)", lines / blocks,
                            "lines/s", lines / perLine, perLine / blocks);
   }
 });
