@@ -1,10 +1,12 @@
 #include "app/command_log.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/user_state_folder.h"
 #include "model/atomic_file.h"
@@ -22,57 +24,82 @@ void makeStateFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-// Writes blocks to the log's file on a thread of its own, one at a time.
-// Between hand() and the answer of drain(), only this thread touches the
-// stream.
+// Writes blocks to the log's file on a thread of its own, in the order they
+// are handed over, with a few blocks in flight. The thread looks for blocks
+// every so often instead of being woken for each: on a virtual machine a
+// wake-up costs the command that sends it tens of microseconds, and a table
+// of a million rows hands over hundreds of blocks. Between hand() and the
+// answer of drain(), only this thread touches the stream.
 class CCommandLog::CBlockWriter {
 public:
-  CBlockWriter(std::ofstream& out, std::size_t blockSize)
-      : out_(out), blockSize_(blockSize), thread_([this] { run(); }) {}
+  CBlockWriter(std::ofstream& out, std::size_t blockSize) : out_(out), blockSize_(blockSize) {
+    full_.reserve(kBlocksInFlight);
+    free_.reserve(kBlocksInFlight);
+    thread_ = std::thread([this] { run(); });
+  }
   ~CBlockWriter() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();  // after the block in hand is written
+    thread_.join();  // after the blocks handed over are written
   }
   CBlockWriter(const CBlockWriter&) = delete;
   CBlockWriter& operator=(const CBlockWriter&) = delete;
 
-  // Takes the first `used` bytes of `block` to write once the block handed
-  // before is written, and leaves a free block in its place. False when a
-  // write has failed.
+  // Takes the first `used` bytes of `block` to write after those handed
+  // before, and leaves a free block in its place. False when a write has
+  // failed.
   bool hand(CLargeBlock& block, std::size_t used) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    writing_.swap(block);
-    if (!block) block = CLargeBlock(blockSize_);
-    writingSize_ = used;
-    busy_ = true;
-    changed_.notify_all();
+    if (free_.empty() && made_ < kBlocksInFlight) {
+      lock.unlock();
+      CLargeBlock fresh(blockSize_);  // may fail: nothing is handed over yet
+      lock.lock();
+      free_.push_back(std::move(fresh));
+      ++made_;
+    }
+    changed_.wait(lock, [this] { return !free_.empty(); });
+    full_.push_back({std::move(block), used});
+    block = std::move(free_.back());
+    free_.pop_back();
     return !failed_;
   }
   // Waits until every block handed over is written; false when a write failed.
   bool drain() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    changed_.wait(lock, [this] { return full_.empty() && !writing_; });
     return !failed_;
   }
 
 private:
+  struct CPending {
+    CLargeBlock block;
+    std::size_t used = 0;
+  };
+  static constexpr std::size_t kBlocksInFlight = 3;  // besides the one being filled
+  static constexpr std::chrono::microseconds kLookAgain{100};
+
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return busy_ || stopping_; });
-      if (!busy_) return;
+      changed_.wait_for(lock, kLookAgain, [this] { return !full_.empty() || stopping_; });
+      if (full_.empty()) {
+        if (stopping_) return;
+        continue;
+      }
+      CPending next = std::move(full_.front());
+      full_.erase(full_.begin());
+      writing_ = true;
       lock.unlock();
-      out_.write(writing_.get(), static_cast<std::streamsize>(writingSize_));
+      out_.write(next.block.get(), static_cast<std::streamsize>(next.used));
       const bool written = out_.good();
       lock.lock();
       failed_ = failed_ || !written;
-      busy_ = false;
-      changed_.notify_all();
+      writing_ = false;
+      free_.push_back(std::move(next.block));
+      changed_.notify_all();  // a wait for a free block, or drain()
     }
   }
 
@@ -80,12 +107,13 @@ private:
   const std::size_t blockSize_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  CLargeBlock writing_;  // the block in hand, writingSize_ bytes of it
-  std::size_t writingSize_ = 0;
-  bool busy_ = false;
+  std::vector<CPending> full_;      // handed over, oldest first
+  std::vector<CLargeBlock> free_;   // written, ready to be filled again
+  std::size_t made_ = 0;            // blocks this writer has made
+  bool writing_ = false;
   bool failed_ = false;
   bool stopping_ = false;
-  std::thread thread_;  // last: it starts once everything above is in place
+  std::thread thread_;
 };
 
 CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {

@@ -79,13 +79,12 @@ public:
 
 private:
   static constexpr std::string_view kLineEnd = "\r\n";
-  // Blocks of a quarter megabyte: a table of a million rows logs tens of
-  // megabytes, and a handing-over costs the writer thread a wake-up, so not
-  // much less; but the two blocks take turns, and a few megabytes each would
-  // push the node index of a large set out of the processor's cache (with
-  // 4 MiB blocks, Add Graph of ten million rows took 5 % longer). A block is
-  // not cleared, so a short log touches only the pages it fills.
-  static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+  // Blocks of a megabyte: a table of a million rows logs tens of megabytes,
+  // but a few blocks of several megabytes each, filled and written in turn,
+  // would push the node index of a large set out of the processor's cache
+  // (with 4 MiB blocks, Add Graph of ten million rows took 5 to 8 % longer).
+  // A block is not cleared, so a short log touches only the pages it fills.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
   // A character array is a string literal: all of it but its closing NUL.
   template <std::size_t N>
