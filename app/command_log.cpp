@@ -28,7 +28,7 @@ void makeStateFolder(const std::filesystem::path& folder) {
 // are handed over, with a few blocks in flight. The thread looks for blocks
 // every so often instead of being woken for each: on a virtual machine a
 // wake-up costs the command that sends it tens of microseconds, and a table
-// of a million rows hands over hundreds of blocks. Between hand() and the
+// of ten million rows hands over hundreds of blocks. Between hand() and the
 // answer of drain(), only this thread touches the stream.
 class CCommandLog::CBlockWriter {
 public:
