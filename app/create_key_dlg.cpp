@@ -14,7 +14,7 @@ int CCreateKeyDlg::templateId() const { return kTemplateCreateKey; }
 
 void CCreateKeyDlg::onInitDialog(IDialogToolkit& dialog) {
   dialog_ = &dialog;
-  dialog_->fillList(kIdKeyColumns, columnNames_);
+  dialog_->fillList(kIdKeyColumns, CListTexts(columnNames_));
   // A multiple-selection list ignores this: no column starts selected.
   dialog_->selectListEntry(kIdKeyColumns, 0);
   if (tablePath_.empty()) dialog_->showMessageBox(kSpecifyTableMessage, kApplicationName, MessageButtons::Ok);

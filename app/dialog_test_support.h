@@ -85,7 +85,7 @@ protected:
     return out;
   }
 
-  const std::vector<std::string>& entries(int id) const { return window_->listEntries(id); }
+  std::vector<std::string> entries(int id) const { return window_->listEntries(id); }
 
   TempDir dir_;
   CStateHome stateHome_{(dir_.path() / "state").string()};

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/list_texts.h"
+
 enum class DialogResult { Ok, Cancel };
 
 enum class MessageButtons {
@@ -46,8 +48,8 @@ public:
   virtual void clearList(int id) = 0;
   virtual void addListEntry(int id, std::string_view text) = 0;
   // clearList, then addListEntry for each text, as one call: lists of a
-  // network's nodes run to many thousands of entries.
-  virtual void fillList(int id, std::vector<std::string> texts) = 0;
+  // network's nodes run to millions of entries.
+  virtual void fillList(int id, CListTexts texts) = 0;
   // Selects the entry at `index`; an index outside the list selects none. A
   // multiple-selection list ignores the request.
   virtual void selectListEntry(int id, int index) = 0;

@@ -186,7 +186,7 @@ void CHeadlessDialog::choose(int id, int index) {
 }
 
 bool CHeadlessDialog::chooseText(int id, std::string_view text) {
-  const std::vector<std::string>& entries = sortedList(id).entries;
+  const CListTexts& entries = sortedList(id).entries;
   const auto found = std::find(entries.begin(), entries.end(), text);
   if (found == entries.end()) return false;
   choose(id, static_cast<int>(found - entries.begin()));
@@ -202,7 +202,7 @@ void CHeadlessDialog::selectEntries(int id, const std::vector<int>& indexes) {
   }
 }
 
-const std::vector<std::string>& CHeadlessDialog::listEntries(int id) const { return sortedList(id).entries; }
+std::vector<std::string> CHeadlessDialog::listEntries(int id) const { return sortedList(id).entries.strings(); }
 
 void CHeadlessDialog::clearList(int id) {
   CControl& target = list(id);
@@ -217,12 +217,12 @@ void CHeadlessDialog::addListEntry(int id, std::string_view text) {
   CControl& target = list(id);
   const std::size_t at =
       target.layout->has(kStyleSorted) ? sortedInsertIndex(target.entries, text) : target.entries.size();
-  target.entries.insert(target.entries.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));
+  target.entries.insert(at, text);
   target.marked.insert(target.marked.begin() + static_cast<std::ptrdiff_t>(at), false);
   if (target.selected >= static_cast<int>(at)) ++target.selected;  // the selection stays on its entry
 }
 
-void CHeadlessDialog::fillList(int id, std::vector<std::string> texts) {
+void CHeadlessDialog::fillList(int id, CListTexts texts) {
   CControl& target = list(id);
   target.entries = std::move(texts);
   target.sortPending = target.layout->has(kStyleSorted);
@@ -245,7 +245,7 @@ int CHeadlessDialog::selectedListIndex(int id) const {
 
 std::string CHeadlessDialog::selectedListText(int id) const {
   const int index = selectedListIndex(id);
-  return index < 0 ? std::string() : sortedList(id).entries[static_cast<std::size_t>(index)];
+  return index < 0 ? std::string() : std::string(sortedList(id).entries[static_cast<std::size_t>(index)]);
 }
 
 int CHeadlessDialog::selectedListCount(int id) const {

@@ -117,14 +117,14 @@ public:
 
   bool ended() const noexcept { return result_.has_value(); }
   std::optional<DialogResult> result() const noexcept { return result_; }
-  const std::vector<std::string>& listEntries(int id) const;
+  std::vector<std::string> listEntries(int id) const;
   int windowIcon() const noexcept { return iconId_; }
   const CDialogTemplate& dialogTemplate() const noexcept { return template_; }
 
   // IDialogToolkit
   void clearList(int id) override;
   void addListEntry(int id, std::string_view text) override;
-  void fillList(int id, std::vector<std::string> texts) override;
+  void fillList(int id, CListTexts texts) override;
   void selectListEntry(int id, int index) override;
   int selectedListIndex(int id) const override;
   std::string selectedListText(int id) const override;
@@ -151,7 +151,7 @@ private:
     bool checked = false;
     // A sorted list is put in order when its texts are first read, not when
     // it is filled: a refresh of a million nodes costs no sort until then.
-    mutable std::vector<std::string> entries;
+    mutable CListTexts entries;
     mutable bool sortPending = false;
     int selected = -1;           // drop-down lists
     std::vector<bool> marked;    // multiple-selection lists, parallel to entries

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "model/text.h"
 
@@ -58,15 +60,15 @@ bool listTextLess(std::string_view a, std::string_view b) noexcept {
   return compareBytes(a, b, [](char c) { return c; }) < 0;
 }
 
-std::size_t sortedInsertIndex(const std::vector<std::string>& entries, std::string_view text) noexcept {
-  const auto at = std::upper_bound(entries.begin(), entries.end(), text,
-                                   [](std::string_view probe, const std::string& entry) {
-                                     return listTextLess(probe, entry);
-                                   });
+std::size_t sortedInsertIndex(const CListTexts& entries, std::string_view text) noexcept {
+  const auto at = std::upper_bound(entries.begin(), entries.end(), text, listTextLess);
   return static_cast<std::size_t>(at - entries.begin());
 }
 
-void sortForList(std::vector<std::string>& texts) {
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](const std::string& a, const std::string& b) { return listTextLess(a, b); });
+void sortForList(CListTexts& texts) {
+  std::vector<std::size_t> order(texts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return listTextLess(texts[a], texts[b]); });
+  texts = texts.reordered(order);
 }

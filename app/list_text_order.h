@@ -6,16 +6,16 @@
 // total and independent of the user's language settings ("Bob" before "bob",
 // both before "carol"). Bytes compare as unsigned values; a prefix comes first.
 
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "app/list_texts.h"
 
 bool listTextLess(std::string_view a, std::string_view b) noexcept;
 
 // Where a sorted list puts `text`: after every entry not after it, so equal
 // texts stay in the order they were added. `entries` is in list text order.
-std::size_t sortedInsertIndex(const std::vector<std::string>& entries, std::string_view text) noexcept;
+std::size_t sortedInsertIndex(const CListTexts& entries, std::string_view text) noexcept;
 
 // Puts `texts` in list text order, equal texts in their given order: the
 // order a sorted list reaches by adding them one by one.
-void sortForList(std::vector<std::string>& texts);
+void sortForList(CListTexts& texts);

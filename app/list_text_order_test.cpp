@@ -57,14 +57,12 @@ TEST(ListTextOrder, LongTextsFollowTheSameRule) {
 }
 
 TEST(ListTextOrder, SortedInsertKeepsEqualTextsInArrivalOrderAndMatchesTheBulkSort) {
-  const std::vector<std::string> arrivals{"task", "Agent", "role", "agent", "event", "AGENT", "b", "B"};
-  std::vector<std::string> inserted;
-  for (const std::string& text : arrivals) {
-    inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(sortedInsertIndex(inserted, text)), text);
-  }
-  EXPECT_EQ(inserted, (std::vector<std::string>{"AGENT", "Agent", "agent", "B", "b", "event", "role", "task"}));
+  const CListTexts arrivals{"task", "Agent", "role", "agent", "event", "AGENT", "b", "B"};
+  CListTexts inserted;
+  for (const std::string_view text : arrivals) inserted.insert(sortedInsertIndex(inserted, text), text);
+  EXPECT_EQ(inserted, (CListTexts{"AGENT", "Agent", "agent", "B", "b", "event", "role", "task"}));
 
-  std::vector<std::string> sorted = arrivals;
+  CListTexts sorted = arrivals;
   sortForList(sorted);
   EXPECT_EQ(sorted, inserted);
 }

@@ -4,7 +4,6 @@
 
 #include "app/command_guard.h"
 #include "app/dialog_resources.h"
-#include "model/large_array.h"
 #include "model/node_set_choices.h"
 
 namespace {
@@ -12,20 +11,20 @@ namespace {
 constexpr int kColumnPickers[] = {kIdSourceColumn, kIdTargetColumn, kIdNodeColumn, kIdValueColumn};
 constexpr int kNodeSetPickers[] = {kIdSourceNodeSet, kIdTargetNodeSet, kIdAttributeNodeSet};
 
-// The Nodes list's text of a node: `prefix` (set key and ":"), id, and its
-// property names.
-std::string nodeEntry(std::string_view prefix, const CNode& node) {
-  std::string entry;
-  entry.reserve(prefix.size() + node.id().size());
-  entry.append(prefix).append(node.id());
-  if (node.properties().empty()) return entry;
-  entry += '[';
-  for (std::size_t i = 0; i < node.properties().size(); ++i) {
-    if (i > 0) entry += ", ";
-    entry += node.properties()[i].name;
+// Adds the Nodes list's text of a node to `entries`: `prefix` (set key and
+// ":"), id, and its property names.
+void addNodeEntry(CListTexts& entries, std::string_view prefix, const CNode& node) {
+  entries.append(prefix);
+  entries.append(node.id());
+  if (!node.properties().empty()) {
+    entries.append("[");
+    for (std::size_t i = 0; i < node.properties().size(); ++i) {
+      if (i > 0) entries.append(", ");
+      entries.append(node.properties()[i].name);
+    }
+    entries.append("]");
   }
-  entry += ']';
-  return entry;
+  entries.endText();
 }
 
 }  // namespace
@@ -96,13 +95,14 @@ void CTabulinkDlg::onClearNetwork() {
 
 void CTabulinkDlg::fillColumnPickers() {
   for (const int id : kColumnPickers) {
-    dialog_->fillList(id, table_.columnNames);
+    dialog_->fillList(id, CListTexts(table_.columnNames));
     dialog_->selectListEntry(id, 0);
   }
 }
 
 void CTabulinkDlg::fillNodeSetPickers() {
-  const std::vector<std::string> choices(kNodeSetChoices.begin(), kNodeSetChoices.end());
+  CListTexts choices;
+  for (const std::string_view choice : kNodeSetChoices) choices.push_back(choice);
   for (const int id : kNodeSetPickers) {
     dialog_->fillList(id, choices);
     dialog_->selectListEntry(id, 0);
@@ -110,20 +110,24 @@ void CTabulinkDlg::fillNodeSetPickers() {
 }
 
 void CTabulinkDlg::refreshNetworkLists() {
-  std::vector<std::string> graphEntries;
-  graphEntries.reserve(network_.graphs.size());
+  CListTexts graphEntries;
   for (const CGraph& graph : network_.graphs) graphEntries.push_back(graph.descriptor.fullText());
   dialog_->fillList(kIdGraphs, std::move(graphEntries));
   dialog_->selectListEntry(kIdGraphs, 0);
 
+  // Sized first, so that a list of millions is written once, not copied as it grows.
   std::size_t nodeCount = 0;
-  for (const CNodeSet& set : network_.nodeSets) nodeCount += set.nodes().size();
-  std::vector<std::string> nodeEntries;
-  nodeEntries.reserve(nodeCount);
-  adviseLargeArray(nodeEntries.data(), nodeCount * sizeof(std::string));
+  std::size_t textBytes = 0;
+  for (const CNodeSet& set : network_.nodeSets) {
+    nodeCount += set.nodes().size();
+    textBytes += (set.keyText().size() + 1) * set.nodes().size();
+    for (const CNode& node : set.nodes()) textBytes += node.id().size();
+  }
+  CListTexts nodeEntries;
+  nodeEntries.reserve(nodeCount, textBytes);
   for (const CNodeSet& set : network_.nodeSets) {
     const std::string prefix = set.keyText() + ":";
-    for (const CNode& node : set.nodes()) nodeEntries.push_back(nodeEntry(prefix, node));
+    for (const CNode& node : set.nodes()) addNodeEntry(nodeEntries, prefix, node);
   }
   dialog_->fillList(kIdNodes, std::move(nodeEntries));
   dialog_->selectListEntry(kIdNodes, 0);

@@ -37,10 +37,10 @@ QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), stat
 
 std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
-QStringList toQtList(const std::vector<std::string>& texts) {
+QStringList toQtList(const CListTexts& texts) {
   QStringList list;
   list.reserve(static_cast<qsizetype>(texts.size()));
-  for (const std::string& text : texts) list.append(toQt(text));
+  for (const std::string_view text : texts) list.append(toQt(text));
   return list;
 }
 
@@ -255,7 +255,7 @@ void CQtDialog::addListEntry(int id, std::string_view text) {
   CControl& target = list(id);
   const std::size_t at =
       target.layout->has(kStyleSorted) ? sortedInsertIndex(target.entries, text) : target.entries.size();
-  target.entries.insert(target.entries.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));
+  target.entries.insert(at, text);
   if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
     // A combo box selects the first entry put into it; a list selects none.
     const bool noneSelected = combo->currentIndex() < 0;
@@ -266,7 +266,7 @@ void CQtDialog::addListEntry(int id, std::string_view text) {
   }
 }
 
-void CQtDialog::fillList(int id, std::vector<std::string> texts) {
+void CQtDialog::fillList(int id, CListTexts texts) {
   CControl& target = list(id);
   target.entries = std::move(texts);
   if (target.layout->has(kStyleSorted)) sortForList(target.entries);
@@ -306,7 +306,7 @@ int CQtDialog::selectedListIndex(int id) const {
 
 std::string CQtDialog::selectedListText(int id) const {
   const int index = selectedListIndex(id);
-  return index < 0 ? std::string() : list(id).entries[static_cast<std::size_t>(index)];
+  return index < 0 ? std::string() : std::string(list(id).entries[static_cast<std::size_t>(index)]);
 }
 
 int CQtDialog::selectedListCount(int id) const { return static_cast<int>(selectedListIndexes(id).size()); }

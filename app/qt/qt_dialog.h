@@ -61,7 +61,7 @@ public:
   // IDialogToolkit
   void clearList(int id) override;
   void addListEntry(int id, std::string_view text) override;
-  void fillList(int id, std::vector<std::string> texts) override;
+  void fillList(int id, CListTexts texts) override;
   void selectListEntry(int id, int index) override;
   int selectedListIndex(int id) const override;
   std::string selectedListText(int id) const override;
@@ -93,7 +93,7 @@ private:
   struct CControl {
     const CControlTemplate* layout = nullptr;
     QWidget* widget = nullptr;          // owned by the window
-    std::vector<std::string> entries;   // lists: the texts, in list order
+    CListTexts entries;                 // lists: the texts, in list order
   };
 
   void buildControls();

@@ -194,8 +194,9 @@ TEST_F(QtDialogTest, SortedListsKeepListTextOrderAndOthersInsertionOrder) {
   CBareController controller(kTemplateMain);
   const auto window = open(controller);
   const std::vector<std::string> texts{"bob", "Carol", "alice", "Bob", "_x", "Alice", "carol", "Zürich"};
-  std::vector<std::string> sorted = texts;
-  sortForList(sorted);
+  CListTexts sortedTexts(texts);
+  sortForList(sortedTexts);
+  const std::vector<std::string> sorted = sortedTexts.strings();
 
   for (const int id : {kIdGraphs, kIdSourceColumn}) {
     SCOPED_TRACE(id);
@@ -207,7 +208,7 @@ TEST_F(QtDialogTest, SortedListsKeepListTextOrderAndOthersInsertionOrder) {
     EXPECT_EQ(window->selectedListIndex(id), -1);
     EXPECT_EQ(window->selectedListText(id), "");
 
-    window->fillList(id, texts);
+    window->fillList(id, CListTexts(texts));
     EXPECT_EQ(itemTexts(window->controlWidget(id)), isSorted ? sorted : texts);
     EXPECT_EQ(window->selectedListIndex(id), -1);
   }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/large_array.h"
+
+// The texts of a list, one after another in one buffer. A network's Nodes
+// list runs to millions of entries, refilled after every command: kept as
+// strings, a million of them cost 32 MB of fresh memory (and a heap block
+// each when longer than fifteen bytes), and building them took a fifth of an
+// Add Graph that creates a million nodes.
+//
+//   CListTexts texts;
+//   texts.append("agent:");  // a text may be built from pieces
+//   texts.append(id);
+//   texts.endText();
+//   texts.push_back("event:e1");
+class CListTexts {
+public:
+  class const_iterator;
+
+  CListTexts() = default;
+  CListTexts(std::initializer_list<std::string_view> texts);
+  explicit CListTexts(const std::vector<std::string>& texts);
+
+  // Room for `count` texts of `bytes` in all, so that filling moves nothing.
+  void reserve(std::size_t count, std::size_t bytes);
+  // Adds `piece` to the end of the text being written.
+  void append(std::string_view piece) { bytes_.insert(bytes_.end(), piece.begin(), piece.end()); }
+  // Ends the text being written: it becomes the last entry.
+  void endText() { ends_.push_back(bytes_.size()); }
+  void push_back(std::string_view text) {
+    append(text);
+    endText();
+  }
+  // Puts `text` at `index`, moving the entries from there on one place on.
+  void insert(std::size_t index, std::string_view text);
+  void clear() noexcept;
+
+  std::size_t size() const noexcept { return ends_.size(); }
+  bool empty() const noexcept { return ends_.empty(); }
+  std::string_view operator[](std::size_t index) const noexcept {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return {bytes_.data() + begin, ends_[index] - begin};
+  }
+  const_iterator begin() const noexcept;
+  const_iterator end() const noexcept;
+
+  // The same texts in the order of `order`, which holds each index once.
+  CListTexts reordered(const std::vector<std::size_t>& order) const;
+  std::vector<std::string> strings() const;
+
+  friend bool operator==(const CListTexts& a, const CListTexts& b) noexcept {
+    return a.ends_ == b.ends_ && a.bytes_ == b.bytes_;
+  }
+
+private:
+  CLargeArray<char> bytes_;
+  CLargeArray<std::size_t> ends_;  // where each text ends in bytes_; a text starts where the one before ends
+};
+
+class CListTexts::const_iterator {
+public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::string_view;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = std::string_view;
+
+  const_iterator() = default;
+  const_iterator(const CListTexts* texts, std::size_t index) noexcept : texts_(texts), index_(index) {}
+
+  std::string_view operator*() const noexcept { return (*texts_)[index_]; }
+  std::string_view operator[](difference_type offset) const noexcept { return *(*this + offset); }
+  const_iterator& operator++() noexcept {
+    ++index_;
+    return *this;
+  }
+  const_iterator operator++(int) noexcept { return {texts_, index_++}; }
+  const_iterator& operator--() noexcept {
+    --index_;
+    return *this;
+  }
+  const_iterator operator--(int) noexcept { return {texts_, index_--}; }
+  const_iterator& operator+=(difference_type offset) noexcept {
+    index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + offset);
+    return *this;
+  }
+  const_iterator& operator-=(difference_type offset) noexcept { return *this += -offset; }
+  friend const_iterator operator+(const_iterator at, difference_type offset) noexcept { return at += offset; }
+  friend const_iterator operator+(difference_type offset, const_iterator at) noexcept { return at += offset; }
+  friend const_iterator operator-(const_iterator at, difference_type offset) noexcept { return at -= offset; }
+  friend difference_type operator-(const const_iterator& a, const const_iterator& b) noexcept {
+    return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+  }
+  friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept { return a.index_ == b.index_; }
+  friend auto operator<=>(const const_iterator& a, const const_iterator& b) noexcept { return a.index_ <=> b.index_; }
+
+private:
+  const CListTexts* texts_ = nullptr;
+  std::size_t index_ = 0;
+};
+
+inline CListTexts::const_iterator CListTexts::begin() const noexcept { return {this, 0}; }
+inline CListTexts::const_iterator CListTexts::end() const noexcept { return {this, size()}; }
