@@ -14,11 +14,12 @@ CListTexts::CListTexts(const std::vector<std::string>& texts) {
 void CListTexts::reserve(std::size_t count, std::size_t bytes) {
   ends_.reserve(count);
   bytes_.reserve(bytes);
+  adviseLargeArray(bytes_.data(), bytes_.capacity());
 }
 
 void CListTexts::insert(std::size_t index, std::string_view text) {
   const std::size_t at = index == 0 ? 0 : ends_[index - 1];
-  bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(at), text.begin(), text.end());
+  bytes_.insert(at, text);
   ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(index), at);
   for (std::size_t i = index; i < ends_.size(); ++i) ends_[i] += text.size();
 }

@@ -31,7 +31,7 @@ public:
   // Room for `count` texts of `bytes` in all, so that filling moves nothing.
   void reserve(std::size_t count, std::size_t bytes);
   // Adds `piece` to the end of the text being written.
-  void append(std::string_view piece) { bytes_.insert(bytes_.end(), piece.begin(), piece.end()); }
+  void append(std::string_view piece) { bytes_.append(piece); }
   // Ends the text being written: it becomes the last entry.
   void endText() { ends_.push_back(bytes_.size()); }
   void push_back(std::string_view text) {
@@ -60,7 +60,7 @@ public:
   }
 
 private:
-  CLargeArray<char> bytes_;
+  std::string bytes_;
   CLargeArray<std::size_t> ends_;  // where each text ends in bytes_; a text starts where the one before ends
 };
 
