@@ -5,12 +5,37 @@
 // user's locale.
 
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <string>
 #include <string_view>
 
 inline constexpr char toLowerAscii(char c) noexcept {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `a` and `b` hold the same bytes. Inline, for the short texts a
+// parser compares several times a line: up to sixteen bytes they compare as
+// two overlapping words each, so that no branch depends on where the texts
+// differ (a byte loop's exit is mispredicted about once a call).
+inline bool sameBytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const auto differ = [&]<typename Word>(Word, std::size_t at) {
+    Word x;
+    Word y;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    return x ^ y;
+  };
+  if (size >= 8) {
+    if (size > 16) return std::memcmp(a.data(), b.data(), size) == 0;
+    return (differ(std::uint64_t{}, 0) | differ(std::uint64_t{}, size - 8)) == 0;
+  }
+  if (size >= 4) return (differ(std::uint32_t{}, 0) | differ(std::uint32_t{}, size - 4)) == 0;
+  if (size == 0) return true;
+  // One to three bytes: the first, the middle and the last.
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) noexcept;

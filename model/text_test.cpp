@@ -106,3 +106,18 @@ TEST(Text, StreamStateRaisesOnTheThreeSingleFlags) {
   stream.clear();
   EXPECT_NO_THROW(checkStreamState(stream));
 }
+
+// Word compares of overlapping halves: a difference must count wherever it
+// falls, at every length around the word sizes.
+TEST(Text, SameBytesSeesADifferenceAnywhere) {
+  for (std::size_t size = 0; size <= 20; ++size) {
+    const std::string text(size, 'a');
+    EXPECT_TRUE(sameBytes(text, std::string(size, 'a'))) << size;
+    EXPECT_FALSE(sameBytes(text, std::string(size + 1, 'a'))) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = text;
+      other[at] = 'b';
+      EXPECT_FALSE(sameBytes(text, other)) << size << " at " << at;
+    }
+  }
+}

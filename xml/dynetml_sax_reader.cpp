@@ -11,14 +11,6 @@ namespace {
 
 // Element names and ids are short and compared for every element of a
 // million: a byte loop, where the library would make a call each time.
-bool same(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // The value of an attribute, or the empty text when there is none.
 std::string_view attributeOr(const CSaxElement& element, std::string_view name) {
   const std::string* value = element.attributes.find(name);
@@ -93,10 +85,10 @@ void CDynetmlSaxReaderT<N>::startElement(const CSaxElement& element) {
   // The names' storage stays for the next element at this depth.
   if (depth_ == openElements_.size()) openElements_.emplace_back();
   std::string& open = openElements_[depth_++];
-  if (!same(open, element.name)) open.assign(element.name);
+  if (!sameBytes(open, element.name)) open.assign(element.name);
 
   const std::string& name = element.name;
-  if (same(name, "edge")) {
+  if (sameBytes(name, "edge")) {
     if (currentGraph_ == nullptr) raiseOutOfPlace("edge", "graph");
     try {
       readEdge(element);
@@ -127,7 +119,7 @@ void CDynetmlSaxReaderT<N>::endElement(std::string_view name) {
     throw nsp_exception("Stack is unexpectedly empty when trying to close the element: " + std::string(name));
   }
   const std::string& innermost = openElements_[depth_ - 1];
-  if (!same(innermost, name)) {
+  if (!sameBytes(innermost, name)) {
     throw nsp_exception("Invalid stack: closing " + std::string(name) + ", but expected " + innermost);
   }
   --depth_;
@@ -205,7 +197,7 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   if (target.empty()) throw nsp_exception("Edge is missing attribute: target");
   const std::string* valueText = element.attributes.find("value");
   // Most edges repeat the weight of the edge before them (usually "1").
-  if (valueText != nullptr && !same(*valueText, lastValueText_)) {
+  if (valueText != nullptr && !sameBytes(*valueText, lastValueText_)) {
     lastValue_ = textToReal(*valueText);
     lastValueText_ = *valueText;
   }
@@ -214,7 +206,7 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   // The node sets' own id indexes stand for the two id maps: they know every
   // node, also one added to the set after the graph.
   // Edges come row by row, so most share the source of the edge before them.
-  if (lastSourceRow_ < 0 || !same(source, lastSource_)) {
+  if (lastSourceRow_ < 0 || !sameBytes(source, lastSource_)) {
     lastSourceRow_ = rowNodeSet_->findNode(source);
     if (lastSourceRow_ < 0) throw nsp_exception("Invalid source attribute for the edge: " + std::string(source));
     lastSource_.assign(source);

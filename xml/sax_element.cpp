@@ -2,17 +2,9 @@
 
 #include <utility>
 
-namespace {
+#include "model/text.h"
 
-// Attribute names and values are a few bytes long and compared several times a tag,
-// a million tags a document: a byte loop beats a library call there.
-bool sameText(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
+namespace {
 
 // Unsigned byte order, a prefix first.
 bool nameLess(std::string_view a, std::string_view b) noexcept {
@@ -27,7 +19,7 @@ bool nameLess(std::string_view a, std::string_view b) noexcept {
 
 const std::string* CSaxAttributes::find(std::string_view name) const noexcept {
   for (const Entry& entry : *this) {
-    if (sameText(entry.name, name)) return &entry.value;
+    if (sameBytes(entry.name, name)) return &entry.value;
   }
   return nullptr;
 }
@@ -39,13 +31,13 @@ void CSaxAttributes::set(std::string_view name, std::string_view value) {
     // Tag after tag brings the same names in the same places, and often the
     // same values (an edge's type and weight, its source row after row): a
     // kept text need not be written again.
-    if (!sameText(entries_[count_].name, name)) entries_[count_].name.assign(name);
-    if (!sameText(entries_[count_].value, value)) entries_[count_].value.assign(value);
+    if (!sameBytes(entries_[count_].name, name)) entries_[count_].name.assign(name);
+    if (!sameBytes(entries_[count_].value, value)) entries_[count_].value.assign(value);
     ++count_;
     return;
   }
   for (std::size_t i = 0; i < count_; ++i) {
-    if (sameText(entries_[i].name, name)) {
+    if (sameBytes(entries_[i].name, name)) {
       entries_[i].value.assign(value);
       return;
     }
