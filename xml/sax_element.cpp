@@ -25,12 +25,19 @@ const std::string* CSaxAttributes::find(std::string_view name) const noexcept {
 }
 
 void CSaxAttributes::set(std::string_view name, std::string_view value) {
+  // Tag after tag brings the same names in the same places, and often the
+  // same values (an edge's type and weight, its source row after row): a
+  // kept text need not be written again. While this tag's names are the last
+  // tag's, slot for slot, each is new and after the one before.
+  if (asLastTag_ && count_ < lastCount_ && sameBytes(entries_[count_].name, name)) {
+    if (!sameBytes(entries_[count_].value, value)) entries_[count_].value.assign(value);
+    ++count_;
+    return;
+  }
+  asLastTag_ = false;
   // Tags usually list their attributes in order: a name after the last one is new.
   if (count_ == 0 || nameLess(entries_[count_ - 1].name, name)) {
     if (count_ == entries_.size()) entries_.emplace_back();
-    // Tag after tag brings the same names in the same places, and often the
-    // same values (an edge's type and weight, its source row after row): a
-    // kept text need not be written again.
     if (!sameBytes(entries_[count_].name, name)) entries_[count_].name.assign(name);
     if (!sameBytes(entries_[count_].value, value)) entries_[count_].value.assign(value);
     ++count_;

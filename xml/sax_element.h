@@ -25,11 +25,17 @@ public:
   const std::string* find(std::string_view name) const noexcept;
   // Stores `value` under `name`; a later value of a name replaces the earlier.
   void set(std::string_view name, std::string_view value);
-  void clear() noexcept { count_ = 0; }
+  void clear() noexcept {
+    lastCount_ = count_;
+    count_ = 0;
+    asLastTag_ = true;
+  }
 
 private:
   std::vector<Entry> entries_;  // the first count_ are in use, in order
   std::size_t count_ = 0;
+  std::size_t lastCount_ = 0;  // how many the tag before held
+  bool asLastTag_ = true;      // this tag's names so far are that tag's, slot for slot
 };
 
 // A start tag as the XML parser reports it: the name as written, letter case

@@ -131,6 +131,23 @@ TEST(SaxParser, ElementRecord) {
   EXPECT_EQ(tagOf("e v=\"<&>\"").printTag(), "<e v=\"<&>\">");  // printed as stored
 }
 
+// The parser refills one element tag after tag, and the attributes take a
+// short way while a tag repeats the names of the one before: whatever the
+// sequence, a refilled element must hold what a fresh one would.
+TEST(SaxParser, ARefilledElementHoldsWhatAFreshOneWould) {
+  const std::vector<std::string> tags{
+      "e a=\"1\" b=\"2\" c=\"3\"", "e a=\"4\" b=\"5\" c=\"6\"", "e a=\"7\" c=\"8\"",
+      "e a=\"1\" b=\"2\" c=\"3\" d=\"4\"", "e a=\"1\" b=\"2\"", "e a=\"1\" b=\"2\" c=\"3\"",
+      "e c=\"1\" a=\"2\"", "e c=\"1\" a=\"2\" a=\"3\"", "e a=\"1\" a=\"2\"", "e", "e b=\"x\" a=\"y\" b=\"z\""};
+  CSaxElement reused;
+  for (const std::string& tag : tags) {
+    SCOPED_TRACE(tag);
+    CSaxParser::parseTag(tag, reused);
+    EXPECT_EQ(reused.printTag(), tagOf(tag).printTag());
+    reused.clear();
+  }
+}
+
 TEST(SaxParser, TagFailures) {
   CSaxElement element;
   EXPECT_NSP(CSaxParser::parseTag(std::string_view(), element), "Cannot parse a null element");
