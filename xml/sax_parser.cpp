@@ -1,6 +1,7 @@
 #include "xml/sax_parser.h"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -159,6 +160,31 @@ constexpr std::array<bool, 256> kIsTagDelimiter = [] {
   return table;
 }();
 
+// The bytes of `word` equal to `byte` get their top bit set, the lowest of
+// them exactly (a false mark can only follow a true one).
+std::uint64_t bytesEqual(std::uint64_t word, char byte) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The first byte from `from` on, before `end`, that `isWanted`, or `end`.
+// Eight bytes at a time while eight remain (`wanted` marks a word's wanted
+// bytes as bytesEqual does): tokens are a few bytes long, and a byte loop
+// paid a mispredicted exit for nearly every one.
+template <typename WordTest, typename ByteTest>
+const char* findFirst(const char* from, const char* end, WordTest wanted, ByteTest isWanted) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - from >= 8; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      if (const std::uint64_t marks = wanted(word)) return from + std::countr_zero(marks) / 8;
+    }
+  }
+  while (from < end && !isWanted(*from)) ++from;
+  return from;
+}
+
 // Splits a start tag exactly as CTokenizer over the tag's text would with the
 // delimiters "= /", taking every token with nextTokenAcrossLines, but over
 // views of the tag: nothing is copied or allocated per tag.
@@ -199,16 +225,22 @@ private:
     if (at == lineEnd_) return false;
     const char first = *at;
     if (first == '"' || first == '\'') {
-      const char* close = at + 1;
-      while (close < lineEnd_ && *close != first) ++close;
+      const char* close = findFirst(
+          at + 1, lineEnd_, [first](std::uint64_t word) { return bytesEqual(word, first); },
+          [first](char c) { return c == first; });
       if (close == lineEnd_) raiseUnclosedQuote();
       token = std::string_view(at + 1, static_cast<std::size_t>(close - at - 1));
       // The closing quote and the byte after it go, within the line.
       position_ = lineEnd_ - close > 2 ? close + 2 : lineEnd_;
       return true;
     }
-    const char* stop = at;
-    while (stop < lineEnd_ && !isDelimiter(*stop)) ++stop;
+    const char* stop = findFirst(
+        at, lineEnd_,
+        [](std::uint64_t word) {
+          static_assert(kTagDelimiters == "= /");
+          return bytesEqual(word, '=') | bytesEqual(word, ' ') | bytesEqual(word, '/');
+        },
+        isDelimiter);
     token = std::string_view(at, static_cast<std::size_t>(stop - at));
     position_ = stop < lineEnd_ ? stop + 1 : lineEnd_;
     return true;

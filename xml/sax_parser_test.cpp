@@ -156,13 +156,20 @@ TEST(SaxParser, TagFailures) {
   EXPECT_NSP(CSaxParser::parseTag("a\nb=\"c\r\nd", element), "No closing quotation mark in the line: b=\"c");
 }
 
-// The tag splitter must give what the tokenizer gives over the same text.
+// The tag splitter must give what the tokenizer gives over the same text:
+// short tags of every awkward byte, and longer ones of mostly letters, whose
+// tokens and quoted values run past the eight bytes the splitter reads at once.
 TEST(SaxParser, TagsSplitAsTheTokenizerSplitsThem) {
-  constexpr std::string_view kAlphabet = "ab= /\"'\n\r\t\0x\xEF\xBB\xBF"sv;
+  struct Mix {
+    std::string_view alphabet;
+    std::size_t longest;
+  };
+  const Mix mixes[] = {{"ab= /\"'\n\r\t\0x\xEF\xBB\xBF"sv, 23}, {"abcdefghijklmnop= /\"'\n"sv, 80}};
   std::minstd_rand random(11);
-  for (int round = 0; round < 20000; ++round) {
-    std::string tag(random() % 24, ' ');
-    for (char& c : tag) c = kAlphabet[random() % kAlphabet.size()];
+  for (int round = 0; round < 40000; ++round) {
+    const Mix& mix = mixes[round % 2];
+    std::string tag(random() % (mix.longest + 1), ' ');
+    for (char& c : tag) c = mix.alphabet[random() % mix.alphabet.size()];
     SCOPED_TRACE(tag);
 
     std::string expected;
