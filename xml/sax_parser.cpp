@@ -196,8 +196,9 @@ public:
 
   // The next token into `token`; false at the end of the tag. (A flag and an
   // out-parameter rather than an optional: this runs for every token of every
-  // tag, and the optional came back through memory.)
-  bool next(std::string_view& token) {
+  // tag, and the optional came back through memory. Inlined into the loop over
+  // a tag's tokens, so that the position stays in a register between them.)
+  [[gnu::always_inline]] bool next(std::string_view& token) {
     for (;;) {
       if (nextInLine(token)) return true;
       if (!nextLine()) return false;
@@ -218,7 +219,7 @@ private:
     return true;
   }
 
-  bool nextInLine(std::string_view& token) {
+  [[gnu::always_inline]] bool nextInLine(std::string_view& token) {
     const char* at = position_;
     while (at < lineEnd_ && isDelimiter(*at)) ++at;
     position_ = at;
