@@ -173,7 +173,7 @@ std::uint64_t bytesEqual(std::uint64_t word, char byte) noexcept {
 // bytes as bytesEqual does): tokens are a few bytes long, and a byte loop
 // paid a mispredicted exit for nearly every one.
 template <typename WordTest, typename ByteTest>
-const char* findFirst(const char* from, const char* end, WordTest wanted, ByteTest isWanted) noexcept {
+[[gnu::always_inline]] inline const char* findFirst(const char* from, const char* end, WordTest wanted, ByteTest isWanted) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     for (; end - from >= 8; from += 8) {
       std::uint64_t word;
@@ -241,7 +241,7 @@ private:
           static_assert(kTagDelimiters == "= /");
           return bytesEqual(word, '=') | bytesEqual(word, ' ') | bytesEqual(word, '/');
         },
-        isDelimiter);
+        [](char c) { return isDelimiter(c); });
     token = std::string_view(at, static_cast<std::size_t>(stop - at));
     position_ = stop < lineEnd_ ? stop + 1 : lineEnd_;
     return true;
