@@ -9,8 +9,6 @@
 
 namespace {
 
-// Element names and ids are short and compared for every element of a
-// million: a byte loop, where the library would make a call each time.
 // The value of an attribute, or the empty text when there is none.
 std::string_view attributeOr(const CSaxElement& element, std::string_view name) {
   const std::string* value = element.attributes.find(name);

@@ -173,7 +173,8 @@ std::uint64_t bytesEqual(std::uint64_t word, char byte) noexcept {
 // bytes as bytesEqual does): tokens are a few bytes long, and a byte loop
 // paid a mispredicted exit for nearly every one.
 template <typename WordTest, typename ByteTest>
-[[gnu::always_inline]] inline const char* findFirst(const char* from, const char* end, WordTest wanted, ByteTest isWanted) noexcept {
+[[gnu::always_inline]] inline const char* findFirst(const char* from, const char* end, WordTest wanted,
+                                                    ByteTest isWanted) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     for (; end - from >= 8; from += 8) {
       std::uint64_t word;
