@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/byte_scan.h"
 #include "model/nsp_exception.h"
 #include "model/text.h"
 
@@ -46,6 +47,7 @@ void CTokenizer::setDelimiters(std::string_view delimiters) {
   delimiters_.assign(delimiters);
   isDelimiter_.fill(false);
   for (const char c : delimiters_) isDelimiter_[static_cast<unsigned char>(c)] = true;
+  soleDelimiter_ = delimiters_.size() == 1 ? static_cast<unsigned char>(delimiters_[0]) : -1;
 }
 
 bool CTokenizer::refill() {
@@ -130,10 +132,19 @@ std::string_view CTokenizer::cutNextToken() {
   if (first == '"' || first == '\'') return cutQuoted(first);
 
   const std::size_t start = position_;
-  std::size_t end = start;
-  while (end < lineLength_ && !isDelimiter_[static_cast<unsigned char>(line_[end])]) ++end;
-  position_ = end + 1;  // past the delimiter that ended the token
-  return std::string_view(line_ + start, end - start);
+  const auto isDelimiter = [this](char c) { return isDelimiter_[static_cast<unsigned char>(c)]; };
+  const char* end;
+  if (soleDelimiter_ >= 0) {
+    const char delimiter = static_cast<char>(soleDelimiter_);
+    end = findFirst(
+        line_ + start, line_ + lineLength_, [delimiter](std::uint64_t word) { return bytesEqual(word, delimiter); },
+        isDelimiter);
+  } else {
+    end = line_ + start;
+    while (end < line_ + lineLength_ && !isDelimiter(*end)) ++end;
+  }
+  position_ = static_cast<std::size_t>(end - line_) + 1;  // past the delimiter that ended the token
+  return std::string_view(line_ + start, static_cast<std::size_t>(end - line_) - start);
 }
 
 std::string_view CTokenizer::cutQuoted(char quote) {

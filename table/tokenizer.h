@@ -101,6 +101,7 @@ private:
 
   std::string delimiters_;
   std::array<bool, 256> isDelimiter_{};
+  int soleDelimiter_ = -1;  // the one delimiter byte when there is one (a table's comma), else -1
   int skippedDelimiters_ = 0;
   bool started_ = false;
   bool doubledQuotes_ = false;

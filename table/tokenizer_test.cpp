@@ -1,5 +1,6 @@
 #include "table/tokenizer.h"
 
+#include <random>
 #include <sstream>
 
 #include "model/test_support.h"
@@ -71,6 +72,32 @@ TEST(Tokenizer, SplitsAndNumbersFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(show(split(c.input, c.delimiters, c.doubled)), c.expected);
+  }
+}
+
+// With one delimiter the tokenizer looks for it eight bytes at a time; with
+// a second that never occurs it goes byte by byte. Both must split alike,
+// wherever the delimiters fall against the words.
+TEST(Tokenizer, ASoleDelimiterSplitsAsASetOfTwo) {
+  constexpr std::string_view kAlphabet = "abcdefgh,,\"\n\r "sv;
+  std::minstd_rand random(5);
+  for (int round = 0; round < 3000; ++round) {
+    std::string input(random() % 100, ' ');
+    for (char& c : input) c = kAlphabet[random() % kAlphabet.size()];
+    SCOPED_TRACE(input);
+    std::string wordWise;
+    std::string byteWise;
+    try {
+      wordWise = show(split(input, ","));
+    } catch (const nsp_exception& failure) {
+      wordWise = failure.message();
+    }
+    try {
+      byteWise = show(split(input, ",\x01"));
+    } catch (const nsp_exception& failure) {
+      byteWise = failure.message();
+    }
+    ASSERT_EQ(wordWise, byteWise);
   }
 }
 

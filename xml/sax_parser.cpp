@@ -1,7 +1,6 @@
 #include "xml/sax_parser.h"
 
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "model/byte_scan.h"
 #include "model/nsp_exception.h"
 #include "model/text.h"
 #include "table/tokenizer.h"
@@ -159,32 +159,6 @@ constexpr std::array<bool, 256> kIsTagDelimiter = [] {
   for (const char c : kTagDelimiters) table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
-
-// The bytes of `word` equal to `byte` get their top bit set, the lowest of
-// them exactly (a false mark can only follow a true one).
-std::uint64_t bytesEqual(std::uint64_t word, char byte) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
-  return (x - kOnes) & ~x & (kOnes << 7);
-}
-
-// The first byte from `from` on, before `end`, that `isWanted`, or `end`.
-// Eight bytes at a time while eight remain (`wanted` marks a word's wanted
-// bytes as bytesEqual does): tokens are a few bytes long, and a byte loop
-// paid a mispredicted exit for nearly every one.
-template <typename WordTest, typename ByteTest>
-[[gnu::always_inline]] inline const char* findFirst(const char* from, const char* end, WordTest wanted,
-                                                    ByteTest isWanted) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; end - from >= 8; from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, sizeof word);
-      if (const std::uint64_t marks = wanted(word)) return from + std::countr_zero(marks) / 8;
-    }
-  }
-  while (from < end && !isWanted(*from)) ++from;
-  return from;
-}
 
 // Splits a start tag exactly as CTokenizer over the tag's text would with the
 // delimiters "= /", taking every token with nextTokenAcrossLines, but over
