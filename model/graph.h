@@ -60,4 +60,5 @@ public:
 using CGraph = CSparseGraphT<CAttributeEdge<float>, float>;
 extern template class CSparseGraphT<CAttributeEdge<float>, float>;
 
-static_assert(sizeof(SparseMatrixT<CAttributeEdge<float>>::Entry) == 16, "an entry is a weight, a pointer and a column");
+static_assert(sizeof(SparseMatrixT<CAttributeEdge<float>>::Entry) == 12,
+              "an entry is a weight, an attribute handle and a column");

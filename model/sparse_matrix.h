@@ -32,8 +32,8 @@
 template <typename E>
 class SparseMatrixT {
 public:
-  // An entry is the edge with its column; the column sits in the edge's tail
-  // padding, so an entry of a weight-and-pointer edge is 16 bytes.
+  // An entry is the edge with its column: for the graph's edge of a weight
+  // and an attribute handle, 12 bytes.
   struct Entry : E {
     Entry(std::int32_t column, E edge) : E(std::move(edge)), column(column) {}
     const E& edge() const noexcept { return *this; }

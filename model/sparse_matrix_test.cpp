@@ -206,7 +206,9 @@ TEST(SparseMatrix, AttributedEdgesInALongRowOutOfOrder) {
 CLargeArray<std::uint64_t> largeBatch(std::int32_t rows, int repeats, Matrix& single) {
   std::mt19937 random(11);
   CLargeArray<std::uint64_t> cells;
-  for (int i = 0; i < 300000; ++i) {
+  // A quarter more cells than the smallest batch that gets a block.
+  const std::size_t count = kLargeBlockBytes / sizeof(Matrix::Entry) / 4 * 5;
+  for (std::size_t i = 0; i < count; ++i) {
     const auto row = static_cast<std::uint64_t>(random() % static_cast<unsigned>(rows));
     const auto column = static_cast<std::uint64_t>(random() % 5000);
     for (int r = 0; r < repeats; ++r) cells.push_back(row << 32 | column);
