@@ -20,7 +20,9 @@ public:
       return handle;
     }
     if (lists_.size() == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    free_.reserve(lists_.size() + 1);  // so that release() never allocates
+    // Room for every handle in the free list, so that release() never
+    // allocates; grown by doubling, not by one.
+    if (free_.capacity() <= lists_.size()) free_.reserve(2 * lists_.size() + 1);
     lists_.push_back(std::make_unique<CAttributeList>(std::move(list)));
     return static_cast<std::uint32_t>(lists_.size());
   }
@@ -38,6 +40,7 @@ public:
     assert(handle != 0 && handle <= lists_.size());
     return *lists_[handle - 1];
   }
+
 private:
   std::mutex mutex_;
   std::vector<std::unique_ptr<CAttributeList>> lists_;  // by handle - 1; each list stays where it is
