@@ -12,6 +12,14 @@
 // page fault per page when it is first filled; one 2 MiB page covers 512 of
 // them. Blocks below a few megabytes are left as they are.
 void adviseLargeArray(void* block, std::size_t bytes) noexcept;
+// Has the kernel put memory behind the whole huge pages of a large block now,
+// on a few threads at once, rather than one fault at a time as the block is
+// first filled. Fresh memory is cleared by the kernel of the thread that
+// faults it, and in a virtual machine it may also have to come from the
+// host: for a block of a hundred megabytes that is a tenth of a second on one
+// thread. The contents stay as they are; a kernel that cannot do it leaves
+// the block to be faulted as usual.
+void populateLargeArray(void* block, std::size_t bytes) noexcept;
 
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // Blocks from this size on are large arrays.
@@ -22,8 +30,10 @@ inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 // edges. Memory comes from the ordinary heap (and is counted as any other);
 // large blocks get the advice above, and start on a huge page, so that all
 // of a block can be backed by huge pages, not only the whole ones that
-// happen to lie inside it. On a table of a million new nodes the page faults
-// this saves are a quarter of Add Graph's time.
+// happen to lie inside it, and are populated at once. On a table of a million
+// new nodes the page faults this saves are a quarter of Add Graph's time.
+// Nearly every large block is filled soon after it is made; what a vector
+// holds in reserve beyond its size is populated with the rest.
 template <typename T>
 struct CLargeArrayAllocator {
   using value_type = T;
@@ -37,6 +47,7 @@ struct CLargeArrayAllocator {
     if (isLarge(count)) {
       void* block = ::operator new(count * sizeof(T), std::align_val_t{kHugePageBytes});
       adviseLargeArray(block, count * sizeof(T));
+      populateLargeArray(block, count * sizeof(T));
       return static_cast<T*>(block);
     }
     return std::allocator<T>{}.allocate(count);

@@ -1,0 +1,14 @@
+#include "model/large_array.h"
+
+#include "model/test_support.h"
+
+// Populating a block that is already partly written, from an offset that is
+// not on a huge page, changes no byte of it.
+TEST(LargeArray, PopulatingKeepsWhatTheBlockHolds) {
+  const std::size_t bytes = 6 * kHugePageBytes + 12345;
+  CLargeBlock block(bytes + 100);
+  char* start = block.get() + 100;
+  for (std::size_t i = 0; i < bytes; i += 4093) start[i] = static_cast<char>(i % 251 + 1);
+  populateLargeArray(start, bytes);
+  for (std::size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(start[i], static_cast<char>(i % 251 + 1)) << "at " << i;
+}
