@@ -12,7 +12,7 @@ protected:
     if (set == nullptr) return "no set";
     std::string out;
     for (const CNode& node : set->nodes()) {
-      out += node.id() + "{";
+      (out += node.id()) += "{";
       for (const CAttribute& property : node.properties()) {
         out += property.name + "=" + property.data.valueText(0) + (property.data.type() == CData::kTypeText ? "" : "?") + ",";
       }

@@ -22,7 +22,7 @@ protected:
   }
   static std::string idsOf(const CNodeSet& set) {
     std::string out;
-    for (const CNode& node : set.nodes()) out += node.id() + " ";
+    for (const CNode& node : set.nodes()) (out += node.id()) += " ";
     return out;
   }
   const CNetwork& network() const { return dialog_.network(); }

@@ -8,7 +8,7 @@ namespace {
 
 void checkNodeSet(const CNodeSet& set) {
   for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
-    const std::string& id = set.node(i).id();
+    const std::string_view id = set.node(i).id();
     const std::int32_t found = set.findNode(id);
     FUZZ_CHECK_MSG(found >= 0 && found <= i && set.node(found).id() == id,
                    "node " + intToText(i) + " of " + set.typeName() + " is not found by its id");
@@ -51,8 +51,8 @@ void checkSameShape(const CNetwork& a, const CNetwork& b, const std::string& wha
                    what + ": node set " + x.keyText() + " against " + y.keyText());
     for (std::int32_t i = 0; i < x.nodeCount(); ++i) {
       FUZZ_CHECK_MSG(x.node(i).id() == y.node(i).id() && x.node(i).title() == y.node(i).title(),
-                     what + ": node " + intToText(i) + " of " + x.keyText() + ", \"" + x.node(i).id() +
-                         "\" against \"" + y.node(i).id() + "\"");
+                     what + ": node " + intToText(i) + " of " + x.keyText() + ", \"" + std::string(x.node(i).id()) +
+                         "\" against \"" + std::string(y.node(i).id()) + "\"");
     }
   }
   FUZZ_CHECK_MSG(a.graphs.size() == b.graphs.size(), what + ": graph counts");

@@ -7,7 +7,7 @@ namespace {
 
 std::string idsOf(const CNodeSet& set) {
   std::string out;
-  for (const CNode& node : set.nodes()) out += node.id() + " ";
+  for (const CNode& node : set.nodes()) (out += node.id()) += " ";
   return out;
 }
 

@@ -96,10 +96,11 @@ std::int32_t CNodeSet::nextWithId(std::int32_t after, std::string_view id) const
   return -1;
 }
 
-void CNodeSet::setNodeId(std::int32_t index, std::string id) {
-  std::string& current = nodes_[static_cast<std::size_t>(index)].id_;
+void CNodeSet::setNodeId(std::int32_t index, std::string_view id) {
+  CCompactText& current = nodes_[static_cast<std::size_t>(index)].id_;
   if (current == id) return;
+  CCompactText fresh(id);  // first, so that a failure leaves the set as it was
   index_.remove(current, index, [&](std::int32_t after) { return nextWithId(after, current); });
-  current = std::move(id);
+  current = std::move(fresh);
   index_.add(current, index);
 }

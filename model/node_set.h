@@ -8,6 +8,7 @@
 
 #include "model/attribute.h"
 #include "model/attribute_measure.h"
+#include "model/compact_text.h"
 #include "model/large_array.h"
 #include "model/node_id_index.h"
 #include "model/node_set_key.h"
@@ -27,13 +28,13 @@ struct CNodeDetails {
 class CNode {
 public:
   CNode() = default;
-  explicit CNode(std::string id) : id_(std::move(id)) {}
+  explicit CNode(std::string_view id) : id_(id) {}
   CNode(const CNode& other);
   CNode& operator=(const CNode& other);
   CNode(CNode&&) noexcept = default;
   CNode& operator=(CNode&&) noexcept = default;
 
-  const std::string& id() const noexcept { return id_; }
+  std::string_view id() const noexcept { return id_.view(); }
 
   const std::string& title() const noexcept { return details().title; }
   const CAttributeList& properties() const noexcept { return details().properties; }
@@ -48,11 +49,11 @@ private:
   const CNodeDetails& details() const noexcept;
   CNodeDetails& editDetails();
 
-  std::string id_;
+  CCompactText id_;
   std::unique_ptr<CNodeDetails> details_;
 };
 
-static_assert(sizeof(CNode) == sizeof(std::string) + sizeof(void*), "a node is its id and one pointer");
+static_assert(sizeof(CNode) == sizeof(CCompactText) + sizeof(void*), "a node is its id and one pointer");
 
 // An ordered set of nodes of one node class. A node's index is its position:
 // its row in every graph whose rows are this set, its column in every graph
@@ -82,7 +83,7 @@ public:
   // Appends `count` blank nodes (empty ids).
   void growNodes(std::int32_t count);
   // The one way to change the id of a node in the set.
-  void setNodeId(std::int32_t index, std::string id);
+  void setNodeId(std::int32_t index, std::string_view id);
 
   std::int32_t nodeCount() const noexcept { return static_cast<std::int32_t>(nodes_.size()); }
   const CStableArray<CNode>& nodes() const noexcept { return nodes_; }

@@ -47,7 +47,7 @@ std::string edgesOf(const CGraph& graph) {
 
 std::string idsOf(const CNodeSet& set) {
   std::string out;
-  for (const CNode& node : set.nodes()) out += node.id() + (node.title().empty() ? "" : "(" + node.title() + ")") + " ";
+  for (const CNode& node : set.nodes()) (out += node.id()) += (node.title().empty() ? "" : "(" + node.title() + ")") + " ";
   return out;
 }
 
