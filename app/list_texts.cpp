@@ -1,5 +1,8 @@
 #include "app/list_texts.h"
 
+#include <algorithm>
+#include <cstring>
+
 CListTexts::CListTexts(std::initializer_list<std::string_view> texts) {
   for (const std::string_view text : texts) push_back(text);
 }
@@ -11,27 +14,45 @@ CListTexts::CListTexts(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) push_back(text);
 }
 
+CListTexts::CListTexts(const CListTexts& other) : bytes_(other.used_), used_(other.used_), ends_(other.ends_) {
+  if (used_ > 0) std::memcpy(bytes_.get(), other.bytes_.get(), used_);
+}
+
+CListTexts& CListTexts::operator=(const CListTexts& other) {
+  if (this != &other) *this = CListTexts(other);
+  return *this;
+}
+
 void CListTexts::reserve(std::size_t count, std::size_t bytes) {
   ends_.reserve(count);
-  bytes_.reserve(bytes);
-  adviseLargeArray(bytes_.data(), bytes_.capacity());
+  if (bytes > bytes_.size()) makeRoom(bytes - used_);
+}
+
+void CListTexts::makeRoom(std::size_t more) {
+  CLargeBlock larger(std::max(used_ + more, 2 * bytes_.size()));
+  if (used_ > 0) std::memcpy(larger.get(), bytes_.get(), used_);
+  bytes_ = std::move(larger);
 }
 
 void CListTexts::insert(std::size_t index, std::string_view text) {
   const std::size_t at = index == 0 ? 0 : ends_[index - 1];
-  bytes_.insert(at, text);
+  if (text.size() > bytes_.size() - used_) makeRoom(text.size());
   ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(index), at);
+  if (text.empty()) return;
+  std::memmove(bytes_.get() + at + text.size(), bytes_.get() + at, used_ - at);
+  std::memcpy(bytes_.get() + at, text.data(), text.size());
+  used_ += text.size();
   for (std::size_t i = index; i < ends_.size(); ++i) ends_[i] += text.size();
 }
 
 void CListTexts::clear() noexcept {
-  bytes_.clear();
+  used_ = 0;
   ends_.clear();
 }
 
 CListTexts CListTexts::reordered(const std::vector<std::size_t>& order) const {
   CListTexts result;
-  result.reserve(order.size(), bytes_.size());
+  result.reserve(order.size(), used_);
   for (const std::size_t index : order) result.push_back((*this)[index]);
   return result;
 }

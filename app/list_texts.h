@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/large_array.h"
+#include "model/short_copy.h"
 
 // The texts of a list, one after another in one buffer. A network's Nodes
 // list runs to millions of entries, refilled after every command: kept as
@@ -27,13 +28,21 @@ public:
   CListTexts() = default;
   CListTexts(std::initializer_list<std::string_view> texts);
   explicit CListTexts(const std::vector<std::string>& texts);
+  CListTexts(const CListTexts& other);
+  CListTexts& operator=(const CListTexts& other);
+  CListTexts(CListTexts&&) noexcept = default;
+  CListTexts& operator=(CListTexts&&) noexcept = default;
 
   // Room for `count` texts of `bytes` in all, so that filling moves nothing.
   void reserve(std::size_t count, std::size_t bytes);
   // Adds `piece` to the end of the text being written.
-  void append(std::string_view piece) { bytes_.append(piece); }
+  void append(std::string_view piece) {
+    if (piece.size() > bytes_.size() - used_) makeRoom(piece.size());
+    copyShortText(bytes_.get() + used_, piece);
+    used_ += piece.size();
+  }
   // Ends the text being written: it becomes the last entry.
-  void endText() { ends_.push_back(bytes_.size()); }
+  void endText() { ends_.push_back(used_); }
   void push_back(std::string_view text) {
     append(text);
     endText();
@@ -46,7 +55,7 @@ public:
   bool empty() const noexcept { return ends_.empty(); }
   std::string_view operator[](std::size_t index) const noexcept {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return {bytes_.data() + begin, ends_[index] - begin};
+    return {bytes_.get() + begin, ends_[index] - begin};
   }
   const_iterator begin() const noexcept;
   const_iterator end() const noexcept;
@@ -56,11 +65,19 @@ public:
   std::vector<std::string> strings() const;
 
   friend bool operator==(const CListTexts& a, const CListTexts& b) noexcept {
-    return a.ends_ == b.ends_ && a.bytes_ == b.bytes_;
+    return a.ends_ == b.ends_ && a.usedBytes() == b.usedBytes();
   }
 
 private:
-  std::string bytes_;
+  std::string_view usedBytes() const noexcept { return {bytes_.get(), used_}; }
+  // Room for `more` bytes after the used ones, at least doubling.
+  void makeRoom(std::size_t more);
+
+  // The texts one after another, used_ bytes of them; a buffer of its own
+  // rather than a std::string, so that the Nodes list's millions of pieces
+  // are copied in line.
+  CLargeBlock bytes_;
+  std::size_t used_ = 0;
   CLargeArray<std::size_t> ends_;  // where each text ends in bytes_; a text starts where the one before ends
 };
 

@@ -33,3 +33,28 @@ TEST(ListTexts, InsertAndReorderKeepEveryTextWhole) {
   texts.push_back("x");
   EXPECT_EQ(texts.strings(), Texts{"x"});
 }
+
+// Pieces of every length up to past two words, through many growths of the
+// buffer; a copy is a list of its own.
+TEST(ListTexts, GrowsAndCopiesWithoutLosingAText) {
+  CListTexts texts;
+  Texts expected;
+  for (std::size_t i = 0; i < 2000; ++i) {
+    const std::string head(i % 41, static_cast<char>('a' + i % 26));
+    const std::string tail = std::to_string(i);
+    texts.append(head);
+    texts.append(tail);
+    texts.endText();
+    expected.push_back(head + tail);
+  }
+  ASSERT_EQ(texts.strings(), expected);
+  CListTexts copy = texts;
+  copy.insert(1, std::string(100, 'z'));
+  copy.push_back("last");
+  EXPECT_EQ(texts.strings(), expected);
+  EXPECT_EQ(copy[1], std::string(100, 'z'));
+  EXPECT_EQ(copy[2], expected[1]);
+  EXPECT_EQ(copy.size(), expected.size() + 2);
+  copy = texts;
+  EXPECT_EQ(copy, texts);
+}
