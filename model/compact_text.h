@@ -14,7 +14,7 @@
 class CCompactText {
 public:
   CCompactText() noexcept = default;
-  explicit CCompactText(std::string_view text) { assign(text); }
+  explicit CCompactText(std::string_view text) { write(text); }
   CCompactText(const CCompactText& other) : CCompactText(other.view()) {}
   CCompactText(CCompactText&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = Bytes{}; }
   CCompactText& operator=(const CCompactText& other) {
@@ -33,20 +33,9 @@ public:
 
   // `text` may be a view of this text itself.
   void assign(std::string_view text) {
-    Bytes fresh{};
-    if (text.size() <= kInlineSize) {
-      copyShortText(fresh.data, text);
-      fresh.data[kTag] = static_cast<char>(text.size());
-    } else {
-      char* block = new char[text.size()];
-      std::memcpy(block, text.data(), text.size());
-      std::memcpy(fresh.data, &block, sizeof block);
-      const std::uint64_t size = text.size();
-      for (std::size_t i = 0; i < kSizeBytes; ++i) fresh.data[kSizeAt + i] = static_cast<char>(size >> (8 * i));
-      fresh.data[kTag] = static_cast<char>(kOnHeap);
-    }
-    release();
-    bytes_ = fresh;
+    char* const before = tag() == kOnHeap ? heapBlock() : nullptr;
+    write(text);
+    delete[] before;
   }
 
   std::string_view view() const noexcept {
@@ -72,6 +61,22 @@ private:
     alignas(8) char data[16];
   };
 
+  // Puts `text` in place of whatever the bytes held. They go straight to
+  // their place: put together elsewhere and copied in as one, they would
+  // stall the load that copies them (a node set makes a million in a row).
+  void write(std::string_view text) {
+    if (text.size() <= kInlineSize) {
+      copyShortText(bytes_.data, text);  // reads `text` before it writes over it
+      bytes_.data[kTag] = static_cast<char>(text.size());
+      return;
+    }
+    char* block = new char[text.size()];  // may fail: nothing has changed yet
+    std::memcpy(block, text.data(), text.size());
+    std::memcpy(bytes_.data, &block, sizeof block);
+    const std::uint64_t size = text.size();
+    for (std::size_t i = 0; i < kSizeBytes; ++i) bytes_.data[kSizeAt + i] = static_cast<char>(size >> (8 * i));
+    bytes_.data[kTag] = static_cast<char>(kOnHeap);
+  }
   char* heapBlock() const noexcept {
     char* block;
     std::memcpy(&block, bytes_.data, sizeof block);

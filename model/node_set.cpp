@@ -76,7 +76,7 @@ std::int32_t CNodeSet::findOrAppendNode(std::string_view id, const CNodeIdKey& k
   try {
     // The id is copied straight into the node: a temporary string's bytes,
     // moved on just after they were stored, cost a stall to load back.
-    nodes_.emplace_back().id_.assign(id);
+    nodes_.emplace_back(id);
   } catch (...) {
     if (nodes_.size() > static_cast<std::size_t>(next)) nodes_.pop_back();
     index_.remove(id, next, [](std::int32_t) { return -1; });
