@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "model/short_copy.h"
@@ -84,7 +83,9 @@ private:
   }
   std::size_t heapSize() const noexcept {
     std::uint64_t size = 0;
-    for (std::size_t i = 0; i < kSizeBytes; ++i) size |= std::uint64_t{static_cast<unsigned char>(bytes_.data[kSizeAt + i])} << (8 * i);
+    for (std::size_t i = 0; i < kSizeBytes; ++i) {
+      size |= std::uint64_t{static_cast<unsigned char>(bytes_.data[kSizeAt + i])} << (8 * i);
+    }
     return static_cast<std::size_t>(size);
   }
   unsigned char tag() const noexcept { return static_cast<unsigned char>(bytes_.data[kTag]); }

@@ -46,7 +46,8 @@ TEST(CompactText, TakesAPartOfItself) {
     CCompactText compact(text);
     compact.assign(compact.view().substr(1));
     EXPECT_EQ(compact.view(), text.substr(1));
-    compact = compact;
+    const CCompactText& itself = compact;
+    compact = itself;
     EXPECT_EQ(compact.view(), text.substr(1));
   }
 }
