@@ -8,10 +8,17 @@ namespace {
 
 constexpr unsigned kMaxDigitBits = 12;
 
+// Whether the keys are in order already, as the cells of a table grouped by
+// its first column are: one pass, which stops at the first key out of order.
+bool inOrder(const CLargeArray<std::uint64_t>& keys, unsigned lowestBit) noexcept {
+  return std::is_sorted(keys.begin(), keys.end(),
+                        [lowestBit](std::uint64_t a, std::uint64_t b) { return (a >> lowestBit) < (b >> lowestBit); });
+}
+
 }  // namespace
 
 void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit) {
-  if (keys.size() < 2 || significantBits == 0) return;
+  if (keys.size() < 2 || significantBits == 0 || inOrder(keys, lowestBit)) return;
   // Left uninitialised: the first pass writes every word.
   const CLargeBlock scratch(keys.size() * sizeof(std::uint64_t));
   radixSort(keys, significantBits, lowestBit, reinterpret_cast<std::uint64_t*>(scratch.get()));
@@ -19,7 +26,7 @@ void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsig
 
 void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch) {
   assert(lowestBit + significantBits <= 64);
-  if (keys.size() < 2 || significantBits == 0) return;
+  if (keys.size() < 2 || significantBits == 0 || inOrder(keys, lowestBit)) return;
   const unsigned passes = (significantBits + kMaxDigitBits - 1) / kMaxDigitBits;
   const unsigned digitBits = (significantBits + passes - 1) / passes;
   const std::size_t buckets = std::size_t{1} << digitBits;

@@ -26,3 +26,19 @@ TEST(RadixSort, EmptyAndSingleKeysStay) {
   radixSort(one, 3);
   EXPECT_EQ(one, CLargeArray<std::uint64_t>{5});
 }
+
+// Keys already in order by the sorted bits stay exactly as they are, bits
+// below included; one key out of order at the very end is still sorted in.
+TEST(RadixSort, KeysInOrderStayAsTheyAre) {
+  CLargeArray<std::uint64_t> keys;
+  for (std::uint64_t i = 0; i < 3000; ++i) keys.push_back((i / 3) << 8 | (255 - i % 256));
+  const CLargeArray<std::uint64_t> before = keys;
+  radixSort(keys, 12, 8);
+  EXPECT_EQ(keys, before);
+  keys.push_back(0x1FF);
+  CLargeArray<std::uint64_t> expected = keys;
+  std::stable_sort(expected.begin(), expected.end(), [](std::uint64_t a, std::uint64_t b) { return a >> 8 < b >> 8; });
+  radixSort(keys, 12, 8);
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(keys[6], 0x1FFu);
+}
