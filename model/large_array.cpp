@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <system_error>
 #include <thread>
 
 #if defined(__linux__)
@@ -65,7 +64,7 @@ void populateLargeArray(void* block, std::size_t bytes) noexcept {
   for (unsigned i = 0; i + 1 < threads && i + 1 < span.pages(); ++i) {
     try {
       helpers[i] = std::thread([&span, &next] { populatePages(span, next); });
-    } catch (const std::system_error&) {
+    } catch (...) {
       break;  // no thread to be had: fewer do it
     }
   }
