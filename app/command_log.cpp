@@ -125,7 +125,7 @@ CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {
 
 CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : path_(path), flush_(flush) {
   if (path_.empty()) return;
-  file_ = std::make_unique<CAtomicFile>(path_.string());
+  file_ = std::make_unique<CAtomicFile>(path_.string(), std::ios::binary, CAtomicFile::Replacement::Quick);
   open_ = file_->stream().good();
   if (open_) block_ = CLargeBlock(kBlockSize);
 }

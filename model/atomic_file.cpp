@@ -35,13 +35,9 @@ std::string createTemporaryBeside(const std::string& target) {
 // A replaced file of this size or more is freed in the background.
 constexpr off_t kLargeFile = off_t{8} << 20;
 
-// A second name beside `target` for the file it names, when that file is
-// large; empty otherwise or when no name could be made. Renaming over a
-// file with a second name drops only a name: the freeing waits until the
-// second name goes, off the caller's path.
-std::string largeTargetAside(const std::string& target) {
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) != 0 || existing.st_size < kLargeFile) return {};
+// A second name beside `target` for the file it names; empty when no name
+// could be made.
+std::string secondName(const std::string& target) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name = target + ".old" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     if (::link(target.c_str(), name.c_str()) == 0) return name;
@@ -52,8 +48,10 @@ std::string largeTargetAside(const std::string& target) {
 
 }  // namespace
 
-CAtomicFile::CAtomicFile(std::string targetPath, std::ios::openmode mode)
-    : targetPath_(std::move(targetPath)), temporaryPath_(createTemporaryBeside(targetPath_)) {
+CAtomicFile::CAtomicFile(std::string targetPath, std::ios::openmode mode, Replacement replacement)
+    : targetPath_(std::move(targetPath)),
+      temporaryPath_(createTemporaryBeside(targetPath_)),
+      replacement_(replacement) {
   if (!temporaryPath_.empty()) stream_.open(temporaryPath_, mode | std::ios::out | std::ios::trunc);
   if (!stream_.is_open()) stream_.setstate(std::ios::failbit);
 }
@@ -65,24 +63,41 @@ void CAtomicFile::commit() {
   stream_.flush();
   const bool written = stream_.good();
   stream_.close();
-  std::error_code error;
-  if (written && !stream_.fail() && !temporaryPath_.empty()) {
-    std::string aside = largeTargetAside(targetPath_);
-    std::filesystem::rename(temporaryPath_, targetPath_, error);
-    if (!aside.empty()) {
-      if (error) {
-        ::unlink(aside.c_str());  // the target keeps its first name
-      } else {
-        removeInBackground(std::move(aside));
-      }
-    }
-    if (!error) {
-      done_ = true;
-      return;
-    }
+  if (written && !stream_.fail() && !temporaryPath_.empty() && moveIntoPlace()) {
+    done_ = true;
+    return;
   }
   discard();
   throw nsp_exception("Could not write the file: " + targetPath_);
+}
+
+// The earlier file gets a second name first when it is large, so that
+// renaming over it drops only a name and the freeing waits until the second
+// name goes, off the caller's path; and for a quick replacement, whose
+// rename then finds the target's name free.
+bool CAtomicFile::moveIntoPlace() {
+  struct stat earlier {};
+  const bool hasEarlier = ::stat(targetPath_.c_str(), &earlier) == 0;
+  const bool large = hasEarlier && earlier.st_size >= kLargeFile;
+  const bool quick = hasEarlier && replacement_ == Replacement::Quick;
+  std::string aside = large || quick ? secondName(targetPath_) : std::string();
+  const bool nameFreed = quick && !aside.empty() && ::unlink(targetPath_.c_str()) == 0;
+  std::error_code error;
+  std::filesystem::rename(temporaryPath_, targetPath_, error);
+  if (error) {
+    if (nameFreed) {
+      ::rename(aside.c_str(), targetPath_.c_str());  // the earlier file takes its name back
+    } else if (!aside.empty()) {
+      ::unlink(aside.c_str());
+    }
+    return false;
+  }
+  if (large && !aside.empty()) {
+    removeInBackground(std::move(aside));
+  } else if (!aside.empty()) {
+    ::unlink(aside.c_str());
+  }
+  return true;
 }
 
 void CAtomicFile::discard() noexcept {

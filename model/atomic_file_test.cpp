@@ -17,34 +17,57 @@ std::size_t filesIn(const TempDir& dir) {
 
 }  // namespace
 
+constexpr CAtomicFile::Replacement kReplacements[] = {CAtomicFile::Replacement::CrashSafe,
+                                                      CAtomicFile::Replacement::Quick};
+
 TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
-  TempDir dir;
-  const std::string target = dir.file("out.txt");
-  writeFile(target, "earlier");
-  {
-    CAtomicFile file(target);
-    file.stream() << "new";
-    EXPECT_EQ(readFile(target), "earlier");
-    file.commit();
+  for (const CAtomicFile::Replacement replacement : kReplacements) {
+    TempDir dir;
+    const std::string target = dir.file("out.txt");
+    writeFile(target, "earlier");
+    {
+      CAtomicFile file(target, std::ios::binary, replacement);
+      file.stream() << "new";
+      EXPECT_EQ(readFile(target), "earlier");
+      file.commit();
+    }
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(filesIn(dir), 1u);
   }
-  EXPECT_EQ(readFile(target), "new");
-  EXPECT_EQ(filesIn(dir), 1u);
 }
 
 // A large earlier file is freed off the committing thread; once that is done
 // nothing of it is left beside the new one.
 TEST(AtomicFile, ReplacesALargeTargetAndRemovesTheEarlierFile) {
-  TempDir dir;
-  const std::string target = dir.file("out.txt");
-  writeFile(target, std::string(std::size_t{9} << 20, 'e'));
-  for (const std::string text : {"new", "newer"}) {
-    CAtomicFile file(target);
-    file.stream() << text;
-    file.commit();
-    EXPECT_EQ(readFile(target), text);
+  for (const CAtomicFile::Replacement replacement : kReplacements) {
+    TempDir dir;
+    const std::string target = dir.file("out.txt");
+    writeFile(target, std::string(std::size_t{9} << 20, 'e'));
+    for (const std::string text : {"new", "newer"}) {
+      CAtomicFile file(target, std::ios::binary, replacement);
+      file.stream() << text;
+      file.commit();
+      EXPECT_EQ(readFile(target), text);
+    }
+    finishBackgroundRemovals();
+    EXPECT_EQ(filesIn(dir), 1u);
   }
-  finishBackgroundRemovals();
-  EXPECT_EQ(filesIn(dir), 1u);
+}
+
+// A rename that fails (here: a folder holds the target's name) leaves what
+// held the name in place.
+TEST(AtomicFile, AFailedRenameLeavesTheEarlierTarget) {
+  for (const CAtomicFile::Replacement replacement : kReplacements) {
+    TempDir dir;
+    const std::string target = dir.file("out");
+    std::filesystem::create_directory(target);
+    writeFile(target + "/inside.txt", "kept");
+    CAtomicFile file(target, std::ios::binary, replacement);
+    file.stream() << "new";
+    EXPECT_NSP(file.commit(), "Could not write the file: " + target);
+    EXPECT_EQ(readFile(target + "/inside.txt"), "kept");
+    EXPECT_EQ(filesIn(dir), 1u);
+  }
 }
 
 TEST(AtomicFile, AnAbandonedWriteLeavesTheEarlierFile) {
