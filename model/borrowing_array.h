@@ -27,7 +27,7 @@ public:
     CBorrowingArray array;
     array.data_ = slice;
     array.capacity_ = static_cast<std::uint32_t>(capacity);
-    array.owned_ = false;
+    array.lent_ = true;
     return array;
   }
   // Delegates first, so that a copy failing half way destroys what it made.
@@ -35,11 +35,7 @@ public:
     reserve(other.size());
     for (const T& element : other) emplace_back(element);
   }
-  CBorrowingArray(CBorrowingArray&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)),
-        owned_(std::exchange(other.owned_, true)) {}
+  CBorrowingArray(CBorrowingArray&& other) noexcept { swap(other); }
   // Copy-and-swap: the earlier elements stay when a copy fails.
   CBorrowingArray& operator=(CBorrowingArray other) noexcept {
     swap(other);
@@ -51,7 +47,7 @@ public:
   std::size_t capacity() const noexcept { return capacity_; }
   bool empty() const noexcept { return size_ == 0; }
   // In a lent slice.
-  bool borrowed() const noexcept { return !owned_ && data_ != nullptr; }
+  bool borrowed() const noexcept { return lent_ && data_ != nullptr; }
   T* begin() noexcept { return data_; }
   T* end() noexcept { return data_ + size_; }
   const T* begin() const noexcept { return data_; }
@@ -112,26 +108,31 @@ public:
   // Destroys every element and lets go of the memory, the slice included.
   void clear() noexcept {
     std::destroy(data_, data_ + size_);
-    if (owned_ && data_ != nullptr) CLargeArrayAllocator<T>{}.deallocate(data_, capacity_);
+    if (!lent_ && data_ != nullptr) CLargeArrayAllocator<T>{}.deallocate(data_, capacity_);
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
-    owned_ = true;
+    lent_ = false;
   }
   void swap(CBorrowingArray& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-    std::swap(owned_, other.owned_);
+    // Bit-fields: no references to them for std::swap.
+    const std::uint32_t capacity = capacity_;
+    const std::uint32_t lent = lent_;
+    capacity_ = other.capacity_;
+    lent_ = other.lent_;
+    other.capacity_ = capacity;
+    other.lent_ = lent;
   }
 
 private:
   std::size_t grownCapacity() const noexcept {
-    return capacity_ == 0 ? 1 : std::min<std::size_t>(std::size_t{capacity_} * 2, UINT32_MAX);
+    return capacity_ == 0 ? 1 : std::min<std::size_t>(std::size_t{capacity_} * 2, kMaxCapacity);
   }
   // Moves the elements to memory of its own for `capacity` of them.
   void moveTo(std::size_t capacity) {
-    assert(capacity >= size_ && capacity <= UINT32_MAX);
+    assert(capacity >= size_ && capacity <= kMaxCapacity);
     T* moved = CLargeArrayAllocator<T>{}.allocate(capacity);
     std::uninitialized_move(data_, data_ + size_, moved);
     const std::uint32_t size = size_;
@@ -141,8 +142,14 @@ private:
     capacity_ = static_cast<std::uint32_t>(capacity);
   }
 
+  // Room and lending share a word: a graph's row, this and one pointer, is
+  // then 24 bytes, and a graph has a row for every node of its row set.
+  static constexpr std::size_t kMaxCapacity = (std::size_t{1} << 31) - 1;
+
   T* data_ = nullptr;
   std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
-  bool owned_ = true;  // false: data_ is a lent slice
+  std::uint32_t capacity_ : 31 = 0;
+  std::uint32_t lent_ : 1 = false;  // data_ is a slice of another's block
 };
+
+static_assert(sizeof(CBorrowingArray<int>) == 16, "a borrowing array is a pointer and two counts");
