@@ -52,7 +52,11 @@ CAtomicFile::CAtomicFile(std::string targetPath, std::ios::openmode mode, Replac
     : targetPath_(std::move(targetPath)),
       temporaryPath_(createTemporaryBeside(targetPath_)),
       replacement_(replacement) {
-  if (!temporaryPath_.empty()) stream_.open(temporaryPath_, mode | std::ios::out | std::ios::trunc);
+  // Opened as it is, empty, not truncated: ext4 takes a file truncated to
+  // nothing for one being replaced in place and writes it out when it is
+  // closed, which for a log of 300 MB keeps the closing thread waiting a
+  // tenth of a second.
+  if (!temporaryPath_.empty()) stream_.open(temporaryPath_, mode | std::ios::in | std::ios::out);
   if (!stream_.is_open()) stream_.setstate(std::ios::failbit);
 }
 
