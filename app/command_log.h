@@ -17,9 +17,10 @@
 // leaves the earlier log whole rather than cut short, and no temporary file
 // behind. The earlier log leaves its name just before the new one takes it:
 // renamed over it, a log of hundreds of megabytes would wait for the file
-// system to start writing it out (a tenth of a second on ten million rows). close() says so when the log could not be written; a log that is
-// only destroyed (its command failed, and that failure is the one to show)
-// is kept as well as it can be, silently.
+// system to start writing it out (a tenth of a second on ten million rows).
+// close() says so when the log could not be written; a log that is only
+// destroyed (its command failed, and that failure is the one to show) is
+// kept as well as it can be, silently.
 
 #include <filesystem>
 #include <initializer_list>

@@ -96,9 +96,10 @@ bool CAtomicFile::moveIntoPlace() {
     }
     return false;
   }
-  if (large && !aside.empty()) {
+  if (aside.empty()) return true;
+  if (large) {
     removeInBackground(std::move(aside));
-  } else if (!aside.empty()) {
+  } else {
     ::unlink(aside.c_str());
   }
   return true;

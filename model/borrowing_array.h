@@ -143,7 +143,8 @@ private:
   }
 
   // Room and lending share a word: a graph's row, this and one pointer, is
-  // then 24 bytes, and a graph has a row for every node of its row set.
+  // then 24 bytes, and a graph whose edges leave a million nodes keeps a
+  // million rows.
   static constexpr std::size_t kMaxCapacity = (std::size_t{1} << 31) - 1;
 
   T* data_ = nullptr;
