@@ -7,7 +7,7 @@
 //
 // Output: one row per comparison in results.tsv, the ratio being how many
 // times better Tabulink is, and a readable table on standard output and in
-// comparisons.md beside results.tsv.
+// comparisons.md beside results.tsv; every run's figures in runs.tsv.
 
 #include <unistd.h>
 
@@ -36,6 +36,20 @@ using namespace tabulink_bench;
 class CFigures {
 public:
   void add(const std::string& name, double value) { values_[name].push_back(value); }
+  // Every figure of every run, one line each (figure, run, value), so that a
+  // figure can be read against the others of its run: the ceiling taken
+  // right before each Add Graph says how fast the processor was just then.
+  void writeRuns(const std::string& path) const {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fprintf(file, "figure\trun\tvalue\n");
+    for (const auto& [name, values] : values_) {
+      for (std::size_t run = 0; run < values.size(); ++run) {
+        std::fprintf(file, "%s\t%zu\t%.6g\n", name.c_str(), run + 1, values[run]);
+      }
+    }
+    std::fclose(file);
+  }
   std::optional<double> median(const std::string& name) const {
     const auto found = values_.find(name);
     if (found == values_.end() || found->second.empty()) return std::nullopt;
@@ -164,6 +178,7 @@ public:
                        spec.goal.empty() ? "-" : met ? "yes" : "NO"});
     }
     printTable(table);
+    figures_.writeRuns(resultsFolder() + "/runs.tsv");
   }
 
 private:
