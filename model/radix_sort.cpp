@@ -15,18 +15,10 @@ bool inOrder(const CLargeArray<std::uint64_t>& keys, unsigned lowestBit) noexcep
                         [lowestBit](std::uint64_t a, std::uint64_t b) { return (a >> lowestBit) < (b >> lowestBit); });
 }
 
-}  // namespace
-
-void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit) {
-  if (keys.size() < 2 || significantBits == 0 || inOrder(keys, lowestBit)) return;
-  // Left uninitialised: the first pass writes every word.
-  const CLargeBlock scratch(keys.size() * sizeof(std::uint64_t));
-  radixSort(keys, significantBits, lowestBit, reinterpret_cast<std::uint64_t*>(scratch.get()));
-}
-
-void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch) {
+// The passes themselves, for keys not yet in order.
+void sortPasses(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit,
+                std::uint64_t* scratch) {
   assert(lowestBit + significantBits <= 64);
-  if (keys.size() < 2 || significantBits == 0 || inOrder(keys, lowestBit)) return;
   const unsigned passes = (significantBits + kMaxDigitBits - 1) / kMaxDigitBits;
   const unsigned digitBits = (significantBits + passes - 1) / passes;
   const std::size_t buckets = std::size_t{1} << digitBits;
@@ -43,4 +35,18 @@ void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsig
     std::swap(from, to);
   }
   if (from != keys.data()) std::copy(from, from + count, keys.data());
+}
+
+}  // namespace
+
+void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit) {
+  if (keys.size() < 2 || significantBits == 0 || inOrder(keys, lowestBit)) return;
+  // Left uninitialised: the first pass writes every word.
+  const CLargeBlock scratch(keys.size() * sizeof(std::uint64_t));
+  sortPasses(keys, significantBits, lowestBit, reinterpret_cast<std::uint64_t*>(scratch.get()));
+}
+
+void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch) {
+  if (keys.size() < 2 || significantBits == 0 || inOrder(keys, lowestBit)) return;
+  sortPasses(keys, significantBits, lowestBit, scratch);
 }
