@@ -12,7 +12,7 @@
 #include "app/dialog_resources.h"
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 #include "table/tokenizer.h"
 
 namespace {

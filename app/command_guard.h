@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 
 // Runs `work`; nothing when it succeeds, else its failure. A standard-library
 // exception becomes an nsp_exception with a clear message.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/user_state_folder.h"
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace {
 

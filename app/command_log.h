@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/large_array.h"
-#include "model/short_copy.h"
+#include "base/large_array.h"
+#include "base/short_copy.h"
 
 class CAtomicFile;
 

@@ -1,6 +1,6 @@
 #include "app/command_log.h"
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 using namespace tabulink_testing;
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

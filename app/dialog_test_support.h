@@ -13,7 +13,7 @@
 #include "app/dialog_resources.h"
 #include "app/headless_toolkit.h"
 #include "app/tabulink_dlg.h"
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace tabulink_testing {
 

@@ -6,7 +6,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/list_text_order.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/dialog_resources.h"
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/test_support.h"
-#include "model/text.h"
+#include "base/test_support.h"
+#include "base/text.h"
 
 TEST(ListTextOrder, FoldsAToZThenComparesBytes) {
   struct Case {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/large_array.h"
-#include "model/short_copy.h"
+#include "base/large_array.h"
+#include "base/short_copy.h"
 
 // The texts of a list, one after another in one buffer. A network's Nodes
 // list runs to millions of entries, refilled after every command: kept as

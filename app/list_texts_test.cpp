@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 using Texts = std::vector<std::string>;
 

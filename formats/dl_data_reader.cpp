@@ -9,8 +9,8 @@
 
 #include "formats/dl_label_index.h"
 #include "formats/dl_reader.h"
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 namespace {

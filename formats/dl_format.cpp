@@ -1,7 +1,7 @@
 #include "formats/dl_format.h"
 
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 
 std::string formatName(DlFormat format) {
   const auto value = static_cast<std::uint32_t>(format);

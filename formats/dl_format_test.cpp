@@ -1,6 +1,6 @@
 #include "formats/dl_format.h"
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(DlFormat, NamesFollowTheFormatValues) {
   const char* const names[] = {"FULLMATRIX", "BLOCKMATRIX", "LOWERHALF", "UPPERHALF",

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "formats/dl_reader.h"
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 namespace {

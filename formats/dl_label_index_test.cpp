@@ -1,7 +1,7 @@
 #include "formats/dl_label_index.h"
 
-#include "model/test_support.h"
-#include "model/text.h"
+#include "base/test_support.h"
+#include "base/text.h"
 
 TEST(DlLabelIndex, LabelsStandForTheirLastPosition) {
   std::vector<std::string> labels = {"a", "b", "a", "", "B"};

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "formats/dl_reader.h"
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 #include "table/tokenizer.h"
 
 namespace {

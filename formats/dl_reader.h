@@ -9,7 +9,7 @@
 
 #include "formats/dl_format.h"
 #include "model/graph.h"
-#include "model/text.h"
+#include "base/text.h"
 
 class CTokenizer;
 

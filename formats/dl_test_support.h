@@ -8,8 +8,8 @@
 
 #include "formats/dl_parser.h"
 #include "model/graph_test_support.h"
-#include "model/test_support.h"
-#include "model/text.h"
+#include "base/test_support.h"
+#include "base/text.h"
 
 namespace dl_testing {
 

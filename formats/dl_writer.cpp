@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "formats/dl_parser.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "formats/graph_summary.h"
 #include "formats/matrix_parser.h"
 #include "formats/ucinet_parser.h"
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 #include "model/graph.h"
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 #include "table/tokenizer.h"
 
 namespace {

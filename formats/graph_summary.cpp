@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/graph.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <ostream>
 
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 namespace {

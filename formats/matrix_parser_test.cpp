@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "model/graph_test_support.h"
-#include "model/test_support.h"
-#include "model/text.h"
+#include "base/test_support.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 using tabulink_testing::peerPath;

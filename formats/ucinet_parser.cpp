@@ -8,9 +8,9 @@
 #include <span>
 
 #include "formats/graph_file_names.h"
-#include "model/atomic_file.h"
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/atomic_file.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "model/graph_test_support.h"
-#include "model/test_support.h"
-#include "model/text.h"
+#include "base/test_support.h"
+#include "base/text.h"
 
 using tabulink_testing::peerPath;
 using tabulink_testing::readFile;

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/graph_check.h"
 #include "fuzz/scratch_folder.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "app/dialog_test_support.h"
 #include "model/graph.h"
-#include "model/test_support.h"
+#include "base/test_support.h"
 #include "table/key_creation.h"
 
 using tabulink_testing::CStateHome;

@@ -10,7 +10,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 
 [[noreturn]] void fuzzFailure(const char* what, const char* file, int line, const std::string& detail = {});
 

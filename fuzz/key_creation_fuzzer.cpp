@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "table/key_creation.h"
 #include "table/tokenizer.h"
 

@@ -2,7 +2,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/graph_check.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

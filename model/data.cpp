@@ -1,6 +1,6 @@
 #include "model/data.h"
 
-#include "model/text.h"
+#include "base/text.h"
 
 std::string CData::valueText(int index) const {
   if (index < 0 || index >= valueCount()) return {};

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 using Edge = CAttributeEdge<float>;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/text.h"
+#include "base/text.h"
 
 std::string CNodeSetKey::keyText() const { return name.empty() ? type : type + " : " + name; }
 

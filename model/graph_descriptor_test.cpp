@@ -1,6 +1,6 @@
 #include "model/graph_descriptor.h"
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(NodeSetKey, TextAndTypeComparisons) {
   EXPECT_EQ(CNodeSetKey("agent").keyText(), "agent");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/graph.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace tabulink_testing {
 

@@ -1,7 +1,7 @@
 #include "model/network.h"
 
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 
 namespace {
 

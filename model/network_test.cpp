@@ -1,7 +1,7 @@
 #include "model/network.h"
 
 #include "model/node_set_choices.h"
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/large_array.h"
+#include "base/large_array.h"
 #include "model/node_id_key.h"
 
 // Maps node ids to the lowest index of a node with that id, for one node set.

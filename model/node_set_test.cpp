@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(NodeSet, FindNodeIsExactAndFirstMatch) {
   CNodeSet set(CNodeSetKey("agent"));

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/borrowing_array.h"
-#include "model/large_array.h"
-#include "model/radix_sort.h"
+#include "base/borrowing_array.h"
+#include "base/large_array.h"
+#include "base/radix_sort.h"
 
 // A sparse matrix: rows of entries (column, edge) in strictly ascending column
 // order, plus a column count that the matrix itself does not enforce.

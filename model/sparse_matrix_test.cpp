@@ -5,7 +5,7 @@
 
 #include "model/attribute_edge.h"
 #include "model/graph.h"
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "model/attribute.h"
 #include "model/attribute_measure.h"
 #include "model/data.h"
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

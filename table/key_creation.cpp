@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "model/atomic_file.h"
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/atomic_file.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 namespace {

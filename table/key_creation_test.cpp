@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;

@@ -1,6 +1,6 @@
 #include "table/table.h"
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 #include "table/tokenizer.h"
 
 using tabulink_testing::TempDir;

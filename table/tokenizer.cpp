@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/byte_scan.h"
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/byte_scan.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 
 namespace {
 

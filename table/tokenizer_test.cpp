@@ -3,7 +3,7 @@
 #include <random>
 #include <sstream>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 using namespace std::literals;
 

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <type_traits>
 
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 
 namespace {
 

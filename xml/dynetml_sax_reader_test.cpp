@@ -3,8 +3,8 @@
 #include <random>
 #include <sstream>
 
-#include "model/test_support.h"
-#include "model/text.h"
+#include "base/test_support.h"
+#include "base/text.h"
 #include "xml/dynetml_writer.h"
 
 using tabulink_testing::readFile;

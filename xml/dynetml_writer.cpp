@@ -8,10 +8,10 @@
 #include <streambuf>
 #include <vector>
 
-#include "model/atomic_file.h"
-#include "model/nsp_exception.h"
-#include "model/short_copy.h"
-#include "model/text.h"
+#include "base/atomic_file.h"
+#include "base/nsp_exception.h"
+#include "base/short_copy.h"
+#include "base/text.h"
 
 namespace {
 

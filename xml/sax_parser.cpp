@@ -12,9 +12,9 @@
 #include <streambuf>
 #include <vector>
 
-#include "model/byte_scan.h"
-#include "model/nsp_exception.h"
-#include "model/text.h"
+#include "base/byte_scan.h"
+#include "base/nsp_exception.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 namespace {

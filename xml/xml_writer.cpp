@@ -3,7 +3,7 @@
 #include <array>
 #include <iostream>
 
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 
 namespace {
 

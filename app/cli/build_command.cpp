@@ -7,7 +7,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/dialog_driver.h"
 #include "app/cli/usage_error.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

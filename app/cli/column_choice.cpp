@@ -5,7 +5,7 @@
 
 #include "app/cli/usage_error.h"
 #include "model/node_set_choices.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "table/table.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(ConsoleToolkit, BoxesGoToTheErrorStreamWithTheirCaption) {
   std::ostringstream err;

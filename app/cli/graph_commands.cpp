@@ -10,7 +10,7 @@
 #include "app/cli/usage_error.h"
 #include "formats/graph_file_names.h"
 #include "model/network.h"
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
 

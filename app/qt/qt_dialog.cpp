@@ -29,7 +29,7 @@
 #include "app/qt/pass_progress.h"
 #include "app/qt/qt_prompts.h"
 #include "app/qt/tabulink_icon.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

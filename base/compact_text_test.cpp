@@ -1,9 +1,9 @@
-#include "model/compact_text.h"
+#include "base/compact_text.h"
 
 #include <string>
 #include <utility>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

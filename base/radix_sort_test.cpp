@@ -1,9 +1,9 @@
-#include "model/radix_sort.h"
+#include "base/radix_sort.h"
 
 #include <algorithm>
 #include <random>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(RadixSort, SortsLikeStdSortForEveryWidth) {
   std::mt19937_64 random(3);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 
 // Expects `statement` to raise nsp_exception whose what() is exactly `expected`.
 #define EXPECT_NSP(statement, expected)                                          \

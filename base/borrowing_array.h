@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "model/large_array.h"
+#include "base/large_array.h"
 
 // An array that grows like a vector and may start out in memory it does not
 // own: a slice of a block that many arrays share. A graph's rows, filled in

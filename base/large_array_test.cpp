@@ -1,6 +1,6 @@
-#include "model/large_array.h"
+#include "base/large_array.h"
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 // Populating a block that is already partly written, from an offset that is
 // not on a huge page, changes no byte of it.

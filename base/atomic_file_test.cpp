@@ -1,9 +1,9 @@
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <filesystem>
 
-#include "model/background_removal.h"
-#include "model/test_support.h"
+#include "base/background_removal.h"
+#include "base/test_support.h"
 
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;

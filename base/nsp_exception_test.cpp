@@ -1,8 +1,8 @@
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 
 #include <sstream>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(NspException, ReplacedMessagesBecomeAnIndentedReport) {
   nsp_exception failure("A");

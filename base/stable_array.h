@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/large_array.h"
+#include "base/large_array.h"
 
 // An array that grows by whole chunks and never moves what it holds. Chunk c
 // holds kFirstChunk << c elements, so the chunks after n appends add up to

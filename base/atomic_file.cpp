@@ -1,4 +1,4 @@
-#include "model/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "model/background_removal.h"
-#include "model/nsp_exception.h"
+#include "base/background_removal.h"
+#include "base/nsp_exception.h"
 
 namespace {
 

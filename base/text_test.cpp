@@ -1,4 +1,4 @@
-#include "model/text.h"
+#include "base/text.h"
 
 #include <clocale>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 TEST(Text, CaseInsensitiveEqualityFoldsOnlyAToZ) {
   EXPECT_TRUE(equalsNoCase("Agent", "agent"));

@@ -1,4 +1,4 @@
-#include "model/background_removal.h"
+#include "base/background_removal.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "model/borrowing_array.h"
+#include "base/borrowing_array.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "model/short_copy.h"
+#include "base/short_copy.h"
 
 // A text in sixteen bytes, half a std::string: up to fifteen bytes inside,
 // longer texts in a heap block of their own. A node set keeps one per node,

@@ -1,10 +1,10 @@
-#include "model/stable_array.h"
+#include "base/stable_array.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "model/test_support.h"
+#include "base/test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/large_array.h"
+#include "base/large_array.h"
 
 // Sorts `keys` ascending by their bits from `lowestBit` up, when no key has a
 // bit set at lowestBit + significantBits or above; keys equal in those bits

@@ -1,4 +1,4 @@
-#include "model/nsp_exception.h"
+#include "base/nsp_exception.h"
 
 #include <ostream>
 

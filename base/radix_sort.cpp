@@ -1,4 +1,4 @@
-#include "model/radix_sort.h"
+#include "base/radix_sort.h"
 
 #include <algorithm>
 #include <cassert>

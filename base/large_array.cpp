@@ -1,4 +1,4 @@
-#include "model/large_array.h"
+#include "base/large_array.h"
 
 #include <algorithm>
 #include <atomic>
