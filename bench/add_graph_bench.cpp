@@ -1,8 +1,7 @@
 // Add Graph through the headless toolkit, logs included, over a table of a
 // million rows between 100,000 names; against the row pass alone (the same
-// file read and split into the two cells, nothing built). Also the log's
-// block writing against a write and flush per line, for the log such a run
-// writes (about 1.2 million lines).
+// file read and split into the two cells, nothing built). Also the log such a
+// run writes (about 1.1 million lines), in the blocks the commands use.
 
 #include <benchmark/benchmark.h>
 
@@ -94,8 +93,8 @@ void BM_AddGraph(benchmark::State& state) {
 BENCHMARK(BM_AddGraph)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 // The log of one such Add Graph: a line per created node and per edge.
-void writeLog(LogFlush flush) {
-  CCommandLog log(tabulink_bench::dataDir() + "/log_bench.txt", flush);
+void writeLog() {
+  CCommandLog log(tabulink_bench::dataDir() + "/log_bench.txt");
   log.line("graph id: ", "agent x agent : agent x agent");
   for (int i = 0; i < kRows + static_cast<int>(kNames); ++i) {
     if (i % 10 == 0) {
@@ -107,14 +106,9 @@ void writeLog(LogFlush flush) {
 }
 
 void BM_LogInBlocks(benchmark::State& state) {
-  for (auto _ : state) writeLog(LogFlush::Blocks);
+  for (auto _ : state) writeLog();
 }
 BENCHMARK(BM_LogInBlocks)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
-
-void BM_LogFlushedPerLine(benchmark::State& state) {
-  for (auto _ : state) writeLog(LogFlush::EveryLine);
-}
-BENCHMARK(BM_LogFlushedPerLine)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 double seconds(const std::string& name) { return tabulink_bench::secondsPerIteration(name); }
 
@@ -126,11 +120,9 @@ const bool registered = tabulink_bench::onSummary([] {
                            kRows / addGraph, "rows/s", kRows / pass, pass / addGraph);
   }
   const double blocks = seconds("BM_LogInBlocks");
-  const double perLine = seconds("BM_LogFlushedPerLine");
-  if (blocks > 0 && perLine > 0) {
+  if (blocks > 0) {
     const double lines = kRows + kNames + 1.0;
-    tabulink_bench::addRow("command log: written in blocks (reference: a flush per line)", lines / blocks,
-                           "lines/s", lines / perLine, perLine / blocks);
+    tabulink_bench::addRow("command log: written in blocks", lines / blocks, "lines/s", 0, 0);
   }
 });
 
