@@ -33,7 +33,7 @@ std::size_t filesIn(const TempDir& dir) {
 CGraph sampleGraph() {
   CGraph graph;
   graph.descriptor = CGraphDescriptor("agent", "task", "g1");
-  graph.properties.emplace_back("colour", CData("red"));
+  graph.properties.push_back(CAttribute("colour", CData("red")));
   graph.resize(2, 3);
   graph.setEdge(0, 1, CAttributeEdge<float>(1.5f));
   graph.setEdge(1, 2, CAttributeEdge<float>(-2.0f));
@@ -204,11 +204,12 @@ TEST(GraphFiles, PrintsTheSummaryBeforeTheMatrix) {
 TEST(GraphFiles, PrintsPropertiesAndMeasures) {
   CGraph graph;
   graph.descriptor = CGraphDescriptor(CNodeSetKey("agent", "people"), CNodeSetKey("agent"), "");
-  graph.properties.emplace_back("a", CData("red"));
-  graph.properties.emplace_back("b", CData(1.0));
-  graph.properties.emplace_back("weight", CData(2.5));
-  graph.properties.back().category = "size";
-  graph.properties.emplace_back("empty");
+  graph.properties.push_back(CAttribute("a", CData("red")));
+  graph.properties.push_back(CAttribute("b", CData(1.0)));
+  CAttribute weight("weight", CData(2.5));
+  weight.category = "size";
+  graph.properties.push_back(weight);
+  graph.properties.push_back(CAttribute("empty"));
   graph.measures.emplace_back("degree", CDescriptorSet{CGraphDescriptor("agent", "agent", "g1")}, CData(0.5));
   graph.measures.emplace_back(
       "density", CDescriptorSet{CGraphDescriptor("agent", "task", ""), CGraphDescriptor("agent", "agent", "")},

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/data.h"
@@ -21,7 +23,7 @@ public:
   CData data;
 };
 
-using CAttributeList = std::vector<CAttribute>;
+class CAttributeList;
 
 // Keeps `list` sorted by name (bytes, unsigned; the category takes no part)
 // and free of exact repetitions: a property whose name and value equal one
@@ -29,3 +31,45 @@ using CAttributeList = std::vector<CAttribute>;
 // it goes after every property of the same name.
 std::size_t addProperty(CAttributeList& list, CAttribute property);
 std::size_t addProperty(CAttributeList& list, std::string name, CData data);
+
+// The properties of a node, a graph or the network, read as a vector and
+// changed through addProperty. A list past a few dozen properties keeps an
+// index of its names and values beside it, so that finding an equal one
+// does not look at every value of the name: a node given a value per table
+// row costs linear time, not quadratic.
+class CAttributeList {
+public:
+  using const_iterator = std::vector<CAttribute>::const_iterator;
+
+  CAttributeList() noexcept;
+  CAttributeList(const CAttributeList& other);
+  CAttributeList(CAttributeList&& other) noexcept;
+  CAttributeList& operator=(const CAttributeList& other);
+  CAttributeList& operator=(CAttributeList&& other) noexcept;
+  ~CAttributeList();
+
+  const_iterator begin() const noexcept { return items_.begin(); }
+  const_iterator end() const noexcept { return items_.end(); }
+  std::size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+  const CAttribute& operator[](std::size_t i) const noexcept { return items_[i]; }
+  const CAttribute& front() const noexcept { return items_.front(); }
+  const CAttribute& back() const noexcept { return items_.back(); }
+
+  // Appends as given, neither in order nor checked for an equal one: for a
+  // list put together in its final order elsewhere.
+  void push_back(CAttribute property);
+  template <typename... Args>
+  void emplace_back(Args&&... args) {
+    push_back(CAttribute(std::forward<Args>(args)...));
+  }
+  void clear() noexcept;
+  void swap(CAttributeList& other) noexcept;
+
+private:
+  friend std::size_t addProperty(CAttributeList& list, CAttribute property);
+  class CIndex;
+
+  std::vector<CAttribute> items_;
+  std::unique_ptr<CIndex> index_;  // null below a few dozen properties, and after push_back
+};

@@ -218,8 +218,9 @@ private:
     if (at >= rows_.size()) keepRows(at + 1);
     return rows_[at];
   }
-  // Keeps the first `count` rows (at most rowCount()), growing the kept rows
-  // by at least half again and never past rowCount().
+  // Keeps the first `count` rows (at most rowCount()), growing the room for
+  // kept rows by at least half again: a reader that adds its rows one at a
+  // time, setting each as it goes, then moves them a bounded number of times.
   void keepRows(std::size_t count);
 
   // The blocks lent to rows; before the rows, so that they outlive them.
@@ -407,8 +408,11 @@ void SparseMatrixT<E>::resize(std::int32_t rowCount, std::int32_t columnCount) {
 template <typename E>
 void SparseMatrixT<E>::keepRows(std::size_t count) {
   assert(count <= static_cast<std::size_t>(rowCount_));
+  // Room first for exactly what is asked (one Add Graph sizes its rows once);
+  // after that geometric, past rowCount() if need be, since rows may be
+  // added one by one just before they are kept.
   if (count > rows_.capacity()) {
-    rows_.reserve(std::min(static_cast<std::size_t>(rowCount_), std::max(count, rows_.capacity() + rows_.capacity() / 2)));
+    rows_.reserve(rows_.empty() ? count : std::max(count, rows_.capacity() + rows_.capacity() / 2));
   }
   rows_.resize(count);
 }

@@ -1,5 +1,6 @@
 #include "xml/sax_element.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/text.h"
@@ -18,10 +19,16 @@ bool nameLess(std::string_view a, std::string_view b) noexcept {
 }  // namespace
 
 const std::string* CSaxAttributes::find(std::string_view name) const noexcept {
-  for (const Entry& entry : *this) {
-    if (sameBytes(entry.name, name)) return &entry.value;
+  if (unsettled_) {
+    // The latest value of the name is the one that counts.
+    for (std::size_t i = count_; i > 0; --i) {
+      if (sameBytes(entries_[i - 1].name, name)) return &entries_[i - 1].value;
+    }
+    return nullptr;
   }
-  return nullptr;
+  const Entry* at = std::lower_bound(begin(), end(), name,
+                                     [](const Entry& entry, std::string_view n) { return nameLess(entry.name, n); });
+  return at != end() && sameBytes(at->name, name) ? &at->value : nullptr;
 }
 
 void CSaxAttributes::set(std::string_view name, std::string_view value) {
@@ -35,28 +42,32 @@ void CSaxAttributes::set(std::string_view name, std::string_view value) {
     return;
   }
   asLastTag_ = false;
-  // Tags usually list their attributes in order: a name after the last one is new.
-  if (count_ == 0 || nameLess(entries_[count_ - 1].name, name)) {
-    if (count_ == entries_.size()) entries_.emplace_back();
-    if (!sameBytes(entries_[count_].name, name)) entries_[count_].name.assign(name);
-    if (!sameBytes(entries_[count_].value, value)) entries_[count_].value.assign(value);
-    ++count_;
-    return;
-  }
+  // Tags usually list their attributes in order: a name after the last one is
+  // new. Any other waits for settle().
+  if (count_ > 0 && !unsettled_ && !nameLess(entries_[count_ - 1].name, name)) unsettled_ = true;
+  if (count_ == entries_.size()) entries_.emplace_back();
+  if (!sameBytes(entries_[count_].name, name)) entries_[count_].name.assign(name);
+  if (!sameBytes(entries_[count_].value, value)) entries_[count_].value.assign(value);
+  ++count_;
+}
+
+void CSaxAttributes::settle() noexcept {
+  if (!unsettled_) return;
+  unsettled_ = false;
+  const auto first = entries_.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(count_);
+  // Stable, so that of one name the value set last ends last.
+  std::stable_sort(first, last, [](const Entry& a, const Entry& b) { return nameLess(a.name, b.name); });
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < count_; ++i) {
-    if (sameBytes(entries_[i].name, name)) {
-      entries_[i].value.assign(value);
-      return;
+    if (kept > 0 && sameBytes(entries_[kept - 1].name, entries_[i].name)) {
+      std::swap(entries_[kept - 1], entries_[i]);  // the later value wins
+    } else {
+      if (kept != i) std::swap(entries_[kept], entries_[i]);
+      ++kept;
     }
   }
-  if (count_ == entries_.size()) entries_.emplace_back();
-  entries_[count_].name.assign(name);
-  entries_[count_].value.assign(value);
-  // A tag has a handful of attributes: an insertion step keeps them ordered.
-  for (std::size_t i = count_; i > 0 && nameLess(entries_[i].name, entries_[i - 1].name); --i) {
-    std::swap(entries_[i], entries_[i - 1]);
-  }
-  ++count_;
+  count_ = kept;
 }
 
 bool CSaxElement::getAttribute(std::string_view attributeName, std::string& value) const {

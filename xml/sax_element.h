@@ -24,18 +24,27 @@ public:
   // The value stored under exactly `name`, or null.
   const std::string* find(std::string_view name) const noexcept;
   // Stores `value` under `name`; a later value of a name replaces the earlier.
+  // A name out of order waits, with every name after it, for settle(), which
+  // the tag's reader calls once the tag is read: the list is in order, and
+  // each name in it once, only after that.
   void set(std::string_view name, std::string_view value);
+  // Puts the names set out of order in their places, a later value of a name
+  // in place of the earlier: one sort of the tag's attributes, where keeping
+  // them in order name by name would cost a pass over them per name.
+  void settle() noexcept;
   void clear() noexcept {
     lastCount_ = count_;
     count_ = 0;
     asLastTag_ = true;
+    unsettled_ = false;
   }
 
 private:
-  std::vector<Entry> entries_;  // the first count_ are in use, in order
+  std::vector<Entry> entries_;  // the first count_ are in use, in order once settled
   std::size_t count_ = 0;
   std::size_t lastCount_ = 0;  // how many the tag before held
   bool asLastTag_ = true;      // this tag's names so far are that tag's, slot for slot
+  bool unsettled_ = false;     // a name came out of order since the last settle()
 };
 
 // A start tag as the XML parser reports it: the name as written, letter case

@@ -389,9 +389,15 @@ void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
   element.name.assign(decoded(name, nameScratch));
   std::string_view attribute;
   std::string_view value;
-  while (splitter.next(attribute)) {
-    const std::string_view attributeName = decoded(attribute, nameScratch);
-    if (!splitter.next(value)) value = std::string_view();
-    element.attributes.set(attributeName, decoded(value, valueScratch));
+  try {
+    while (splitter.next(attribute)) {
+      const std::string_view attributeName = decoded(attribute, nameScratch);
+      if (!splitter.next(value)) value = std::string_view();
+      element.attributes.set(attributeName, decoded(value, valueScratch));
+    }
+  } catch (...) {
+    element.attributes.settle();  // the message shows the attributes read so far, in order
+    throw;
   }
+  element.attributes.settle();
 }

@@ -184,6 +184,7 @@ TEST(SaxParser, TagsSplitAsTheTokenizerSplitsThem) {
           const auto value = tokenizer.nextTokenAcrossLines();
           element.attributes.set(attributeName, value ? *value : std::string_view());
         }
+        element.attributes.settle();
         expected = element.printTag();
       } else {
         expected = "no token";
