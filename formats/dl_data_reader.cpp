@@ -162,6 +162,17 @@ void CDlReader::checkDimensions() const {
   }
 }
 
+void CDlReader::hold(std::int64_t bytes, const CGraph& graph) {
+  const auto fileBytes = static_cast<std::int64_t>(std::min<std::uint64_t>(tokenizer_.bytesConsumed(), kMemoryBudget));
+  const std::int64_t allowed = std::max(kMemoryBudget, kBytesPerFileByte * fileBytes);
+  if (bytes > allowed - held_) {
+    throw nsp_exception("The DL file sets up more than its size allows: graph " + graph.descriptor.fullText() +
+                        " would take the graphs past " + intToText(allowed) + " bytes at byte " +
+                        intToText(static_cast<std::int64_t>(tokenizer_.bytesConsumed())) + " of the file.");
+  }
+  held_ += bytes;
+}
+
 CGraph& CDlReader::setUpGraph(std::int32_t matrix) {
   CGraph& graph = graphs_.emplace_back();
   graph.resize(header_.rowCount, header_.columnCount);
@@ -173,6 +184,11 @@ CGraph& CDlReader::setUpGraph(std::int32_t matrix) {
   if (descriptor.target.type.empty()) descriptor.target.type = defaultDescriptor_.target.type;
   if (descriptor.id.empty()) descriptor.id = defaultDescriptor_.id;
   graph.descriptor = std::move(descriptor);
+  // The graph twice (the list of graphs grows by doubling), its texts and
+  // its rows.
+  hold(2 * static_cast<std::int64_t>(sizeof(CGraph)) + static_cast<std::int64_t>(graph.descriptor.fullText().size()) +
+           std::int64_t{header_.rowCount} * static_cast<std::int64_t>(sizeof(CRow)),
+       graph);
   return graph;
 }
 
@@ -326,6 +342,7 @@ void CDlReader::readBlockStatement(CGraph& graph) {
   if (rowsFilled > 0 && goodColumns > kMaxCells / rowsFilled) {
     throw nsp_exception("Block statement sets too many cells for graph " + graph.descriptor.fullText() + ".");
   }
+  hold(rowsFilled * goodColumns * static_cast<std::int64_t>(sizeof(CEntry)), graph);
   rows.forEach([&](std::int64_t r) { columns.forEach([&](std::int64_t c) { setCell(graph, r - 1, c - 1, value); }); });
 }
 
@@ -336,6 +353,9 @@ void CDlReader::readDiagonalStatement(CGraph& graph) {
   if (value == 0) return;
   std::int64_t row = offset >= 0 ? 0 : -offset;
   std::int64_t column = offset >= 0 ? offset : 0;
+  const std::int64_t cells = std::max<std::int64_t>(
+      0, std::min(std::int64_t{header_.rowCount} - row, std::int64_t{header_.columnCount} - column));
+  hold(cells * static_cast<std::int64_t>(sizeof(CEntry)), graph);
   for (; row < header_.rowCount && column < header_.columnCount; ++row, ++column) setCell(graph, row, column, value);
 }
 

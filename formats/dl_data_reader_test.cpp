@@ -284,3 +284,31 @@ TEST(DlDataReader, DimensionsAreCheckedBeforeAnyMatrixIsSized) {
   EXPECT_TRUE(CDlTextParse("dl n=2 nm=-1 data: 1 2 3 4").graphs().empty());
   EXPECT_TRUE(CDlTextParse("dl n=2 nm=0 format=el1 data: 1 2").graphs().empty());
 }
+
+// A statement of a few bytes may set millions of cells and a matrix of one
+// value set up a graph: what a whole file sets up is bounded by its size
+// once it passes the budget, however it is spread over statements or
+// matrices. Files like these took seconds and gigabytes before.
+TEST(DlDataReader, WhatAFileSetsUpIsBoundedByItsSize) {
+  const std::string kTooMuch = "The DL file sets up more than its size allows: graph  x  would take the graphs past "
+                               "268435456 bytes at byte ";
+  std::string matrices = "dl n=1 nm=800000 data:\n";
+  for (int k = 0; k < 800000; ++k) matrices += "1 ";
+  const std::pair<std::string, std::string> cases[] = {
+      // Each statement alone is within the budget, the two together not.
+      {"dl nr=1 nc=12500000 format=bm data:\nr 1 c all v 1\nd 0 v 2\nr 1 c all v 3\n", kTooMuch + "72 of the file."},
+      {matrices, kTooMuch + "1600023 of the file."},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_NSP(parseText(text), message);
+  }
+  // Statements on a smaller matrix, and a file whose size pays for what it
+  // sets up, read.
+  std::string small = "dl n=100000 format=bm data:\n";
+  for (int k = 1; k <= 20; ++k) small += "d " + std::to_string(k) + " v 1\n";
+  EXPECT_EQ(CDlTextParse(small).graphs().front().edgeCount(), 100000 * 20 - 210);
+  std::string paid = "dl n=1 nm=2000 data:\n";
+  for (int k = 0; k < 2000; ++k) paid += "1 ";
+  EXPECT_EQ(CDlTextParse(paid).graphs().size(), 2000u);
+}

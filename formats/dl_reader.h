@@ -39,6 +39,12 @@ public:
   // make the program claim gigabytes, which a small machine answers by
   // ending the process rather than by failing the allocation.
   static constexpr std::int64_t kMemoryBudget = std::int64_t{1} << 28;
+  // What the graphs of a whole file, and the cells its statements set, may
+  // take beyond that budget, per byte of the file read so far. A matrix or a
+  // list costs at most a few bytes per byte of text; a block or diagonal
+  // statement of ten bytes can set millions of cells, and a short matrix
+  // per graph sets up a graph for a few bytes.
+  static constexpr std::int64_t kBytesPerFileByte = 64;
 
   // The integer a token starts with: optional sign, then decimal digits up to
   // the first other character; 0 without digits ("5.7" gives 5, "x" gives 0).
@@ -91,6 +97,9 @@ private:
   bool readMatrixKeyword();
 
   void checkDimensions() const;
+  // Counts `bytes` more held for `graph`; refuses the file once the count
+  // passes what its size allows.
+  void hold(std::int64_t bytes, const CGraph& graph);
   CGraph& setUpGraph(std::int32_t matrix);
   // "Parse error: edge (r,c) of graph ... is out of range." for a cell outside the graph.
   void checkCell(const CGraph& graph, std::int64_t row, std::int64_t column) const;
@@ -110,4 +119,5 @@ private:
   DlHeader& header_;
   std::vector<CGraph>& graphs_;
   const CGraphDescriptor& defaultDescriptor_;
+  std::int64_t held_ = 0;  // what hold() has counted
 };
