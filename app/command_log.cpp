@@ -32,7 +32,7 @@ void makeStateFolder(const std::filesystem::path& folder) {
 // answer of drain(), only this thread touches the stream.
 class CCommandLog::CBlockWriter {
 public:
-  CBlockWriter(std::ofstream& out, std::size_t blockSize) : out_(out), blockSize_(blockSize) {
+  CBlockWriter(std::ostream& out, std::size_t blockSize) : out_(out), blockSize_(blockSize) {
     full_.reserve(kBlocksInFlight);
     free_.reserve(kBlocksInFlight);
     thread_ = std::thread([this] { run(); });
@@ -103,7 +103,7 @@ private:
     }
   }
 
-  std::ofstream& out_;
+  std::ostream& out_;
   const std::size_t blockSize_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -125,7 +125,7 @@ CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {
 
 CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : path_(path), flush_(flush) {
   if (path_.empty()) return;
-  file_ = std::make_unique<CAtomicFile>(path_.string(), std::ios::binary, CAtomicFile::Replacement::Quick);
+  file_ = std::make_unique<CAtomicFile>(path_.string(), CAtomicFile::Replacement::Quick);
   open_ = file_->stream().good();
   if (open_) block_ = CLargeBlock(kBlockSize);
 }
@@ -176,7 +176,7 @@ void CCommandLog::writeLine(std::initializer_list<std::string_view> pieces) {
     flush();
     if (!open_) return;
     // A line longer than a block goes out on its own, whole.
-    std::ofstream& out = file_->stream();
+    std::ostream& out = file_->stream();
     for (const std::string_view piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
     out.flush();
@@ -203,7 +203,7 @@ void CCommandLog::writeBlock() {
   if (writer_) {
     if (!writer_->hand(block_, used_)) open_ = false;
   } else {
-    std::ofstream& out = file_->stream();
+    std::ostream& out = file_->stream();
     out.write(block_.get(), static_cast<std::streamsize>(used_));
     if (!out) open_ = false;
   }
@@ -214,7 +214,7 @@ void CCommandLog::flush() {
   if (!open_) return;
   writeBlock();
   if (writer_ && !writer_->drain()) open_ = false;
-  std::ofstream& out = file_->stream();
+  std::ostream& out = file_->stream();
   out.flush();
   if (!out) open_ = false;
 }

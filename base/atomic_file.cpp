@@ -1,96 +1,347 @@
 #include "base/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <filesystem>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "base/background_removal.h"
 #include "base/nsp_exception.h"
 
+// Writes to a file descriptor through a buffer of its own; a write that
+// fails puts the stream in a bad state.
+class CAtomicFile::CFileBuffer : public std::streambuf {
+public:
+  explicit CFileBuffer(int fd) : fd_(fd), buffer_(new char[kSize]) { setp(buffer_.get(), buffer_.get() + kSize); }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    if (count < epptr() - pptr()) {
+      std::memcpy(pptr(), data, static_cast<std::size_t>(count));
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    // Large pieces go out as they are, after what the buffer holds.
+    if (!drain() || !writeAll(data, static_cast<std::size_t>(count))) return 0;
+    return count;
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+private:
+  static constexpr std::size_t kSize = std::size_t{1} << 16;
+
+  bool drain() {
+    const bool written = writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(buffer_.get(), buffer_.get() + kSize);
+    return written;
+  }
+  bool writeAll(const char* data, std::size_t count) {
+    while (count > 0 && !failed_) {
+      const ssize_t n = ::write(fd_, data, count);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
+      data += n;
+      count -= static_cast<std::size_t>(n);
+    }
+    return !failed_;
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  bool failed_ = false;
+};
+
 namespace {
 
-// Creates an empty file beside `target` under a fresh name; empty on failure.
-// The file takes the target's permissions when the target exists, else the
-// usual ones under the user's umask.
-std::string createTemporaryBeside(const std::string& target) {
-  struct stat existing {};
-  const bool hasTarget = ::stat(target.c_str(), &existing) == 0;
-  const mode_t mode = hasTarget ? (existing.st_mode & 07777) : 0666;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      if (hasTarget) ::fchmod(fd, mode);
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST) break;
+std::atomic<bool> diskWaits{true};
+std::atomic<unsigned> temporaryCount{0};
+
+// A replaced file of this size or more is freed in the background.
+constexpr off_t kLargeFile = off_t{8} << 20;
+// Symbolic links followed before a target counts as unreachable.
+constexpr int kMostLinks = 40;
+
+constexpr std::string_view kPrefix = ".tabulink-";
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The target with the symbolic links it names followed, as far as they
+// lead; empty when there are too many.
+std::string followLinks(const std::string& target) {
+  std::string path = target;
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) != 0 || !S_ISLNK(found.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(found.st_size > 0 ? found.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return {};
+    link.resize(static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : folderOf(path) + "/" + link;
   }
   return {};
 }
 
-// A replaced file of this size or more is freed in the background.
-constexpr off_t kLargeFile = off_t{8} << 20;
+// This host's name as it may stand in a file name.
+const std::string& hostName() {
+  static const std::string name = [] {
+    char buffer[65] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::string("host");
+    std::string cleaned;
+    for (const char* c = buffer; *c != '\0'; ++c) {
+      const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.';
+      cleaned += plain ? *c : '_';
+    }
+    return cleaned.empty() ? std::string("host") : cleaned;
+  }();
+  return name;
+}
+
+// A fresh name in `folder` for a file of this process: ".tabulink-HOST-PID-N"
+// and `suffix`, of the same length whatever the target's name.
+std::string ownName(const std::string& folder, std::string_view suffix) {
+  return folder + "/" + std::string(kPrefix) + hostName() + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(temporaryCount.fetch_add(1)) + std::string(suffix);
+}
+
+// Whether no process of this host runs under `pid`.
+bool processGone(std::string_view pid) {
+  long number = 0;
+  const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), number);
+  if (error != std::errc() || end != pid.data() + pid.size() || number <= 0) return false;
+  return ::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
+}
+
+// The process id in a name ownName() gave, or empty for any other name.
+std::string_view pidOfOwnName(std::string_view name) {
+  const std::string& host = hostName();
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (name.substr(0, kPrefix.size()) != kPrefix) return {};
+  std::string_view rest = name.substr(kPrefix.size());
+  if (rest.size() <= host.size() + 1 || rest.substr(0, host.size()) != host || rest[host.size()] != '-') return {};
+  rest.remove_prefix(host.size() + 1);
+  if (rest.size() < 4 || (rest.substr(rest.size() - 4) != ".tmp" && rest.substr(rest.size() - 4) != ".old")) return {};
+  rest.remove_suffix(4);
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return {};
+  return rest.substr(0, dash);
+}
+
+// Removes from `folder` what saves of processes that no longer run left
+// there: their temporaries, and earlier files they had given a second name.
+void removeLeftovers(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, kPrefix.size()) != kPrefix) continue;
+    const std::string_view pid = pidOfOwnName(name);
+    if (!pid.empty() && processGone(pid)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
 
 // A second name beside `target` for the file it names; empty when no name
 // could be made.
-std::string secondName(const std::string& target) {
+std::string secondName(const std::string& target, const std::string& folder) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + ".old" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const std::string name = ownName(folder, ".old");
     if (::link(target.c_str(), name.c_str()) == 0) return name;
     if (errno != EEXIST) break;
   }
   return {};
 }
 
+bool syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems sync no folders
+  ::close(fd);
+  return synced;
+}
+
 }  // namespace
 
-CAtomicFile::CAtomicFile(std::string targetPath, std::ios::openmode mode, Replacement replacement)
-    : targetPath_(std::move(targetPath)),
-      temporaryPath_(createTemporaryBeside(targetPath_)),
-      replacement_(replacement) {
-  // Opened as it is, empty, not truncated: ext4 takes a file truncated to
-  // nothing for one being replaced in place and writes it out when it is
-  // closed, which for a log of 300 MB keeps the closing thread waiting a
-  // tenth of a second.
-  if (!temporaryPath_.empty()) stream_.open(temporaryPath_, mode | std::ios::in | std::ios::out);
-  if (!stream_.is_open()) stream_.setstate(std::ios::failbit);
+CAtomicFile::CAtomicFile(std::string targetPath, Replacement replacement)
+    : targetPath_(std::move(targetPath)), replacement_(replacement), stream_(nullptr) {
+  if (open()) {
+    buffer_ = std::make_unique<CFileBuffer>(fd_);
+    stream_.rdbuf(buffer_.get());
+  } else {
+    stream_.setstate(std::ios::failbit);
+  }
 }
 
 CAtomicFile::~CAtomicFile() { discard(); }
 
+void CAtomicFile::setDiskWaits(bool on) noexcept { diskWaits = on; }
+
+bool CAtomicFile::open() {
+  // /dev/stdout is a link to whatever standard output is; when that is a
+  // file, the file is written as it is, not replaced.
+  if (targetPath_ == "-" || targetPath_ == "/dev/stdout") {
+    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    straight_ = true;
+    return fd_ >= 0;
+  }
+  writtenPath_ = followLinks(targetPath_);
+  if (writtenPath_.empty()) return false;
+  struct stat existing {};
+  const bool hasTarget = ::stat(writtenPath_.c_str(), &existing) == 0;
+  if (hasTarget && S_ISDIR(existing.st_mode)) {
+    targetIsFolder_ = true;
+    return false;
+  }
+  if (hasTarget && (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode))) {
+    fd_ = ::open(writtenPath_.c_str(), O_WRONLY | O_CLOEXEC);
+    straight_ = true;
+    return fd_ >= 0;
+  }
+  if (hasTarget && !S_ISREG(existing.st_mode)) return false;  // a block device, a socket
+  folder_ = folderOf(writtenPath_);
+  removeLeftovers(folder_);
+  // The file takes the target's permissions when the target exists, else
+  // the usual ones under the user's umask.
+  const mode_t mode = hasTarget ? (existing.st_mode & 07777) : 0666;
+#ifdef O_TMPFILE
+  fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    if (hasTarget) ::fchmod(fd_, mode);
+    return true;
+  }
+#endif
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = ownName(folder_, ".tmp");
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temporaryName_ = name;
+      if (hasTarget) ::fchmod(fd_, mode);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return false;
+}
+
 void CAtomicFile::commit() {
   if (done_) return;
   stream_.flush();
-  const bool written = stream_.good();
-  stream_.close();
-  if (written && !stream_.fail() && !temporaryPath_.empty() && moveIntoPlace()) {
+  bool written = fd_ >= 0 && stream_.good();
+  if (written && straight_) {
     done_ = true;
+    written = ::close(std::exchange(fd_, -1)) == 0 || errno == EINTR;
+    if (written) return;
+  }
+  const bool durable = replacement_ == Replacement::Durable && diskWaits;
+  if (written && !straight_ && (!durable || ::fsync(fd_) == 0) && moveIntoPlace()) {
+    done_ = true;
+    ::close(std::exchange(fd_, -1));
+    if (durable) syncFolder(folder_);
     return;
   }
   discard();
+  if (targetIsFolder_) throw nsp_exception("A folder cannot be replaced by a file: " + targetPath_);
   throw nsp_exception("Could not write the file: " + targetPath_);
 }
 
+void CAtomicFile::commitPair(CAtomicFile& first, CAtomicFile& second) {
+  if (!second.stream().good() || second.fd_ < 0) second.commit();  // raises: nothing is replaced
+  struct stat earlier {};
+  const bool hasEarlier = !first.straight_ && ::stat(first.writtenPath_.c_str(), &earlier) == 0;
+  const std::string aside = hasEarlier ? secondName(first.writtenPath_, first.folder_) : std::string();
+  if (hasEarlier && aside.empty()) {
+    first.discard();
+    second.discard();
+    throw nsp_exception("Could not write the file: " + first.targetPath_);
+  }
+  try {
+    first.commit();
+  } catch (...) {
+    if (!aside.empty()) ::unlink(aside.c_str());
+    second.discard();
+    throw;
+  }
+  try {
+    second.commit();
+  } catch (...) {
+    if (!aside.empty()) {
+      ::rename(aside.c_str(), first.writtenPath_.c_str());
+    } else if (!first.straight_) {
+      ::unlink(first.writtenPath_.c_str());
+    }
+    throw;
+  }
+  if (aside.empty()) return;
+  if (earlier.st_size >= kLargeFile) {
+    removeInBackground(aside);
+  } else {
+    ::unlink(aside.c_str());
+  }
+}
+
 // The earlier file gets a second name first when it is large, so that
-// renaming over it drops only a name and the freeing waits until the second
-// name goes, off the caller's path; and for a quick replacement, whose
-// rename then finds the target's name free.
+// replacing it drops only a name and the freeing waits until the second
+// name goes, off the caller's path; and for a quick replacement, which then
+// finds the target's name free.
 bool CAtomicFile::moveIntoPlace() {
   struct stat earlier {};
-  const bool hasEarlier = ::stat(targetPath_.c_str(), &earlier) == 0;
+  const bool hasEarlier = ::stat(writtenPath_.c_str(), &earlier) == 0;
   const bool large = hasEarlier && earlier.st_size >= kLargeFile;
   const bool quick = hasEarlier && replacement_ == Replacement::Quick;
-  std::string aside = large || quick ? secondName(targetPath_) : std::string();
-  const bool nameFreed = quick && !aside.empty() && ::unlink(targetPath_.c_str()) == 0;
-  std::error_code error;
-  std::filesystem::rename(temporaryPath_, targetPath_, error);
-  if (error) {
+  std::string aside = large || quick ? secondName(writtenPath_, folder_) : std::string();
+  const bool nameFreed = quick && !aside.empty() && ::unlink(writtenPath_.c_str()) == 0;
+
+  // An unnamed file gets its name now: the target's when that is free, else
+  // a temporary one that is then renamed over the target.
+  const auto linkAs = [this](const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+#ifdef AT_EMPTY_PATH
+    return ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#else
+    return false;
+#endif
+  };
+  bool placed = false;
+  if (unnamed_ && (nameFreed || !hasEarlier)) {
+    placed = linkAs(writtenPath_);
+  } else {
+    if (unnamed_) {
+      const std::string name = ownName(folder_, ".tmp");
+      if (linkAs(name)) temporaryName_ = name;
+    }
+    placed = !temporaryName_.empty() && ::rename(temporaryName_.c_str(), writtenPath_.c_str()) == 0;
+    if (placed) temporaryName_.clear();
+  }
+  if (!placed) {
     if (nameFreed) {
-      ::rename(aside.c_str(), targetPath_.c_str());  // the earlier file takes its name back
+      ::rename(aside.c_str(), writtenPath_.c_str());  // the earlier file takes its name back
     } else if (!aside.empty()) {
       ::unlink(aside.c_str());
     }
@@ -108,6 +359,6 @@ bool CAtomicFile::moveIntoPlace() {
 void CAtomicFile::discard() noexcept {
   if (done_) return;
   done_ = true;
-  if (stream_.is_open()) stream_.close();
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
 }

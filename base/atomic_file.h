@@ -1,53 +1,86 @@
 #pragma once
 
-#include <fstream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 // Writes a file that replaces its target only once it is complete: the text
 // goes to a temporary file in the target's folder, and commit() flushes it,
-// checks every write and renames it over the target. Until then, and after
+// checks every write and puts it in the target's place. Until then, and after
 // any failure, the earlier file of that name stays as it was; a temporary
 // file that was not committed is removed.
+//
+// The target is the file a symbolic link names, followed to the end; its
+// folder holds the temporary file. A FIFO, a character device or "-"
+// (standard output) is written straight through, with no temporary file. A
+// folder is refused.
+//
+// Where the system offers it (Linux's O_TMPFILE), the temporary file has no
+// name until commit() links it in, so a process that is killed leaves
+// nothing behind. Elsewhere it is named ".tabulink-HOST-PID-N.tmp" whatever
+// the target's name (a name near the file system's limit still saves), and
+// each save into a folder removes the ones there of processes of this host
+// that no longer run.
 class CAtomicFile {
 public:
   // How commit() puts the file in the target's place.
   enum class Replacement {
-    // Renamed over the earlier file. A file system may then write the new
-    // file out before the rename counts (ext4 does), so that a system crash
-    // soon after leaves one file or the other whole; the committing thread
-    // waits for that to start, about a tenth of a second per 300 MB.
-    CrashSafe,
+    // The file reaches the disk before it is renamed over the earlier one,
+    // and the folder after: once commit() returns, a power cut leaves the new
+    // file whole. For saved networks, key files and converted graphs.
+    Durable,
     // The earlier file leaves the target's name first, so the file system
-    // sees a new file, not a replaced one, and the commit costs nothing
-    // however large the file. A system crash soon after may leave neither
-    // whole: for files whose loss then costs little, such as logs.
+    // sees a new file, not a replaced one, and nothing waits for the disk. A
+    // system crash soon after may leave neither whole: for files whose loss
+    // then costs little, such as logs.
     Quick,
   };
 
-  explicit CAtomicFile(std::string targetPath, std::ios::openmode mode = std::ios::binary,
-                       Replacement replacement = Replacement::CrashSafe);
+  explicit CAtomicFile(std::string targetPath, Replacement replacement = Replacement::Durable);
   ~CAtomicFile();
   CAtomicFile(const CAtomicFile&) = delete;
   CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-  // In a failed state when the temporary file could not be created (for
-  // example when the folder does not exist).
-  std::ofstream& stream() noexcept { return stream_; }
+  // In a failed state when the file could not be created (for example when
+  // the folder does not exist or the target is a folder).
+  std::ostream& stream() noexcept { return stream_; }
   const std::string& targetPath() const noexcept { return targetPath_; }
+  // The target names a folder, which a file may not replace.
+  bool targetIsFolder() const noexcept { return targetIsFolder_; }
 
   // Raises "Could not write the file: " + the target when a write failed or
-  // the rename did not succeed; the target is then untouched.
+  // the file could not be put in place, and "A folder cannot be replaced by
+  // a file: " + the target for a folder; the target is then untouched.
   void commit();
   // Drops the temporary file; the target is untouched.
   void discard() noexcept;
+  // Commits `first`, then `second`, as files that are read together: when
+  // `second` cannot be put in place, the earlier file of `first` takes its
+  // name back (or the name goes, when there was none), and the failure of
+  // `second` is raised. Either both targets are new or both as they were.
+  static void commitPair(CAtomicFile& first, CAtomicFile& second);
+
+  // Durable replacements wait for the disk unless this is turned off, for
+  // measuring a save against tools that do not wait. For benchmarks only.
+  static void setDiskWaits(bool on) noexcept;
 
 private:
-  // Renames the temporary file to the target; false when it could not.
+  class CFileBuffer;
+
+  bool open();
   bool moveIntoPlace();
 
   std::string targetPath_;
-  std::string temporaryPath_;
-  std::ofstream stream_;
+  std::string writtenPath_;  // the target with its links followed
+  std::string folder_;       // writtenPath_'s folder
+  std::string temporaryName_;  // a named temporary's path; empty for an unnamed one
+  int fd_ = -1;
+  bool unnamed_ = false;
+  bool straight_ = false;  // written straight through: a FIFO, a device, standard output
+  bool targetIsFolder_ = false;
   Replacement replacement_;
   bool done_ = false;
+  std::unique_ptr<CFileBuffer> buffer_;
+  std::ostream stream_;
 };

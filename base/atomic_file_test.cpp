@@ -1,6 +1,12 @@
 #include "base/atomic_file.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "base/background_removal.h"
 #include "base/test_support.h"
@@ -11,13 +17,22 @@ using tabulink_testing::writeFile;
 
 namespace {
 
-std::size_t filesIn(const TempDir& dir) {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+namespace fs = std::filesystem;
+
+std::size_t filesIn(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+void save(const std::string& target, std::string_view text,
+          CAtomicFile::Replacement replacement = CAtomicFile::Replacement::Durable) {
+  CAtomicFile file(target, replacement);
+  file.stream() << text;
+  file.commit();
 }
 
 }  // namespace
 
-constexpr CAtomicFile::Replacement kReplacements[] = {CAtomicFile::Replacement::CrashSafe,
+constexpr CAtomicFile::Replacement kReplacements[] = {CAtomicFile::Replacement::Durable,
                                                       CAtomicFile::Replacement::Quick};
 
 TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
@@ -25,14 +40,19 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
     TempDir dir;
     const std::string target = dir.file("out.txt");
     writeFile(target, "earlier");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     {
-      CAtomicFile file(target, std::ios::binary, replacement);
+      CAtomicFile file(target, replacement);
       file.stream() << "new";
       EXPECT_EQ(readFile(target), "earlier");
+      EXPECT_EQ(filesIn(dir.path()), 1u);  // the file being written has no name yet
       file.commit();
     }
     EXPECT_EQ(readFile(target), "new");
-    EXPECT_EQ(filesIn(dir), 1u);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+    save(dir.file("fresh.txt"), "made", replacement);
+    EXPECT_EQ(readFile(dir.file("fresh.txt")), "made");
   }
 }
 
@@ -44,29 +64,27 @@ TEST(AtomicFile, ReplacesALargeTargetAndRemovesTheEarlierFile) {
     const std::string target = dir.file("out.txt");
     writeFile(target, std::string(std::size_t{9} << 20, 'e'));
     for (const std::string text : {"new", "newer"}) {
-      CAtomicFile file(target, std::ios::binary, replacement);
-      file.stream() << text;
-      file.commit();
+      save(target, text, replacement);
       EXPECT_EQ(readFile(target), text);
     }
     finishBackgroundRemovals();
-    EXPECT_EQ(filesIn(dir), 1u);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
   }
 }
 
-// A rename that fails (here: a folder holds the target's name) leaves what
-// held the name in place.
-TEST(AtomicFile, AFailedRenameLeavesTheEarlierTarget) {
+TEST(AtomicFile, AFolderIsRefusedAndKept) {
   for (const CAtomicFile::Replacement replacement : kReplacements) {
     TempDir dir;
     const std::string target = dir.file("out");
-    std::filesystem::create_directory(target);
+    fs::create_directory(target);
     writeFile(target + "/inside.txt", "kept");
-    CAtomicFile file(target, std::ios::binary, replacement);
+    CAtomicFile file(target, replacement);
+    EXPECT_TRUE(file.targetIsFolder());
+    EXPECT_FALSE(file.stream().good());
     file.stream() << "new";
-    EXPECT_NSP(file.commit(), "Could not write the file: " + target);
+    EXPECT_NSP(file.commit(), "A folder cannot be replaced by a file: " + target);
     EXPECT_EQ(readFile(target + "/inside.txt"), "kept");
-    EXPECT_EQ(filesIn(dir), 1u);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
   }
 }
 
@@ -79,7 +97,7 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheEarlierFile) {
     file.stream() << "partial";
   }
   EXPECT_EQ(readFile(target), "earlier");
-  EXPECT_EQ(filesIn(dir), 1u);
+  EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
 TEST(AtomicFile, MissingFolderFailsWithoutLeavingAnything) {
@@ -89,5 +107,121 @@ TEST(AtomicFile, MissingFolderFailsWithoutLeavingAnything) {
   EXPECT_FALSE(file.stream().good());
   file.stream() << "x";
   EXPECT_NSP(file.commit(), "Could not write the file: " + target);
-  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+// The file a link names is the one replaced, in its own folder; the link
+// stays a link, also when it names a file not made yet.
+TEST(AtomicFile, FollowsSymbolicLinks) {
+  TempDir dir;
+  fs::create_directory(dir.file("real"));
+  writeFile(dir.file("real/net.xml"), "earlier");
+  fs::create_symlink("real/net.xml", dir.file("link.xml"));
+  fs::create_symlink("link.xml", dir.file("second.xml"));
+  fs::create_symlink("real/absent.xml", dir.file("dangling.xml"));
+  for (const CAtomicFile::Replacement replacement : kReplacements) {
+    save(dir.file("second.xml"), "new", replacement);
+    EXPECT_TRUE(fs::is_symlink(dir.file("second.xml")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.xml")));
+    EXPECT_EQ(readFile(dir.file("real/net.xml")), "new");
+  }
+  save(dir.file("dangling.xml"), "made");
+  EXPECT_TRUE(fs::is_symlink(dir.file("dangling.xml")));
+  EXPECT_EQ(readFile(dir.file("real/absent.xml")), "made");
+  EXPECT_EQ(filesIn(dir.path()), 4u);
+  EXPECT_EQ(filesIn(dir.file("real")), 2u);
+}
+
+// A FIFO, a device and standard output are written as they are: no file
+// takes their place.
+TEST(AtomicFile, WritesFifosDevicesAndStandardOutputStraightThrough) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string heard;
+  std::thread listener([&] { heard = readFile(fifo); });
+  save(fifo, "through the pipe");
+  listener.join();
+  EXPECT_EQ(heard, "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  save("/dev/null", "gone");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const std::string captured = dir.file("stdout.txt");
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ASSERT_NE(std::freopen(captured.c_str(), "w", stdout), nullptr);
+  save("-", "to standard output");
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(readFile(captured), "to standard output");
+  EXPECT_EQ(filesIn(dir.path()), 2u);
+}
+
+// The temporary's name does not grow with the target's.
+TEST(AtomicFile, SavesUnderANameAtTheFileSystemsLimit) {
+  TempDir dir;
+  for (const std::size_t length : {245u, 255u}) {
+    const std::string target = dir.file(std::string(length - 4, 'n') + ".xml");
+    save(target, "long");
+    save(target, "longer", CAtomicFile::Replacement::Quick);
+    EXPECT_EQ(readFile(target), "longer");
+  }
+  EXPECT_EQ(filesIn(dir.path()), 2u);
+}
+
+// Temporaries of a save that was killed are removed by the next save into
+// their folder, once no process runs under their process id; those of a
+// running process stay.
+TEST(AtomicFile, ASaveRemovesTheLeftoversOfProcessesThatAreGone) {
+  char host[65] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  for (const char* c = host; *c != '\0'; ++c) {
+    const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.';
+    if (!plain) GTEST_SKIP() << "the host name " << host << " is written otherwise in file names";
+  }
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);  // its id now names no process
+
+  TempDir dir;
+  const std::string gone = std::string(".tabulink-") + host + "-" + std::to_string(child);
+  const std::string running = std::string(".tabulink-") + host + "-" + std::to_string(::getpid());
+  for (const std::string& name : {gone + "-0.tmp", gone + "-3.old", running + "-0.tmp", gone + "-x.tmp",
+                                  std::string("notes.tmp") + std::to_string(child) + "-0"}) {
+    writeFile(dir.file(name), "left");
+  }
+  save(dir.file("out.xml"), "new");
+  EXPECT_FALSE(fs::exists(dir.file(gone + "-0.tmp")));
+  EXPECT_FALSE(fs::exists(dir.file(gone + "-3.old")));
+  EXPECT_TRUE(fs::exists(dir.file(running + "-0.tmp")));
+  EXPECT_TRUE(fs::exists(dir.file(gone + "-x.tmp")));
+  EXPECT_EQ(filesIn(dir.path()), 4u);
+}
+
+// Two files read together are both new or both as they were: when the
+// second cannot take its name (its folder went while it was written), the
+// first gets its earlier file back, or loses the name it did not have.
+TEST(AtomicFile, APairIsReplacedWholeOrNotAtAll) {
+  for (const bool hadFirst : {true, false}) {
+    TempDir dir;
+    const std::string first = dir.file("net.##h");
+    if (hadFirst) writeFile(first, "earlier");
+    fs::create_directory(dir.file("going"));
+    const std::string second = dir.file("going/net.##d");
+    CAtomicFile header(first);
+    CAtomicFile data(second);
+    header.stream() << "new";
+    data.stream() << "new";
+    fs::remove(dir.file("going"));
+    EXPECT_NSP(CAtomicFile::commitPair(header, data), "Could not write the file: " + second);
+    EXPECT_EQ(fs::exists(first), hadFirst);
+    if (hadFirst) {
+      EXPECT_EQ(readFile(first), "earlier");
+    }
+    EXPECT_EQ(filesIn(dir.path()), hadFirst ? 1u : 0u);
+  }
 }

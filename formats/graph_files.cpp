@@ -61,7 +61,10 @@ void takeFirstGraph(G& graph, std::vector<G>& graphs, std::int64_t declared) {
 template <typename Write>
 void saveText(const std::string& fileName, Write&& write) {
   CAtomicFile file(fileName);
-  if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + fileName);
+  if (!file.stream().good()) {
+    if (file.targetIsFolder()) file.commit();  // says so
+    throw nsp_exception("Could not open file for writing: " + fileName);
+  }
   write(file.stream());
   file.commit();
 }

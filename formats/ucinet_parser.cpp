@@ -494,13 +494,13 @@ void CGraphParserUcinet<G>::writeFiles(const std::string& fileName, const G& gra
   writeCells(dataFile.stream(), graph);
 
   // Both complete before either replaces its target: a failed write is
-  // reported (and both temporaries dropped) while the earlier pair is whole.
+  // reported (and both temporaries dropped) while the earlier pair is whole,
+  // and a data file that cannot take its name puts the earlier header back.
   headerFile.stream().flush();
   dataFile.stream().flush();
   if (!headerFile.stream().good()) headerFile.commit();
   if (!dataFile.stream().good()) dataFile.commit();
-  headerFile.commit();
-  dataFile.commit();
+  CAtomicFile::commitPair(headerFile, dataFile);
 }
 
 template class CGraphParserUcinet<CGraph>;

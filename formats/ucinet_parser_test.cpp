@@ -417,6 +417,19 @@ TEST_F(UcinetTest, ReportsAHeaderFileThatCannotBeCreated) {
   EXPECT_FALSE(std::filesystem::exists(missing + ".##d"));
 }
 
+// A data file that cannot be made (a folder holds its name) fails the save
+// before the header is touched: the pair on disk still reads.
+TEST_F(UcinetTest, ADataFileThatCannotBeMadeKeepsTheEarlierHeader) {
+  std::filesystem::create_directory(base() + ".##d");
+  writeFile(base() + ".##h", "OLD");
+  CGraph graph;
+  graph.resize(1, 1);
+  EXPECT_NSP(parser_.writeFiles(base() + ".##h", graph), "Could not open data file: " + base() + ".##d");
+  EXPECT_EQ(readFile(base() + ".##h"), "OLD");
+  EXPECT_TRUE(std::filesystem::is_directory(base() + ".##d"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
 namespace {
 
 struct CPeerPair {

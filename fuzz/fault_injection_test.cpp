@@ -166,7 +166,7 @@ TEST(BadTarget, KeyFileOverAFolderOrInAMissingFolder) {
   const std::string folder = dir.file("keys");
   fs::create_directory(folder);
   writeFile(dir.file("keys/inside.txt"), "kept");
-  EXPECT_NSP(createKeys(folder, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + folder);
+  EXPECT_NSP(createKeys(folder, table, 2, {0}, KeyKind::Numeric), "A folder cannot be replaced by a file: " + folder);
   EXPECT_TRUE(holds(dir.file("keys/inside.txt"), "kept"));
   const std::string missing = dir.file("missing/keys.txt");
   EXPECT_NSP(createKeys(missing, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + missing);

@@ -57,7 +57,7 @@ void createKeys(const std::string& outputPath, const std::string& tablePath, int
   if (sameFile(outputPath, tablePath)) throw nsp_exception("The key file cannot replace the table it is made from.");
 
   CAtomicFile output(outputPath);
-  std::ofstream& out = output.stream();
+  std::ostream& out = output.stream();
   out << "Key\r\n";
 
   CTokenizer tokenizer(tablePath);
