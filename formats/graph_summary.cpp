@@ -63,3 +63,22 @@ void writeGraphSummary(std::ostream& out, const IGraph& graph, std::int32_t rowC
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
 }
+
+void writeEdgeList(std::ostream& out, const CGraph& graph, char delimiter) {
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::string text;
+  text.reserve(kBlock + 256);
+  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    for (const auto& entry : graph.row(row)) {
+      ((text += intToText(row + 1)) += delimiter) += intToText(entry.column + 1);
+      appendRealText(text += delimiter, entry.value);
+      text += '\n';
+      if (text.size() >= kBlock) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+      }
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+}

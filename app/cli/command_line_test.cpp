@@ -183,6 +183,45 @@ TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
   }
 }
 
+// A graph of a few edges on many nodes is a matrix of terabytes: it is
+// written only when asked for, and summarised as a list of its edges.
+TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
+  const std::string dl = dir_.file("sparse.dl");
+  writeFile(dl, "dl n=1000000 format=el1 data:\r\n1 1\r\n3 999999 2.5\r\n");
+  const std::string refusal =
+      "tabulink: The matrix of 1000000 x 1000000 cells would take at least 2000000000000 bytes, more than 1 GiB; "
+      "give --force to write it all the same\n";
+  for (const char* out : {"out.csv", "out.txt", "out.##h"}) {
+    SCOPED_TRACE(out);
+    const CRun result = run({"convert", dl, dir_.file(out)});
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, out == std::string("out.##h")
+                              ? "tabulink: The matrix of 1000000 x 1000000 cells would take at least 4000000000000 "
+                                "bytes, more than 1 GiB; give --force to write it all the same\n"
+                              : refusal);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file(out)));
+  }
+  EXPECT_EQ(run({"convert", dl, dir_.file("out.dl")}).status, kExitOk);
+
+  CRun result = run({"summary", dl});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Type   :  x \nName   : \nDim    : 1000000 x 1000000\nEdges  :\n1 1 1\n3 999999 2.5\n");
+  result = run({"summary", dl, "--csv"});
+  EXPECT_TRUE(result.out.ends_with("Edges  :\n1,1,1\n3,999999,2.5\n")) << result.out;
+
+  // A dense one is printed as a matrix, and refused past the limit.
+  const std::string dense = dir_.file("dense.dl");
+  writeFile(dense, "dl nr=2 nc=600000000 format=el1 data:\r\n1 1\r\n");
+  result = run({"summary", dense});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.err, "tabulink: The matrix of 2 x 600000000 cells would take at least 2400000000 bytes, more "
+                        "than 1 GiB; give --force to write it all the same\n");
+  const std::string small = dir_.file("small.dl");
+  writeFile(small, "dl nr=2 nc=3 format=el1 data:\r\n1 1\r\n");
+  result = run({"summary", small, "--force"});
+  EXPECT_TRUE(result.out.ends_with("Edges  :\n1 0 0\n0 0 0\n")) << result.out;
+}
+
 TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
   const std::string keys = dir_.file("keys.txt");
   CRun result = run({"keys", "--table", team_, "--columns", "Manager,#1", "--numeric", "-o", keys});

@@ -1,6 +1,7 @@
 // tabulink convert and tabulink summary: single graphs between the graph file
 // formats, and a graph's summary, with DyNetML networks as input.
 
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,8 @@
 #include "app/cli/command_line.h"
 #include "app/cli/usage_error.h"
 #include "formats/graph_file_names.h"
+#include "formats/graph_summary.h"
+#include "base/text.h"
 #include "model/network.h"
 #include "base/nsp_exception.h"
 #include "xml/dynetml_sax_reader.h"
@@ -22,6 +25,7 @@ struct CGraphFileRequest {
   std::optional<GraphFileFormat> to;
   std::optional<std::string> graphId;
   bool csv = false;
+  bool force = false;
 };
 
 GraphFileFormat formatWord(const std::vector<std::string>& args, std::size_t& at, std::string_view option) {
@@ -42,6 +46,8 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.graphId = optionValue(args, at, "--graph", "graph id");
     } else if (!allowsOutput && arg == "--csv") {
       request.csv = true;
+    } else if (arg == "--force") {
+      request.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw CUsageError("unknown option " + arg);
     } else {
@@ -115,6 +121,41 @@ void saveGraph(const CGraph& graph, const std::string& file, GraphFileFormat for
   graph.save(file, *graphFileTypeOf(format));
 }
 
+// The least a matrix of every cell takes: one character and a delimiter a
+// cell as text, four bytes a cell in a UCINET data file. Beyond a gibibyte it
+// is written only when asked for with --force: a graph of a few edges on a
+// million nodes would otherwise fill the disk.
+constexpr std::uint64_t kLargestDenseBytes = std::uint64_t{1} << 30;
+
+void refuseHugeMatrix(const CGraph& graph, std::uint64_t bytesPerCell, bool force) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(graph.rowCount()) *
+                              static_cast<std::uint64_t>(graph.columnCount()) * bytesPerCell;
+  if (force || bytes <= kLargestDenseBytes) return;
+  throw nsp_exception("The matrix of " + intToText(graph.rowCount()) + " x " + intToText(graph.columnCount()) +
+                      " cells would take at least " + intToText(static_cast<std::int64_t>(bytes)) +
+                      " bytes, more than 1 GiB; give --force to write it all the same");
+}
+
+std::uint64_t denseBytesPerCell(GraphFileFormat format) {
+  switch (format) {
+    case GraphFileFormat::kRaw:
+    case GraphFileFormat::kCsv: return 2;
+    case GraphFileFormat::kUcinet: return 4;
+    default: return 0;
+  }
+}
+
+// A summary lists the edges instead of the matrix when the matrix would pass
+// a screen in both directions and most of its cells would be empty.
+constexpr std::int32_t kScreenRows = 50;
+constexpr std::int32_t kScreenColumns = 40;
+
+bool summarisedAsList(const CGraph& graph) {
+  const auto cells = static_cast<std::uint64_t>(graph.rowCount()) * static_cast<std::uint64_t>(graph.columnCount());
+  return graph.rowCount() > kScreenRows && graph.columnCount() > kScreenColumns &&
+         static_cast<std::uint64_t>(graph.edgeCount()) * 4 < cells;
+}
+
 int reportFailure(const nsp_exception& failure, const CConsole& console) {
   console.err << "tabulink: " << failure.what() << "\n";
   return kExitFailed;
@@ -131,8 +172,11 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   const GraphFileFormat to = formatOf(request.to, out, "--to");
   try {
     const CGraph graph = loadGraph(in, from, request.graphId);
+    refuseHugeMatrix(graph, denseBytesPerCell(to), request.force);
     saveGraph(graph, out, to);
-    console.out << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << graph.rowCount() << " x "
+    // Written to standard output, the graph keeps it to itself.
+    std::ostream& account = out == "-" || out == "/dev/stdout" ? console.err : console.out;
+    account << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << graph.rowCount() << " x "
                 << graph.columnCount() << ", " << graph.edgeCount() << " edges) to " << out << " ("
                 << graphFileFormatWord(to) << ")\n";
     return kExitOk;
@@ -148,6 +192,12 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   try {
     const CGraph graph = loadGraph(in, from, request.graphId);
+    if (summarisedAsList(graph)) {
+      writeGraphSummary(console.out, graph, graph.rowCount(), graph.columnCount());
+      writeEdgeList(console.out, graph, request.csv ? ',' : ' ');
+      return kExitOk;
+    }
+    refuseHugeMatrix(graph, 2, request.force);
     if (request.csv) {
       graph.printCsv(console.out, true);
     } else {
