@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "bench/bench_report.h"
 #include "bench/peer_runner.h"
 #include "bench/tabulink_side.h"
@@ -225,8 +226,14 @@ private:
   CStep saveNetwork() {
     return [this](CFigures& figures) {
       if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
+      // To the disk, as the command saves; then to the page cache alone, as
+      // the peers save, which is the figure compared with theirs.
+      const double durable = side().saveNetwork(dynetmlT1());
+      CAtomicFile::setDiskWaits(false);
       const double seconds = side().saveNetwork(dynetmlT1());
+      CAtomicFile::setDiskWaits(true);
       const double edges = static_cast<double>(side().edgeCount());
+      figures.add("tabulink.save.t1.durable", edges / durable);
       figures.add("tabulink.save.t1", edges / seconds);
       figures.add("tabulink.save.t1.mb", megabytes(dynetmlT1()) / seconds);
     };

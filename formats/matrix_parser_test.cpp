@@ -273,3 +273,15 @@ TEST(MatrixParser, ReadsTheCommaSeparatedSheetsOfPeers) {
   EXPECT_EQ(joined(parser.columnLabels), "From;To;Weight");
   EXPECT_EQ(joined(parser.rowLabels), "1;2;1|2;1;2|2;3;3");
 }
+
+// A row a line, 50,000 of them: each row once moved every row before it,
+// and this read took seconds.
+TEST(MatrixParser, ATallMatrixReadsInLinearTime) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += i % 7 == 0 ? "1\n" : "0\n";
+  const CGraph graph = readCsv(text);
+  EXPECT_EQ(graph.rowCount(), 50000);
+  EXPECT_EQ(graph.columnCount(), 1);
+  EXPECT_EQ(graph.edgeCount(), 50000 / 7 + 1);
+  EXPECT_NE(graph.findEdge(49994, 0), nullptr);
+}

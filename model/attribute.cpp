@@ -32,10 +32,11 @@ std::size_t insertSorted(std::vector<T>& list, T item, Less less, SameValue same
 class CAttributeList::CIndex {
 public:
   explicit CIndex(const std::vector<CAttribute>& items) {
+    hashes_.reserve(items.size());
+    for (const CAttribute& item : items) hashes_.push_back(hashOf(item));
     grow(items.size() * 2);
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::uint64_t hash = hashOf(items[i]);
-      if (find(items, items[i], hash) == kNone) insert(hash, i);
+      if (find(items, items[i], hashes_[i]) == kNone) place(hashes_[i], i);
     }
   }
 
@@ -49,7 +50,7 @@ public:
   std::size_t find(const std::vector<CAttribute>& items, const CAttribute& property, std::uint64_t hash) const {
     for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
       const Slot& at = slots_[slot];
-      if (at.position == kEmpty) return kNone;
+      if (at.position == kNone) return kNone;
       if (at.hash == hash) {
         const CAttribute& candidate = items[at.position];
         if (candidate.name == property.name && candidate.data == property.data) return at.position;
@@ -57,25 +58,29 @@ public:
     }
   }
 
-  // A property now at `position`; those from there on moved up by one first.
-  void insert(std::uint64_t hash, std::size_t position, bool shifted = false) {
-    if (shifted) {
-      for (Slot& slot : slots_) {
-        if (slot.position != kEmpty && slot.position >= position) ++slot.position;
+  // A property inserted at `position`. The ones after it moved up by one:
+  // their slots follow, from the last down, at the cost the list paid to
+  // move them.
+  void insert(std::uint64_t hash, std::size_t position) {
+    hashes_.insert(hashes_.begin() + static_cast<std::ptrdiff_t>(position), hash);
+    for (std::size_t moved = hashes_.size() - 1; moved > position; --moved) {
+      for (std::size_t slot = hashes_[moved] & mask_; slots_[slot].position != kNone; slot = (slot + 1) & mask_) {
+        if (slots_[slot].position == moved - 1) {
+          slots_[slot].position = moved;
+          break;
+        }
       }
     }
     if ((count_ + 1) * 2 > slots_.size()) grow(slots_.size() * 2);
     place(hash, position);
-    ++count_;
   }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 private:
-  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
   struct Slot {
     std::uint64_t hash = 0;
-    std::size_t position = kEmpty;
+    std::size_t position = kNone;
   };
 
   void grow(std::size_t least) {
@@ -83,19 +88,22 @@ private:
     while (size < least) size *= 2;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
     mask_ = size - 1;
+    count_ = 0;
     for (const Slot& slot : old) {
-      if (slot.position != kEmpty) place(slot.hash, slot.position);
+      if (slot.position != kNone) place(slot.hash, slot.position);
     }
   }
   void place(std::uint64_t hash, std::size_t position) {
     std::size_t slot = hash & mask_;
-    while (slots_[slot].position != kEmpty) slot = (slot + 1) & mask_;
+    while (slots_[slot].position != kNone) slot = (slot + 1) & mask_;
     slots_[slot] = {hash, position};
+    ++count_;
   }
 
   std::vector<Slot> slots_;
+  std::vector<std::uint64_t> hashes_;  // of every property, by position
   std::size_t mask_ = 0;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;  // slots in use
 };
 
 namespace {
@@ -148,9 +156,8 @@ std::size_t addProperty(CAttributeList& list, CAttribute property) {
   if (found != CAttributeList::CIndex::kNone) return found;
   const auto at = std::upper_bound(items.begin(), items.end(), property, nameLess);
   const auto position = static_cast<std::size_t>(at - items.begin());
-  const bool shifted = position != items.size();
   items.insert(at, std::move(property));
-  list.index_->insert(hash, position, shifted);
+  list.index_->insert(hash, position);
   return position;
 }
 

@@ -63,6 +63,36 @@ TEST(Properties, SortedByNameBytesWithoutRepetition) {
   EXPECT_EQ(list[1].category, "");  // the existing one stays as it was
 }
 
+// Past a few dozen properties a list finds an equal one through its index:
+// the same answers as a look through the name's values, at a size where
+// looking through them all took seconds (80,000 values of one name).
+TEST(Properties, ManyValuesOfOneNameKeepTheRules) {
+  CAttributeList list;
+  constexpr std::size_t kValues = 80000;
+  addProperty(list, "z", CData("last"));
+  for (std::size_t i = 0; i < kValues; ++i) {
+    ASSERT_EQ(addProperty(list, "v", CData("v" + std::to_string(i))), i);
+  }
+  EXPECT_EQ(addProperty(list, "v", CData("v17")), 17u);         // found, not added again
+  EXPECT_EQ(addProperty(list, "v", CData(17.0)), kValues);      // a real is not the text
+  EXPECT_EQ(addProperty(list, "v", CData(17.0000001)), kValues);  // equal by its six digits
+  // Names before and between move the others up; each is still found where it went.
+  EXPECT_EQ(addProperty(list, "a", CData("1")), 0u);
+  EXPECT_EQ(addProperty(list, "v", CData("v0")), 1u);
+  EXPECT_EQ(addProperty(list, "w", CData("1")), kValues + 2);
+  EXPECT_EQ(addProperty(list, "z", CData("last")), kValues + 3);
+  EXPECT_EQ(list.size(), kValues + 4);
+  EXPECT_EQ(list[kValues + 1].data.valueText(0), "17");
+
+  // A copy and a list cleared and filled again answer the same.
+  CAttributeList copy = list;
+  EXPECT_EQ(addProperty(copy, "v", CData("v79999")), kValues);
+  list.clear();
+  for (int i = 0; i < 40; ++i) addProperty(list, "n", CData(static_cast<double>(i % 20)));
+  EXPECT_EQ(list.size(), 20u);
+  EXPECT_EQ(addProperty(list, "n", CData(19.0)), 19u);
+}
+
 TEST(Measures, OrderedByNameThenInputs) {
   CMeasureList list;
   EXPECT_EQ(addMeasure(list, measure("m", "task")), 0u);

@@ -1,5 +1,6 @@
 #include "xml/sax_parser.h"
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -286,4 +287,23 @@ TEST(SaxParser, GarbageEndsInEventsOrAMessage) {
     } catch (const nsp_exception&) {
     }
   }
+}
+
+// A tag's attributes out of order are put in order once; a name given twice
+// keeps its later value. 20,000 of them took seconds when each found its
+// place on its own.
+TEST(SaxParser, ManyAttributesOutOfOrderAreSortedOnce) {
+  std::string tag = "node x5=\"first\"";
+  for (int i = 20000; i > 0; --i) tag += " x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  const CSaxElement element = tagOf(tag);
+  ASSERT_EQ(element.attributes.size(), 20000u);
+  std::string value;
+  EXPECT_TRUE(element.getAttribute("x5", value));
+  EXPECT_EQ(value, "5");
+  EXPECT_TRUE(element.getAttribute("x20000", value));
+  EXPECT_EQ(value, "20000");
+  EXPECT_FALSE(element.getAttribute("x0", value));
+  EXPECT_TRUE(std::is_sorted(element.attributes.begin(), element.attributes.end(),
+                             [](const auto& a, const auto& b) { return a.name < b.name; }));
+  EXPECT_EQ(tagOf("e b=2 a=1 b=3 a").printTag(), "<e a=\"\" b=\"3\">");
 }
