@@ -295,3 +295,17 @@ TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
                              "tabulink: --network " + team_ + " failed; the steps after it did not run\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.file("c.xml")));
 }
+
+TEST_F(CommandLineTest, AnEdgeAddedBelowTheDiagonalOfAnUndirectedGraphIsSavedAndCounted) {
+  const std::string network = dir_.file("pair.xml");
+  writeFile(network,
+            "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/></nodeset>"
+            "</nodes><networks><graph sourceType=\"agent\" targetType=\"agent\" isDirected=\"false\"/></networks>"
+            "</MetaMatrix></DynamicNetwork>");
+  const std::string out = dir_.file("out.xml");
+  const CRun result = run({"build", "--network", network, "--table", table("s,t\r\nb,a\r\n", "st.csv"), "--graph",
+                           "s,t", "-o", out});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 2 nodes, 1 graphs and 1 edges to " + out + "\n")) << result.out;
+  EXPECT_NE(readFile(out).find("<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>"), std::string::npos);
+}
