@@ -94,7 +94,8 @@ inline constexpr std::string_view kType = "type";
 
 // Header keywords, as the reader matches them.
 inline constexpr std::string_view kDl = "dl";
-inline constexpr std::string_view kData = "data:";
+// "begin:" and "start:" are what some files write for "data:".
+inline constexpr std::array<std::string_view, 3> kData = {"data:", "begin:", "start:"};
 inline constexpr std::string_view kFormat = "format";
 inline constexpr std::array<std::string_view, 2> kIgnoredWithValue = {"alpha", "recodena"};
 inline constexpr std::string_view kDiagonal = "diagonal";

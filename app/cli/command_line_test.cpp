@@ -222,6 +222,41 @@ TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
   EXPECT_TRUE(result.out.ends_with("Edges  :\n1 0 0\n0 0 0\n")) << result.out;
 }
 
+// A file that reads as no graph fails, rather than being converted to a file
+// that reads as nothing.
+TEST_F(CommandLineTest, AnInputWithoutAGraphFailsConvertAndSummary) {
+  const std::string zeroLevels("\x05" "DATE:\0\0\0\0\0\0\0\0\x02\0\x07\x03\0\x02\0\x02\0\0\0\0\0\0\0", 29);
+  const std::pair<std::string, std::string> inputs[] = {
+      {"empty.dl", ""},
+      {"header.dl", "dl n=2\r\n"},
+      {"nul.dl", std::string("dl n=2 labels: a\0b data:\r\n1 0\r\n0 1\r\n", 37)},
+      {"none.##h", zeroLevels},
+      {"none.xml", "<DynamicNetwork><MetaMatrix><nodes/><networks/></MetaMatrix></DynamicNetwork>"},
+  };
+  writeFile(dir_.file("none.##d"), "");
+  for (const auto& [name, content] : inputs) {
+    SCOPED_TRACE(name);
+    const std::string in = dir_.file(name);
+    writeFile(in, content);
+    const std::string out = dir_.file("out.dl");
+    CRun result = run({"convert", in, out});
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, "tabulink: " + in + " holds no graph\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    result = run({"summary", in});
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, "tabulink: " + in + " holds no graph\n");
+    EXPECT_EQ(result.out, "");
+  }
+
+  // "begin:" and "start:" open the data as "data:" does.
+  const std::string begin = dir_.file("begin.dl");
+  writeFile(begin, "dl nrow=2 ncol=3 nmat=1 begin:\r\n1 2 3\r\n4 5 6\r\n");
+  const CRun result = run({"convert", begin, dir_.file("begin.csv")});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(readFile(dir_.file("begin.csv")), "1,2,3\r\n4,5,6\r\n");
+}
+
 TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
   const std::string keys = dir_.file("keys.txt");
   CRun result = run({"keys", "--table", team_, "--columns", "Manager,#1", "--numeric", "-o", keys});

@@ -76,7 +76,7 @@ const CGraph& pickGraph(const CNetwork& network, const std::optional<std::string
   if (network.graphs.size() == 1) return network.graphs.front();
   std::string ids;
   for (const CGraph& graph : network.graphs) ids += (ids.empty() ? "" : ", ") + graph.id();
-  if (ids.empty()) throw CUsageError(file + " holds no graph");
+  if (ids.empty()) throw nsp_exception(file + " holds no graph");
   throw CUsageError(file + " holds several graphs; pick one with --graph ID (" + ids + ")");
 }
 
@@ -88,6 +88,10 @@ CGraph loadGraph(const std::string& file, GraphFileFormat format, const std::opt
   }
   CGraph graph;
   graph.load(file, *graphFileTypeOf(format));
+  // A file read to its end without a matrix (an empty file, a DL header that
+  // never reaches its data, a UCINET pair of no levels) leaves the graph as it
+  // was made; written out, it would be a file that reads as nothing.
+  if (graph.rowCount() == 0 && graph.columnCount() == 0) throw nsp_exception(file + " holds no graph");
   return graph;
 }
 
