@@ -96,6 +96,21 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
                         "tabulink: --graph a,b failed; the steps after it did not run\n");
 }
 
+// A log that cannot be written is a notice: the network is changed and saved
+// as usual, and the run succeeds.
+TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
+  writeFile(dir_.file("blocked"), "a file where the state folder should be");
+  const CStateHome blocked(dir_.file("blocked") + "/state");
+  const std::string out = dir_.file("out.xml");
+  const CRun result = run({"build", "--table", team_, "--graph", "person,manager", "--attribute", "person,city", "-o", out});
+  EXPECT_EQ(result.status, kExitOk);
+  const std::string folder = dir_.file("blocked") + "/state/tabulink/";
+  EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + folder + "add_graph_logfile.txt\n"
+                        "[Tabulink] Could not write the file: " + folder + "add_attributes_logfile.txt\n");
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 3 nodes, 1 graphs and 2 edges to " + out + "\n")) << result.out;
+  EXPECT_TRUE(std::filesystem::exists(out));
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"frobnicate"}, "unknown command frobnicate"},

@@ -14,6 +14,14 @@ bool CDialogDriver::press(int id) {
   return toolkit_.failuresShown() == before;
 }
 
+bool CDialogDriver::pressRowPass(int id) {
+  const std::size_t before = toolkit_.failuresShown();
+  window_->click(id);
+  // The box of a log that could not be written is a notice: the pass is done.
+  const std::size_t notices = dialog_.lastRowPass().logNotWritten ? 1 : 0;
+  return toolkit_.failuresShown() - before == notices;
+}
+
 bool CDialogDriver::loadNetwork(const std::string& path) {
   toolkit_.queueOpenFileName(path);
   return press(kIdLoadNetwork);
@@ -32,7 +40,7 @@ bool CDialogDriver::addGraph(int sourceColumn, int targetColumn, const std::stri
     throw std::logic_error("a node-set type the lists do not offer");
   }
   window_->setControlText(kIdGraphName, name);
-  return press(kIdAddGraph);
+  return pressRowPass(kIdAddGraph);
 }
 
 bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType,
@@ -43,7 +51,7 @@ bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::str
     throw std::logic_error("a node-set type the list does not offer");
   }
   window_->setControlText(kIdAttributeName, name);
-  return press(kIdAddAttribute);
+  return pressRowPass(kIdAddAttribute);
 }
 
 void CDialogDriver::setCreateNodes(bool on) {

@@ -20,7 +20,8 @@ public:
   explicit CDialogDriver(CConsoleToolkit& toolkit);
   ~CDialogDriver();
 
-  // Each runs one command; false when the command showed a failure.
+  // Each runs one command; false when the command showed a failure (a notice
+  // that its log could not be written is none).
   bool loadNetwork(const std::string& path);
   bool loadTable(const std::string& path);
   // Columns are positions in the column lists; types are node-set choices.
@@ -37,6 +38,9 @@ public:
 
 private:
   bool press(int id);
+  // press() for Add Graph and Add Attribute, whose log may fail to be written
+  // without failing the command.
+  bool pressRowPass(int id);
 
   CConsoleToolkit& toolkit_;
   CTabulinkDlg dialog_;
