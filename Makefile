@@ -4,7 +4,7 @@
 BUILD          := build
 BUILD_SANITIZE := build-sanitize
 JOBS           := $(shell nproc 2>/dev/null || echo 2)
-PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-wayland
 PEER_PACKAGES  := python3-igraph python3-networkx python3-pandas libexpat1-dev
 CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
 BUILD_FUZZ     := build-fuzz
