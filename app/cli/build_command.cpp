@@ -103,6 +103,7 @@ void reportSave(std::ostream& out, const CNetwork& network, const std::string& p
 
 bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
   const std::vector<std::string>& columns = driver.dialog().table().columnNames;
+  const std::string& tablePath = driver.dialog().table().path;
   switch (step.kind) {
     case StepKind::LoadNetwork: return driver.loadNetwork(step.value);
     case StepKind::LoadTable: return driver.loadTable(step.value);
@@ -115,8 +116,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
     }
     case StepKind::AddGraph: {
       const std::vector<std::string> fields = splitFields(step.value, 5);
-      const int source = chooseColumn(fields[0], columns, step.option);
-      const int target = chooseColumn(fields[1], columns, step.option);
+      const int source = chooseColumn(fields[0], columns, step.option, tablePath);
+      const int target = chooseColumn(fields[1], columns, step.option, tablePath);
       const bool done = driver.addGraph(source, target, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
                                         chooseNodeSetType(fields.size() > 3 ? fields[3] : "", step.option),
                                         fields.size() > 4 ? fields[4] : "");
@@ -125,8 +126,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
     }
     case StepKind::AddAttribute: {
       const std::vector<std::string> fields = splitFields(step.value, 4);
-      const int node = chooseColumn(fields[0], columns, step.option);
-      const int value = chooseColumn(fields[1], columns, step.option);
+      const int node = chooseColumn(fields[0], columns, step.option, tablePath);
+      const int value = chooseColumn(fields[1], columns, step.option, tablePath);
       const bool done = driver.addAttribute(node, value, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
                                             fields.size() > 3 ? fields[3] : "");
       reportRows(out, step, driver.dialog().lastRowPass());

@@ -85,7 +85,8 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
   CRun result = run({"build", "--table", missing, "--graph", "a,b"});
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "[Could not open the file] Load Error\ntabulink: --table " + missing +
+  EXPECT_EQ(result.err, "[Could not open the file] Load Error\ntabulink: " + missing +
+                            ": No such file or directory\ntabulink: --table " + missing +
                             " failed; the steps after it did not run\n");
 
   const std::string broken = table("a,b\r\nx,y\r\nz,\"w\r\n", "broken.csv");
@@ -111,6 +112,56 @@ TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   EXPECT_TRUE(std::filesystem::exists(out));
 }
 
+// The window's texts name neither the file nor the cause: the command line
+// adds both.
+TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  const std::string folder = dir_.file("folder");
+  std::filesystem::create_directory(folder);
+  const std::string absent = dir_.file("absent/out.xml");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"build", "--table", folder}, "[Could not open the file] Load Error\ntabulink: " + folder +
+                                         ": Is a directory\ntabulink: --table " + folder +
+                                         " failed; the steps after it did not run\n"},
+      {{"build", "--network", folder}, "[Could not open the file] Load Error\ntabulink: " + folder +
+                                           ": Is a directory\ntabulink: --network " + folder +
+                                           " failed; the steps after it did not run\n"},
+      {{"build", "-o", absent}, "[Invalid stream: it has a bad state.] Save Error\ntabulink: " + absent +
+                                    ": No such file or directory\ntabulink: --save " + absent +
+                                    " failed; the steps after it did not run\n"},
+      {{"convert", folder, dir_.file("x.csv"), "--from", "dl"},
+       "tabulink: Could not open the file\ntabulink: " + folder + ": Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CRun result = run(c.args);
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// A line or a tag of megabytes is quoted by its first 200 bytes.
+TEST_F(CommandLineTest, AMessageQuotesAtMostTheFirst200BytesOfALineOrTag) {
+  const std::string line = "a,\"" + std::string(4998, 'x');
+  CRun result = run({"build", "--table", table("a,b\r\n" + line + "\r\n", "long.csv"), "--graph", "a,b"});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_TRUE(result.err.starts_with("[Tabulink] No closing quotation mark in the line: " + line.substr(0, 200) +
+                                     "... (5001 bytes)\n"))
+      << result.err.substr(0, 400);
+
+  // A node without an id, its title of 3000 bytes.
+  const std::string tag = "<node id=\"\" title=\"" + std::string(3000, 'y') + "\">";
+  const std::string network = dir_.file("long.xml");
+  writeFile(network, "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\">" + tag + "</node>");
+  result = run({"build", "--network", network});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_TRUE(result.err.starts_with("[Could not parse the element: " + tag.substr(0, 200) + "... (3021 bytes)] Load Error\n"))
+      << result.err.substr(0, 600);
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"frobnicate"}, "unknown command frobnicate"},
@@ -118,6 +169,16 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"build", "--tabel", "x"}, "unknown build step --tabel"},
       {{"build", "--table"}, "missing table file name after --table"},
       {{"build", "-o"}, "missing network file name after -o"},
+      {{"build", "-o", ""}, "missing network file name after -o"},
+      {{"build", "--save="}, "missing network file name after --save"},
+      {{"--version", "extra"}, "--version takes nothing after it, not extra"},
+      {{"help", "me"}, "help takes nothing after it, not me"},
+      {{"build", "--table", team_, "--graph", "#999999999999,#1"},
+       "--graph #999999999999,#1: there is no column #999999999999; the table has 4 columns"},
+      {{"build", "--table", table("", "empty.csv"), "--graph", "a,b"},
+       "--graph a,b: the table " + dir_.file("empty.csv") + " has no columns"},
+      {{"keys", "--table", table("\xEF\xBB\xBF\r\n", "mark.csv"), "-o", dir_.file("k.txt")},
+       "the table " + dir_.file("mark.csv") + " has no columns"},
       {{"build", "--graph", "a"}, "--graph a: give at least two columns, SRC,TGT[,SRC_TYPE[,TGT_TYPE[,NAME]]]"},
       {{"build", "--attribute", ",b"}, "--attribute ,b: give at least two columns, NODE,VALUE[,NODESET[,NAME]]"},
       {{"build", "--graph", "a,b,agent,people"},
@@ -182,7 +243,12 @@ TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
   };
   const std::string missing = dir_.file("missing.dl");
   const Case cases[] = {
-      {{"convert", missing, dir_.file("x.csv")}, kExitFailed, "tabulink: Could not open the file\n"},
+      {{"convert", missing, dir_.file("x.csv")}, kExitFailed,
+       "tabulink: Could not open the file\ntabulink: " + missing + ": No such file or directory\n"},
+      {{"convert", dir_.file("g.dl"), dir_.file("./g.dl")}, kExitUsage,
+       "tabulink: convert would write " + dir_.file("./g.dl") + " over its input; give another OUT; see tabulink --help\n"},
+      {{"convert", dir_.file("p.##h"), dir_.file("p.##D")}, kExitUsage,
+       "tabulink: convert would write " + dir_.file("p.##D") + " over its input; give another OUT; see tabulink --help\n"},
       {{"convert", "a.dl"}, kExitUsage, "tabulink: convert needs IN and OUT; see tabulink --help\n"},
       {{"convert", "a.dat", "b.csv"}, kExitUsage,
        "tabulink: cannot tell the format of a.dat by its extension; give --from FORMAT; see tabulink --help\n"},

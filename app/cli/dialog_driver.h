@@ -37,10 +37,13 @@ public:
   const CTabulinkDlg& dialog() const noexcept { return dialog_; }
 
 private:
-  bool press(int id);
+  // Presses button `id`; false when a failure was shown. A failure to open
+  // `readPath` or `writePath` is followed by the path and the system's reason.
+  bool press(int id, const std::string& readPath = {}, const std::string& writePath = {});
   // press() for Add Graph and Add Attribute, whose log may fail to be written
   // without failing the command.
   bool pressRowPass(int id);
+  void explainFailure(const std::string& readPath, const std::string& writePath);
 
   CConsoleToolkit& toolkit_;
   CTabulinkDlg dialog_;
