@@ -4,12 +4,26 @@
 BUILD          := build
 BUILD_SANITIZE := build-sanitize
 JOBS           := $(shell nproc 2>/dev/null || echo 2)
-PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-wayland
+# Tests that need these skip, saying so, when they are missing.
+TEST_PACKAGES  := desktop-file-utils
 PEER_PACKAGES  := python3-igraph python3-networkx python3-pandas libexpat1-dev
 CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
 BUILD_FUZZ     := build-fuzz
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   := 60
+
+# ctest names a skipped test but not its reason; skip_reasons reads the
+# reasons back from the log of the build folder's last run (GoogleTest writes
+# one between "...: Skipped" and "[  SKIPPED ]", before any trace) and lists
+# them after the summary.
+skip_reasons = awk '/^[0-9]+\/[0-9]+ Test: / { name = $$3 } \
+	  /: Skipped$$/ { skipping = 1; reason = ""; next } \
+	  skipping && /^\[  SKIPPED \]/ { lines[++count] = "  " name ": " reason; skipping = 0; next } \
+	  /^Google Test trace:/ { skipping = skipping ? 2 : 0 } \
+	  skipping == 1 { reason = reason (reason == "" ? "" : " ") $$0 } \
+	  END { if (count > 0) { print "\nSkipped, and why:"; for (i = 1; i <= count; ++i) print lines[i] } }' \
+	  $(1)/Testing/Temporary/LastTest.log
 
 .PHONY: all deps configure build test run bench bench-peers test-sanitize fuzz clean
 
@@ -43,7 +57,9 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" || echo "Without them, the tests that need them skip and say why."
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	  $(call skip_reasons,$(BUILD)); exit $$status
 
 run: build
 	@./app/run.sh $(BUILD)
@@ -52,8 +68,9 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
 	  -DTABULINK_SANITIZE=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS)
+	@status=0; ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) || status=$$?; \
+	  $(call skip_reasons,$(BUILD_SANITIZE)); exit $$status
 
 # Builds the fuzz targets with clang and libFuzzer and runs each for
 # FUZZ_SECONDS from its checked-in corpus; new inputs are kept in

@@ -70,5 +70,5 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
     addProperty(set.node(index).editProperties(), propertyName, CData(valueCell));
     ++counts.rowsUsed;
   }
-  log.close();
+  closeLog(log);
 }

@@ -212,5 +212,5 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   while (handled < read) addRow(rows[handled++ % kRowsAhead]);
   if (failure) std::rethrow_exception(failure);
   edges.flush();
-  log.close();
+  closeLog(log);
 }

@@ -193,6 +193,8 @@ TEST_F(AddGraphTest, ALogThatCannotBeWrittenIsReportedWhenTheCommandIsDone) {
   addGraph(0, 1);
   EXPECT_EQ(boxes(), Texts{"Could not write the file: " + file("state") + "/tabulink/add_graph_logfile.txt|Tabulink"});
   EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 ");
+  EXPECT_TRUE(dialog_.lastRowPass().logNotWritten);
+  EXPECT_EQ(dialog_.lastRowPass().rowsUsed, 1);
 }
 
 TEST_F(AddGraphTest, ProgressIsReportedByBytesRead) {

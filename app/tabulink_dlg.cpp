@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/command_guard.h"
+#include "app/command_log.h"
 #include "app/dialog_resources.h"
 #include "model/node_set_choices.h"
 
@@ -64,6 +65,13 @@ void CTabulinkDlg::onOk() {
 
 void CTabulinkDlg::showInformation(const std::string& text) {
   dialog_->showMessageBox(text, kApplicationName, MessageButtons::Ok);
+}
+
+void CTabulinkDlg::closeLog(CCommandLog& log) {
+  if (const auto failure = runGuarded([&] { log.close(); })) {
+    lastRowPass_.logNotWritten = true;
+    showInformation(failure->what());
+  }
 }
 
 void CTabulinkDlg::showFailure(std::string_view text, const std::string& caption) {

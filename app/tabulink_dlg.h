@@ -17,6 +17,8 @@
 #include "model/network.h"
 #include "table/table.h"
 
+class CCommandLog;
+
 // What the last pass of Add Graph or Add Attribute did with the table's rows,
 // so that a front end can account for every row.
 struct CRowPassCounts {
@@ -25,6 +27,9 @@ struct CRowPassCounts {
   std::int64_t rowsWithEmptyCell = 0;  // passed over: a cell it needs is empty
   std::int64_t rowsWithMissingNode = 0;  // passed over: a node is missing and create-nodes is off
   std::int64_t nodesCreated = 0;
+  // The pass's log could not be written. Its box is a notice: the command
+  // went on and changed the network as usual.
+  bool logNotWritten = false;
 };
 
 class CTabulinkDlg : public IDialogController {
@@ -69,6 +74,9 @@ private:
   void showFailure(std::string_view text, const std::string& caption);
   void addGraphRows(CGraph& graph, int sourceColumn, int targetColumn);
   void addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn, const std::string& propertyName);
+  // Puts a finished pass's log in place; one that cannot be written is shown
+  // as a notice, and the pass still counts as done.
+  void closeLog(CCommandLog& log);
 
   IDialogToolkit* dialog_ = nullptr;  // the window, from its initialisation until it ends
   int icon_ = 0;

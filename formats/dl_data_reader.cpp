@@ -366,8 +366,14 @@ void CDlReader::readNodeLists(bool oneMode) {
     CCellBatch cells(graph);
     for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && *token != dl::kMatrixEnd;
          token = tokenizer_.firstToken()) {
-      const std::int64_t row = numbers.row(*token);
-      while ((token = tokenizer_.nextToken())) {
+      const bool loneEnd = *token == dl::kLoneMatrixEnd;
+      std::int64_t row = loneEnd ? 0 : numbers.row(*token);
+      token = tokenizer_.nextToken();
+      if (loneEnd) {
+        if (!token) break;
+        row = numbers.row(dl::kLoneMatrixEnd);
+      }
+      for (; token; token = tokenizer_.nextToken()) {
         const std::int64_t column = numbers.column(*token);
         checkCell(graph, row - 1, column - 1);
         cells.add(row - 1, column - 1, 1.0f);
@@ -384,9 +390,18 @@ void CDlReader::readEdgeLists(bool oneMode) {
     CCellBatch cells(graph);
     for (std::optional<std::string_view> token = tokenizer_.firstToken(); token && !isOneOf(*token, dl::kEdgeListEnds);
          token = tokenizer_.firstToken()) {
-      const std::int64_t source = numbers.row(*token);
-      // A source alone on its line takes its target from the next line.
-      const std::int64_t target = numbers.column(required());
+      std::int64_t source = 0;
+      std::int64_t target = 0;
+      if (*token == dl::kLoneMatrixEnd) {
+        const std::optional<std::string_view> next = tokenizer_.nextToken();
+        if (!next) break;
+        source = numbers.row(dl::kLoneMatrixEnd);
+        target = numbers.column(*next);
+      } else {
+        source = numbers.row(*token);
+        // A source alone on its line takes its target from the next line.
+        target = numbers.column(required());
+      }
       const std::optional<std::string_view> weight = tokenizer_.nextToken();
       checkCell(graph, source - 1, target - 1);
       cells.add(source - 1, target - 1, weight ? toFiniteFloat(textToReal(*weight)) : 1.0f);

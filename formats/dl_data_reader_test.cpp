@@ -113,6 +113,17 @@ TEST(DlDataReader, EdgeListMatricesEndAtSeparatorLines) {
   EXPECT_EQ(parse.edges(2), "(2,0)=1");
   EXPECT_EQ(CDlTextParse("dl n=3 format=el1 data:\n1 2\n| more\n2 3\n").edges(), "(0,1)=1");
 
+  // Tulip's "!" ends a matrix on a line of its own; with more on its line it
+  // is a node's label, and a source alone on its line still takes its target
+  // from the next.
+  const CDlTextParse bang("dl n=4 nm=2 format=el1 labels embedded data:\na b 2\n  !  \nb c\n! a\nc\n!\n");
+  ASSERT_EQ(bang.graphs().size(), 2u);
+  EXPECT_EQ(bang.edges(0), "(0,1)=2");
+  EXPECT_EQ(bang.edges(1), "(1,2)=1 (2,3)=1 (3,0)=1");
+  EXPECT_EQ(bang.header().rowLabels, (Labels{"a", "b", "c", "!"}));
+  EXPECT_NSP(parseText("dl n=3 format=el1 labels embedded data:\na b\nc\n!\n"),
+             "Parse error: edge (3,4) of graph  x  is out of range.");
+
   // The end of the file ends every matrix still to come.
   const CDlTextParse early("dl n=2 nm=3 format=el1 data:\n1 2\n");
   ASSERT_EQ(early.graphs().size(), 3u);
@@ -163,6 +174,10 @@ TEST(DlDataReader, NodeLists) {
   EXPECT_EQ(two.edges(0), "(0,1)=1");
   EXPECT_EQ(two.graph(1).id(), "b");
   EXPECT_EQ(two.edges(1), "(1,0)=1");
+  const CDlTextParse bang("dl n=4 nm=2 format=nl1 labels embedded data:\na b c\n!\nb a\n! c\n");
+  ASSERT_EQ(bang.graphs().size(), 2u);
+  EXPECT_EQ(bang.edges(0), "(0,1)=1 (0,2)=1");
+  EXPECT_EQ(bang.edges(1), "(1,0)=1 (3,2)=1");
 
   const CDlTextParse twoMode(tabulink_testing::readFile(fixture("two_mode_node_list.dl")));
   EXPECT_EQ(twoMode.edges(), "(0,1)=1 (0,2)=1 (2,0)=1 (2,1)=1");

@@ -94,7 +94,8 @@ inline constexpr std::string_view kType = "type";
 
 // Header keywords, as the reader matches them.
 inline constexpr std::string_view kDl = "dl";
-inline constexpr std::string_view kData = "data:";
+// "begin:" and "start:" are what some files write for "data:".
+inline constexpr std::array<std::string_view, 3> kData = {"data:", "begin:", "start:"};
 inline constexpr std::string_view kFormat = "format";
 inline constexpr std::array<std::string_view, 2> kIgnoredWithValue = {"alpha", "recodena"};
 inline constexpr std::string_view kDiagonal = "diagonal";
@@ -117,6 +118,9 @@ inline constexpr std::array<std::string_view, 2> kMatrix = {"matrix", "level"};
 inline constexpr std::string_view kMatrixEnd = "||";
 // An edge list also ends its matrix at a line that starts with one of these.
 inline constexpr std::array<std::string_view, 3> kEdgeListEnds = {"||", "|", "#"};
+// Tulip separates the matrices of node and edge lists by a line holding only
+// this; followed by more on its line, it is a node like any other word.
+inline constexpr std::string_view kLoneMatrixEnd = "!";
 inline constexpr std::string_view kAll = "all";
 inline constexpr std::string_view kTo = "to";
 inline constexpr std::string_view kValue = "value";

@@ -93,7 +93,7 @@ bool CDlReader::readExtendedHeader() {
 bool CDlReader::readKeywords() {
   for (std::optional<std::string_view> token = next(); token; token = next()) {
     const std::string_view word = *token;
-    if (equalsNoCase(word, dl::kData)) return true;
+    if (isOneOf(word, dl::kData)) return true;
     bool complete = true;  // false when the keyword's value is past the end of the file
     if (equalsNoCase(word, dl::kFormat)) {
       complete = readFormat();

@@ -26,7 +26,7 @@ TEST(DlHeaderReader, DelimitersAndLetterCaseDoNotMatter) {
       "DL N=3 FORMAT=EL1 DATA:",    "dl n 3 format el1 data:", "dl\r\nn = 3\r\nformat = el1\r\ndata:\r\n",
       "Dl n;3;Format;El1;Data:",    "dl\tn\t3,format=edgelist1 data:", "dl nr=3 nc=3 format=el1 data:",
       "dl NROW=3 NCOL=3 format=el1 data:", "dl n=5 n=3 format=fm format=el1 data:", "dl n=3.7 format=el1 data:",
-      "dl n=+3 format el1 data:",
+      "dl n=+3 format el1 data:",   "dl nrow=3 ncol=3 format=el1 begin:", "DL N=3 FORMAT=EL1 START:",
   };
   for (const char* text : spellings) {
     SCOPED_TRACE(text);

@@ -215,6 +215,7 @@ TEST(DlPeers, TulipFilesImport) {
   const std::pair<const char*, std::vector<std::int64_t>> cases[] = {
       {"dl_el1_test_labels", {8}},
       {"dl_el1_test_labels_embedded", {3}},
+      {"dl_el1_test_multiple_labels_embedded", {3, 2}},
       {"dl_el2_test2_labels_embedded", {3}},
       {"dl_el2_test_labels_embedded", {9}},
       {"dl_fm_test", {8}},
@@ -256,19 +257,13 @@ TEST(DlPeers, TulipFilesImport) {
   EXPECT_EQ(twoMode.parser.header().columnLabels, (Labels{"sex_roles", "stats", "aging", "intro"}));
 }
 
-// Tulip imports these two; our rules refuse them, each with its message.
+// Tulip imports this one; our rules refuse it with a message.
 TEST(DlPeers, TulipFilesOurRulesRefuse) {
-  const std::string separated = peerPath("dl/tulip/dl_el1_test_multiple_labels_embedded.txt");
-  SKIP_WITHOUT_PEERS(separated);
+  const std::string labels = peerPath("dl/tulip/dl_nl1_test2_labels_embedded.txt");
+  SKIP_WITHOUT_PEERS(labels);
   CGraphParserDL parser;
-  // Its two matrices are separated by a line "!", which Tulip knows and our
-  // edge lists do not: "!" is read as a fourth label beyond n = 3, its target
-  // the first word of the next line.
-  EXPECT_NSP(parser.parseFile(separated, CGraphDescriptor()), "Parse error: edge (4,1) of graph  x  is out of range.");
-  EXPECT_EQ(edgesOf(parser.graphs().at(0)), "(0,1)=1 (0,2)=1.782 (1,0)=1.09");
-
   // The header labels are "Alfred, Betty, ..." and the data says "chuck":
   // labels compare byte for byte, so "chuck" is a fifth label beyond n = 4.
-  EXPECT_NSP(parser.parseFile(peerPath("dl/tulip/dl_nl1_test2_labels_embedded.txt"), CGraphDescriptor()),
+  EXPECT_NSP(parser.parseFile(labels, CGraphDescriptor()),
              "Parse error: edge (2,5) of graph  x  is out of range.");
 }

@@ -241,8 +241,10 @@ std::string openPairFile(const std::string& base, std::string_view extension, st
                       " bytes expected, " + intToText(static_cast<std::int64_t>(found)) + " found");
 }
 
+// A cell beyond a float's range reads as the largest float of its sign, as in
+// the text readers (a plain cast of a double is undefined there).
 bool storable(double value, float& out) noexcept {
-  out = static_cast<float>(value);
+  out = toFiniteFloat(value);
   return value <= kUcinetLargestValue;  // false for NaN too
 }
 

@@ -185,6 +185,11 @@ TEST_F(UcinetTest, ReadsEveryDataTypeWithItsWidthAndSign) {
       {7, CBytes().f32(2e37f).f32(-3.5f), "(0,1)=-3.5"},
       {7, CBytes().f32(std::numeric_limits<float>::quiet_NaN()).f32(1e37f), "(0,1)=1e+037"},
       {9, CBytes().f64(0.25).f64(1e38), "(0,0)=0.25"},
+      // Beyond a float's range: the largest float of that sign, never an
+      // infinity that no text format reads back.
+      {7, CBytes().f32(-std::numeric_limits<float>::infinity()).f32(std::numeric_limits<float>::infinity()),
+       "(0,0)=-3.40282e+038"},
+      {9, CBytes().f64(-1e40).f64(-1e300), "(0,0)=-3.40282e+038 (0,1)=-3.40282e+038"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataType);

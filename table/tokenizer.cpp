@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/byte_scan.h"
+#include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 
@@ -154,7 +155,8 @@ std::string_view CTokenizer::cutQuoted(char quote) {
   for (;;) {
     const auto* found = static_cast<const char*>(std::memchr(line_ + read, quote, lineLength_ - read));
     if (found == nullptr) {
-      throw nsp_exception("No closing quotation mark in the line: " + std::string(line_, lineLength_));
+      throw nsp_exception("No closing quotation mark in the line: " +
+                          messageExcerpt(std::string_view(line_, lineLength_)));
     }
     const auto at = static_cast<std::size_t>(found - line_);
     if (write != read) std::memmove(line_ + write, line_ + read, at - read);

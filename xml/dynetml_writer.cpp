@@ -214,6 +214,26 @@ void CDynetmlWriterT<N>::writeGraphs() {
 }
 
 template <typename N>
+bool CDynetmlWriterT<N>::leftOut(const Graph& graph, std::int32_t row, std::int32_t column, float value) {
+  // Only the mirror images the reader makes for an undirected one-mode graph
+  // may be left out; a two-mode graph has none. Values are compared by their
+  // bits, as the file would write them.
+  if (!graph.undirected() || !graph.descriptor.isOneMode() || column >= row || column >= graph.rowCount()) return false;
+  const auto* mirror = graph.findEdge(column, row);
+  return mirror != nullptr && std::memcmp(&mirror->value, &value, sizeof value) == 0;
+}
+
+template <typename N>
+std::int64_t CDynetmlWriterT<N>::savedEdgeCount(const Graph& graph) {
+  if (!graph.undirected() || !graph.descriptor.isOneMode()) return graph.edgeCount();
+  std::int64_t count = 0;
+  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    for (const auto& entry : graph.row(row)) count += leftOut(graph, row, entry.column, entry.edge().value) ? 0 : 1;
+  }
+  return count;
+}
+
+template <typename N>
 void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   const CNodeSet* rows = network_->findNodeSet(graph.descriptor.source);
   const CNodeSet* columns = network_->findNodeSet(graph.descriptor.target);
@@ -223,9 +243,6 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
     return nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
   };
   if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount()) throw mismatch();
-  // Only the mirrored entries the reader made for an undirected one-mode
-  // graph may be left out; a two-mode graph has no mirror images.
-  const bool upperHalfOnly = graph.undirected() && graph.descriptor.isOneMode();
   // A row's lines are built in place and handed on together: the row's part
   // once per row, the value's text once per run of equal values (most graphs
   // hold only 1s), the column ids from a packed table.
@@ -245,12 +262,12 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
     std::size_t used = 0;
     const auto handOn = [&] { writeChildlessElements(std::string_view(lines.data(), used)); };
     for (const auto& entry : graph.row(row)) {
-      if (upperHalfOnly && entry.column < row) continue;
       if (entry.column < 0 || entry.column >= columns->nodeCount()) {
         handOn();
         throw mismatch();
       }
       const float value = entry.edge().value;
+      if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
       if (!haveValue || std::memcmp(&value, &lastValue, sizeof value) != 0) {
         number_.assign("\" type=\"double\" value=\"");
         appendRealText(number_, static_cast<double>(value));

@@ -173,7 +173,7 @@ TEST(DynetmlWriter, GraphsAndTheirEdges) {
   directed.setEdge(0, 2, Edge(0.1f));
   CGraph& undirected = network.addGraph(CGraphDescriptor("agent", "AGENT", "u"), 3, 3);
   undirected.setUndirected(true);
-  for (const auto& [row, column] : {std::pair{0, 1}, {1, 0}, {2, 2}, {2, 0}}) undirected.setEdge(row, column, Edge(2));
+  for (const auto& [row, column] : {std::pair{0, 1}, {1, 0}, {2, 2}}) undirected.setEdge(row, column, Edge(2));
   CGraph& twoMode = network.addGraph(CGraphDescriptor("agent", "task", "t"), 3, 2);
   twoMode.setUndirected(true);  // never mirrored, so every entry is its own
   twoMode.setEdge(2, 1, Edge(-3));
@@ -198,6 +198,31 @@ TEST(DynetmlWriter, GraphsAndTheirEdges) {
                    "<edge source=\"3\" target=\"2\" type=\"double\" value=\"-3\"/>",
                    "</graph>",
                    "<graph sourceType=\"task\" targetType=\"task\" id=\"empty\" isDirected=\"true\"/>"}));
+}
+
+// Add Graph sets a row b,a of an undirected graph below the diagonal alone:
+// its edge must reach the file, and the count must say what the file holds.
+TEST(DynetmlWriter, AnUndirectedGraphLosesNoEntryBelowTheDiagonal) {
+  CNetwork network;
+  CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
+  for (const char* id : {"a", "b", "c", "d"}) agents.appendNode(CNode(id));
+  CGraph& graph = network.addGraph(CGraphDescriptor("agent", "agent", "u"), 4, 4);
+  graph.setUndirected(true);
+  graph.setEdge(1, 0, Edge(1));  // no mirror
+  graph.setEdge(0, 2, Edge(1));  // a mirror of another value
+  graph.setEdge(2, 0, Edge(3));
+  graph.setEdge(3, 2, Edge(5));  // a mirror of the same value: written once
+  graph.setEdge(2, 3, Edge(5));
+  EXPECT_EQ(graphLines(network),
+            lines({"<graph sourceType=\"agent\" targetType=\"agent\" id=\"u\" isDirected=\"false\">",
+                   "<edge source=\"a\" target=\"c\" type=\"double\" value=\"1\"/>",
+                   "<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>",
+                   "<edge source=\"c\" target=\"a\" type=\"double\" value=\"3\"/>",
+                   "<edge source=\"c\" target=\"d\" type=\"double\" value=\"5\"/>",
+                   "</graph>"}));
+  EXPECT_EQ(CDynetmlWriter::savedEdgeCount(graph), 4);
+  graph.setUndirected(false);
+  EXPECT_EQ(CDynetmlWriter::savedEdgeCount(graph), 5);
 }
 
 TEST(DynetmlWriter, WriteAndCloseNeedOpen) {

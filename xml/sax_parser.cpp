@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/byte_scan.h"
+#include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "table/tokenizer.h"
@@ -369,7 +370,7 @@ void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element) {
     parseTag(tag, element);
     startElement(element);
   } catch (nsp_exception& failure) {
-    failure.replaceMessage(std::string(kCouldNotParseElement) + element.printTag());
+    failure.replaceMessage(std::string(kCouldNotParseElement) + messageExcerpt(element.printTag()));
     throw;
   }
 }
@@ -378,7 +379,7 @@ void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
   if (tag.data() == nullptr) throw nsp_exception("Cannot parse a null element");
   CTagSplitter splitter(tag);
   std::string_view name;
-  if (!splitter.next(name)) throw nsp_exception(std::string(kCouldNotParseElement) + std::string(tag));
+  if (!splitter.next(name)) throw nsp_exception(std::string(kCouldNotParseElement) + messageExcerpt(tag));
   // Most tags hold no entity at all: one look decides for every token.
   const bool hasEntities = tag.find('&') != std::string_view::npos;
   std::string nameScratch;

@@ -9,9 +9,12 @@ bool isOptionNamed(std::string_view arg, std::string_view name) {
 std::string optionValue(const std::vector<std::string>& args, std::size_t& at, std::string_view name,
                         std::string_view what) {
   const std::string& arg = args[at];
-  if (arg.size() > name.size() && arg[name.size()] == '=') return arg.substr(name.size() + 1);
-  if (at + 1 >= args.size() || args[at + 1].empty()) {
-    throw CUsageError("missing " + std::string(what) + " after " + std::string(name));
+  const auto missing = [&] { return CUsageError("missing " + std::string(what) + " after " + std::string(name)); };
+  // --save= gives nothing, as -o "" does.
+  if (arg.size() > name.size() && arg[name.size()] == '=') {
+    if (arg.size() == name.size() + 1) throw missing();
+    return arg.substr(name.size() + 1);
   }
+  if (at + 1 >= args.size() || args[at + 1].empty()) throw missing();
   return args[++at];
 }

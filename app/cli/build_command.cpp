@@ -8,6 +8,7 @@
 #include "app/cli/dialog_driver.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
+#include "xml/dynetml_writer.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ void reportRows(std::ostream& out, const CBuildStep& step, const CRowPassCounts&
 void reportSave(std::ostream& out, const CNetwork& network, const std::string& path) {
   std::int64_t nodes = 0;
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
+  // What the file holds: an undirected graph's mirror images are not written.
   std::int64_t edges = 0;
-  for (const CGraph& graph : network.graphs) edges += graph.edgeCount();
+  for (const CGraph& graph : network.graphs) edges += CDynetmlWriter::savedEdgeCount(graph);
   out << "Saved " << intToText(static_cast<std::int64_t>(network.nodeSets.size())) << " node sets, "
       << intToText(nodes) << " nodes, " << intToText(static_cast<std::int64_t>(network.graphs.size()))
       << " graphs and " << intToText(edges) << " edges to " << path << "\n";
@@ -101,6 +103,7 @@ void reportSave(std::ostream& out, const CNetwork& network, const std::string& p
 
 bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
   const std::vector<std::string>& columns = driver.dialog().table().columnNames;
+  const std::string& tablePath = driver.dialog().table().path;
   switch (step.kind) {
     case StepKind::LoadNetwork: return driver.loadNetwork(step.value);
     case StepKind::LoadTable: return driver.loadTable(step.value);
@@ -113,8 +116,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
     }
     case StepKind::AddGraph: {
       const std::vector<std::string> fields = splitFields(step.value, 5);
-      const int source = chooseColumn(fields[0], columns, step.option);
-      const int target = chooseColumn(fields[1], columns, step.option);
+      const int source = chooseColumn(fields[0], columns, step.option, tablePath);
+      const int target = chooseColumn(fields[1], columns, step.option, tablePath);
       const bool done = driver.addGraph(source, target, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
                                         chooseNodeSetType(fields.size() > 3 ? fields[3] : "", step.option),
                                         fields.size() > 4 ? fields[4] : "");
@@ -123,8 +126,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
     }
     case StepKind::AddAttribute: {
       const std::vector<std::string> fields = splitFields(step.value, 4);
-      const int node = chooseColumn(fields[0], columns, step.option);
-      const int value = chooseColumn(fields[1], columns, step.option);
+      const int node = chooseColumn(fields[0], columns, step.option, tablePath);
+      const int value = chooseColumn(fields[1], columns, step.option, tablePath);
       const bool done = driver.addAttribute(node, value, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
                                             fields.size() > 3 ? fields[3] : "");
       reportRows(out, step, driver.dialog().lastRowPass());

@@ -18,15 +18,25 @@ std::string joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option) {
+void requireColumns(const std::vector<std::string>& columns, std::string_view option, std::string_view tablePath) {
+  if (!columns.empty()) return;
+  const std::string prefix = option.empty() ? std::string() : std::string(option) + ": ";
+  if (tablePath.empty()) throw CUsageError(prefix + "no table with columns is loaded; give --table FILE before it");
+  // An empty file, or one of a byte-order mark alone, loads without a column.
+  throw CUsageError(prefix + "the table " + std::string(tablePath) + " has no columns");
+}
+
+int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option,
+                 std::string_view tablePath) {
   const std::string prefix = std::string(option) + ": ";
-  if (columns.empty()) throw CUsageError(prefix + "no table with columns is loaded; give --table FILE before it");
+  requireColumns(columns, option, tablePath);
   const std::string wanted = toLower(trimmedView(given, CTable::kTrimSet));
   if (wanted.size() > 1 && wanted[0] == '#') {
     int number = 0;
     const auto [end, failed] = std::from_chars(wanted.data() + 1, wanted.data() + wanted.size(), number);
-    if (failed == std::errc() && end == wanted.data() + wanted.size()) {
-      if (number < 1 || static_cast<std::size_t>(number) > columns.size()) {
+    // A number too large for an int names no column either.
+    if ((failed == std::errc() || failed == std::errc::result_out_of_range) && end == wanted.data() + wanted.size()) {
+      if (failed != std::errc() || number < 1 || static_cast<std::size_t>(number) > columns.size()) {
         throw CUsageError(prefix + "there is no column " + wanted + "; the table has " +
                           intToText(static_cast<std::int64_t>(columns.size())) + " columns");
       }

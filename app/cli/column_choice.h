@@ -10,8 +10,12 @@
 
 // The position in `columns` of the column `given` names: "#N" is the N-th
 // column counting from 1; otherwise `given` trimmed and lower-cased, as the
-// column list shows its names (the first of equal names).
-int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option);
+// column list shows its names (the first of equal names). `tablePath` is the
+// loaded table's, empty when none is loaded.
+int chooseColumn(std::string_view given, const std::vector<std::string>& columns, std::string_view option,
+                 std::string_view tablePath);
+// Raises when the loaded table at `tablePath` has no columns to choose from.
+void requireColumns(const std::vector<std::string>& columns, std::string_view option, std::string_view tablePath);
 
 // The node-set choice `given` names, as the node-set lists show it; an empty
 // given is "agent", the choice the dialog starts with.

@@ -80,15 +80,17 @@ void writeHelp(std::ostream& out) {
 
 int runCommandLine(const std::vector<std::string>& args, const CConsole& console) {
   const std::string& first = args.front();
-  if (first == "--help" || first == "-h" || first == "help") {
-    writeHelp(console.out);
-    return kExitOk;
-  }
-  if (first == "--version") {
-    console.out << "tabulink " << TABULINK_VERSION << "\n";
-    return kExitOk;
-  }
   try {
+    const bool help = first == "--help" || first == "-h" || first == "help";
+    if (help || first == "--version") {
+      if (args.size() > 1) throw CUsageError(first + " takes nothing after it, not " + args[1]);
+      if (help) {
+        writeHelp(console.out);
+      } else {
+        console.out << "tabulink " << TABULINK_VERSION << "\n";
+      }
+      return kExitOk;
+    }
     for (const CSubcommand& subcommand : kSubcommands) {
       if (first == subcommand.name) {
         return subcommand.run(std::vector<std::string>(args.begin() + 1, args.end()), console);

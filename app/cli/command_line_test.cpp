@@ -85,7 +85,8 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
   CRun result = run({"build", "--table", missing, "--graph", "a,b"});
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "[Could not open the file] Load Error\ntabulink: --table " + missing +
+  EXPECT_EQ(result.err, "[Could not open the file] Load Error\ntabulink: " + missing +
+                            ": No such file or directory\ntabulink: --table " + missing +
                             " failed; the steps after it did not run\n");
 
   const std::string broken = table("a,b\r\nx,y\r\nz,\"w\r\n", "broken.csv");
@@ -96,6 +97,71 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
                         "tabulink: --graph a,b failed; the steps after it did not run\n");
 }
 
+// A log that cannot be written is a notice: the network is changed and saved
+// as usual, and the run succeeds.
+TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
+  writeFile(dir_.file("blocked"), "a file where the state folder should be");
+  const CStateHome blocked(dir_.file("blocked") + "/state");
+  const std::string out = dir_.file("out.xml");
+  const CRun result = run({"build", "--table", team_, "--graph", "person,manager", "--attribute", "person,city", "-o", out});
+  EXPECT_EQ(result.status, kExitOk);
+  const std::string folder = dir_.file("blocked") + "/state/tabulink/";
+  EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + folder + "add_graph_logfile.txt\n"
+                        "[Tabulink] Could not write the file: " + folder + "add_attributes_logfile.txt\n");
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 3 nodes, 1 graphs and 2 edges to " + out + "\n")) << result.out;
+  EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// The window's texts name neither the file nor the cause: the command line
+// adds both.
+TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  const std::string folder = dir_.file("folder");
+  std::filesystem::create_directory(folder);
+  const std::string absent = dir_.file("absent/out.xml");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"build", "--table", folder}, "[Could not open the file] Load Error\ntabulink: " + folder +
+                                         ": Is a directory\ntabulink: --table " + folder +
+                                         " failed; the steps after it did not run\n"},
+      {{"build", "--network", folder}, "[Could not open the file] Load Error\ntabulink: " + folder +
+                                           ": Is a directory\ntabulink: --network " + folder +
+                                           " failed; the steps after it did not run\n"},
+      {{"build", "-o", absent}, "[Invalid stream: it has a bad state.] Save Error\ntabulink: " + absent +
+                                    ": No such file or directory\ntabulink: --save " + absent +
+                                    " failed; the steps after it did not run\n"},
+      {{"convert", folder, dir_.file("x.csv"), "--from", "dl"},
+       "tabulink: Could not open the file\ntabulink: " + folder + ": Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CRun result = run(c.args);
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// A line or a tag of megabytes is quoted by its first 200 bytes.
+TEST_F(CommandLineTest, AMessageQuotesAtMostTheFirst200BytesOfALineOrTag) {
+  const std::string line = "a,\"" + std::string(4998, 'x');
+  CRun result = run({"build", "--table", table("a,b\r\n" + line + "\r\n", "long.csv"), "--graph", "a,b"});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_TRUE(result.err.starts_with("[Tabulink] No closing quotation mark in the line: " + line.substr(0, 200) +
+                                     "... (5001 bytes)\n"))
+      << result.err.substr(0, 400);
+
+  // A node without an id, its title of 3000 bytes.
+  const std::string tag = "<node id=\"\" title=\"" + std::string(3000, 'y') + "\">";
+  const std::string network = dir_.file("long.xml");
+  writeFile(network, "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\">" + tag + "</node>");
+  result = run({"build", "--network", network});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_TRUE(result.err.starts_with("[Could not parse the element: " + tag.substr(0, 200) + "... (3021 bytes)] Load Error\n"))
+      << result.err.substr(0, 600);
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"frobnicate"}, "unknown command frobnicate"},
@@ -103,6 +169,16 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"build", "--tabel", "x"}, "unknown build step --tabel"},
       {{"build", "--table"}, "missing table file name after --table"},
       {{"build", "-o"}, "missing network file name after -o"},
+      {{"build", "-o", ""}, "missing network file name after -o"},
+      {{"build", "--save="}, "missing network file name after --save"},
+      {{"--version", "extra"}, "--version takes nothing after it, not extra"},
+      {{"help", "me"}, "help takes nothing after it, not me"},
+      {{"build", "--table", team_, "--graph", "#999999999999,#1"},
+       "--graph #999999999999,#1: there is no column #999999999999; the table has 4 columns"},
+      {{"build", "--table", table("", "empty.csv"), "--graph", "a,b"},
+       "--graph a,b: the table " + dir_.file("empty.csv") + " has no columns"},
+      {{"keys", "--table", table("\xEF\xBB\xBF\r\n", "mark.csv"), "-o", dir_.file("k.txt")},
+       "the table " + dir_.file("mark.csv") + " has no columns"},
       {{"build", "--graph", "a"}, "--graph a: give at least two columns, SRC,TGT[,SRC_TYPE[,TGT_TYPE[,NAME]]]"},
       {{"build", "--attribute", ",b"}, "--attribute ,b: give at least two columns, NODE,VALUE[,NODESET[,NAME]]"},
       {{"build", "--graph", "a,b,agent,people"},
@@ -167,7 +243,12 @@ TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
   };
   const std::string missing = dir_.file("missing.dl");
   const Case cases[] = {
-      {{"convert", missing, dir_.file("x.csv")}, kExitFailed, "tabulink: Could not open the file\n"},
+      {{"convert", missing, dir_.file("x.csv")}, kExitFailed,
+       "tabulink: Could not open the file\ntabulink: " + missing + ": No such file or directory\n"},
+      {{"convert", dir_.file("g.dl"), dir_.file("./g.dl")}, kExitUsage,
+       "tabulink: convert would write " + dir_.file("./g.dl") + " over its input; give another OUT; see tabulink --help\n"},
+      {{"convert", dir_.file("p.##h"), dir_.file("p.##D")}, kExitUsage,
+       "tabulink: convert would write " + dir_.file("p.##D") + " over its input; give another OUT; see tabulink --help\n"},
       {{"convert", "a.dl"}, kExitUsage, "tabulink: convert needs IN and OUT; see tabulink --help\n"},
       {{"convert", "a.dat", "b.csv"}, kExitUsage,
        "tabulink: cannot tell the format of a.dat by its extension; give --from FORMAT; see tabulink --help\n"},
@@ -220,6 +301,41 @@ TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
   writeFile(small, "dl nr=2 nc=3 format=el1 data:\r\n1 1\r\n");
   result = run({"summary", small, "--force"});
   EXPECT_TRUE(result.out.ends_with("Edges  :\n1 0 0\n0 0 0\n")) << result.out;
+}
+
+// A file that reads as no graph fails, rather than being converted to a file
+// that reads as nothing.
+TEST_F(CommandLineTest, AnInputWithoutAGraphFailsConvertAndSummary) {
+  const std::string zeroLevels("\x05" "DATE:\0\0\0\0\0\0\0\0\x02\0\x07\x03\0\x02\0\x02\0\0\0\0\0\0\0", 29);
+  const std::pair<std::string, std::string> inputs[] = {
+      {"empty.dl", ""},
+      {"header.dl", "dl n=2\r\n"},
+      {"nul.dl", std::string("dl n=2 labels: a\0b data:\r\n1 0\r\n0 1\r\n", 37)},
+      {"none.##h", zeroLevels},
+      {"none.xml", "<DynamicNetwork><MetaMatrix><nodes/><networks/></MetaMatrix></DynamicNetwork>"},
+  };
+  writeFile(dir_.file("none.##d"), "");
+  for (const auto& [name, content] : inputs) {
+    SCOPED_TRACE(name);
+    const std::string in = dir_.file(name);
+    writeFile(in, content);
+    const std::string out = dir_.file("out.dl");
+    CRun result = run({"convert", in, out});
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, "tabulink: " + in + " holds no graph\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    result = run({"summary", in});
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, "tabulink: " + in + " holds no graph\n");
+    EXPECT_EQ(result.out, "");
+  }
+
+  // "begin:" and "start:" open the data as "data:" does.
+  const std::string begin = dir_.file("begin.dl");
+  writeFile(begin, "dl nrow=2 ncol=3 nmat=1 begin:\r\n1 2 3\r\n4 5 6\r\n");
+  const CRun result = run({"convert", begin, dir_.file("begin.csv")});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(readFile(dir_.file("begin.csv")), "1,2,3\r\n4,5,6\r\n");
 }
 
 TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
@@ -294,4 +410,18 @@ TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
   EXPECT_EQ(notANetwork.err, "[The file is not a DyNetML document: it holds no MetaMatrix element.] Load Error\n"
                              "tabulink: --network " + team_ + " failed; the steps after it did not run\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.file("c.xml")));
+}
+
+TEST_F(CommandLineTest, AnEdgeAddedBelowTheDiagonalOfAnUndirectedGraphIsSavedAndCounted) {
+  const std::string network = dir_.file("pair.xml");
+  writeFile(network,
+            "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/></nodeset>"
+            "</nodes><networks><graph sourceType=\"agent\" targetType=\"agent\" isDirected=\"false\"/></networks>"
+            "</MetaMatrix></DynamicNetwork>");
+  const std::string out = dir_.file("out.xml");
+  const CRun result = run({"build", "--network", network, "--table", table("s,t\r\nb,a\r\n", "st.csv"), "--graph",
+                           "s,t", "-o", out});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 2 nodes, 1 graphs and 1 edges to " + out + "\n")) << result.out;
+  EXPECT_NE(readFile(out).find("<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>"), std::string::npos);
 }

@@ -39,6 +39,11 @@ MessageAnswer CConsoleToolkit::showMessageBox(std::string_view text, std::string
   return answer;
 }
 
+void CConsoleToolkit::note(std::string_view line) {
+  eraseBar();
+  err_ << "tabulink: " << line << '\n' << std::flush;
+}
+
 void CConsoleToolkit::beginProgress(std::string_view title, std::uint64_t totalBytes) {
   CHeadlessToolkit::beginProgress(title, totalBytes);
   title_.assign(title);

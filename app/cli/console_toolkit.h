@@ -23,6 +23,9 @@ public:
   void reportProgress(std::uint64_t bytesDone) override;
   void endProgress() override;
 
+  // Writes "tabulink: " + `line` to the error stream, as a line of its own.
+  void note(std::string_view line);
+
   // Boxes with an OK button shown so far: in this system each reports a failure.
   std::size_t failuresShown() const noexcept { return failuresShown_; }
 

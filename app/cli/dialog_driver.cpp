@@ -2,26 +2,46 @@
 
 #include <stdexcept>
 
+#include "app/cli/file_problem.h"
 #include "app/dialog_resources.h"
 
 CDialogDriver::CDialogDriver(CConsoleToolkit& toolkit) : toolkit_(toolkit), window_(toolkit.open(dialog_)) {}
 
 CDialogDriver::~CDialogDriver() = default;
 
-bool CDialogDriver::press(int id) {
+bool CDialogDriver::press(int id, const std::string& readPath, const std::string& writePath) {
   const std::size_t before = toolkit_.failuresShown();
   window_->click(id);
-  return toolkit_.failuresShown() == before;
+  if (toolkit_.failuresShown() == before) return true;
+  explainFailure(readPath, writePath);
+  return false;
+}
+
+bool CDialogDriver::pressRowPass(int id) {
+  const std::size_t before = toolkit_.failuresShown();
+  window_->click(id);
+  // The box of a log that could not be written is a notice: the pass is done.
+  const std::size_t notices = dialog_.lastRowPass().logNotWritten ? 1 : 0;
+  if (toolkit_.failuresShown() - before == notices) return true;
+  explainFailure(dialog_.table().path, {});
+  return false;
+}
+
+void CDialogDriver::explainFailure(const std::string& readPath, const std::string& writePath) {
+  if (toolkit_.boxes().empty()) return;
+  const CHeadlessToolkit::CBox& box = toolkit_.boxes().back();
+  const std::string line = fileProblemLine(box.caption + "\n" + box.text, readPath, writePath);
+  if (!line.empty()) toolkit_.note(line);
 }
 
 bool CDialogDriver::loadNetwork(const std::string& path) {
   toolkit_.queueOpenFileName(path);
-  return press(kIdLoadNetwork);
+  return press(kIdLoadNetwork, path, {});
 }
 
 bool CDialogDriver::loadTable(const std::string& path) {
   toolkit_.queueOpenFileName(path);
-  return press(kIdLoadTable);
+  return press(kIdLoadTable, path, {});
 }
 
 bool CDialogDriver::addGraph(int sourceColumn, int targetColumn, const std::string& sourceType,
@@ -32,7 +52,7 @@ bool CDialogDriver::addGraph(int sourceColumn, int targetColumn, const std::stri
     throw std::logic_error("a node-set type the lists do not offer");
   }
   window_->setControlText(kIdGraphName, name);
-  return press(kIdAddGraph);
+  return pressRowPass(kIdAddGraph);
 }
 
 bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType,
@@ -43,7 +63,7 @@ bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::str
     throw std::logic_error("a node-set type the list does not offer");
   }
   window_->setControlText(kIdAttributeName, name);
-  return press(kIdAddAttribute);
+  return pressRowPass(kIdAddAttribute);
 }
 
 void CDialogDriver::setCreateNodes(bool on) {
@@ -57,7 +77,7 @@ bool CDialogDriver::clearNetwork() {
 
 bool CDialogDriver::saveNetwork(const std::string& path) {
   toolkit_.queueSaveFileName(path);
-  return press(kIdSaveNetwork);
+  return press(kIdSaveNetwork, {}, path);
 }
 
 bool CDialogDriver::createKeys(const std::vector<int>& columns, std::optional<KeyKind> kind,
@@ -68,5 +88,5 @@ bool CDialogDriver::createKeys(const std::vector<int>& columns, std::optional<Ke
     if (kind) keys.click(*kind == KeyKind::Numeric ? kIdKeyNumeric : kIdKeyCatenation);
     keys.click(kIdKeySave);
   });
-  return press(kIdCreateKeyField);
+  return press(kIdCreateKeyField, dialog_.table().path, outputPath);
 }

@@ -20,7 +20,8 @@ public:
   explicit CDialogDriver(CConsoleToolkit& toolkit);
   ~CDialogDriver();
 
-  // Each runs one command; false when the command showed a failure.
+  // Each runs one command; false when the command showed a failure (a notice
+  // that its log could not be written is none).
   bool loadNetwork(const std::string& path);
   bool loadTable(const std::string& path);
   // Columns are positions in the column lists; types are node-set choices.
@@ -36,7 +37,13 @@ public:
   const CTabulinkDlg& dialog() const noexcept { return dialog_; }
 
 private:
-  bool press(int id);
+  // Presses button `id`; false when a failure was shown. A failure to open
+  // `readPath` or `writePath` is followed by the path and the system's reason.
+  bool press(int id, const std::string& readPath = {}, const std::string& writePath = {});
+  // press() for Add Graph and Add Attribute, whose log may fail to be written
+  // without failing the command.
+  bool pressRowPass(int id);
+  void explainFailure(const std::string& readPath, const std::string& writePath);
 
   CConsoleToolkit& toolkit_;
   CTabulinkDlg dialog_;

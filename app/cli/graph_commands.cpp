@@ -2,12 +2,14 @@
 // formats, and a graph's summary, with DyNetML networks as input.
 
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
 
 #include "app/cli/arguments.h"
 #include "app/cli/command_line.h"
+#include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_summary.h"
@@ -76,7 +78,7 @@ const CGraph& pickGraph(const CNetwork& network, const std::optional<std::string
   if (network.graphs.size() == 1) return network.graphs.front();
   std::string ids;
   for (const CGraph& graph : network.graphs) ids += (ids.empty() ? "" : ", ") + graph.id();
-  if (ids.empty()) throw CUsageError(file + " holds no graph");
+  if (ids.empty()) throw nsp_exception(file + " holds no graph");
   throw CUsageError(file + " holds several graphs; pick one with --graph ID (" + ids + ")");
 }
 
@@ -88,6 +90,10 @@ CGraph loadGraph(const std::string& file, GraphFileFormat format, const std::opt
   }
   CGraph graph;
   graph.load(file, *graphFileTypeOf(format));
+  // A file read to its end without a matrix (an empty file, a DL header that
+  // never reaches its data, a UCINET pair of no levels) leaves the graph as it
+  // was made; written out, it would be a file that reads as nothing.
+  if (graph.rowCount() == 0 && graph.columnCount() == 0) throw nsp_exception(file + " holds no graph");
   return graph;
 }
 
@@ -156,8 +162,25 @@ bool summarisedAsList(const CGraph& graph) {
          static_cast<std::uint64_t>(graph.edgeCount()) * 4 < cells;
 }
 
-int reportFailure(const nsp_exception& failure, const CConsole& console) {
+// Whether writing `out` would replace `in` (a UCINET pair is one file by
+// either of its names).
+bool sameFile(std::string in, std::string out, GraphFileFormat from, GraphFileFormat to) {
+  if (from == GraphFileFormat::kUcinet) in = stripUcinetExtension(in);
+  if (to == GraphFileFormat::kUcinet) out = stripUcinetExtension(out);
+  std::error_code failed;
+  if (std::filesystem::equivalent(in, out, failed)) return true;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(in, failed);
+  if (failed) return false;
+  const std::filesystem::path b = std::filesystem::weakly_canonical(out, failed);
+  return !failed && a == b;
+}
+
+// The failure, and when a file could not be opened, which one and why.
+int reportFailure(const nsp_exception& failure, const CConsole& console, const std::string& in,
+                  const std::string& out) {
   console.err << "tabulink: " << failure.what() << "\n";
+  const std::string problem = fileProblemLine(failure.what(), in, out);
+  if (!problem.empty()) console.err << "tabulink: " << problem << "\n";
   return kExitFailed;
 }
 
@@ -170,6 +193,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   const std::string& out = request.files[1];
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   const GraphFileFormat to = formatOf(request.to, out, "--to");
+  if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
   try {
     const CGraph graph = loadGraph(in, from, request.graphId);
     refuseHugeMatrix(graph, denseBytesPerCell(to), request.force);
@@ -181,7 +205,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
                 << graphFileFormatWord(to) << ")\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console);
+    return reportFailure(failure, console, in, out);
   }
 }
 
@@ -205,6 +229,6 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
     }
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console);
+    return reportFailure(failure, console, in, {});
   }
 }

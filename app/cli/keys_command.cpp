@@ -43,10 +43,11 @@ CKeysRequest parseKeys(const std::vector<std::string>& args) {
 }
 
 // Positions of the named columns, ascending as the dialog's list reports them.
-std::vector<int> chooseColumns(const std::string& givenColumns, const std::vector<std::string>& columns) {
+std::vector<int> chooseColumns(const std::string& givenColumns, const std::vector<std::string>& columns,
+                               const std::string& tablePath) {
   std::vector<int> chosen;
   for (const std::string& given : splitFields(givenColumns, std::string::npos)) {
-    chosen.push_back(chooseColumn(given, columns, "--columns " + givenColumns));
+    chosen.push_back(chooseColumn(given, columns, "--columns " + givenColumns, tablePath));
   }
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
@@ -61,7 +62,9 @@ int runKeys(const std::vector<std::string>& args, const CConsole& console) {
   CDialogDriver driver(toolkit);
   if (!driver.loadTable(request.table)) return kExitFailed;
   const std::vector<std::string>& columnNames = driver.dialog().table().columnNames;
-  const std::vector<int> columns = request.columns ? chooseColumns(*request.columns, columnNames) : std::vector<int>{};
+  requireColumns(columnNames, "", request.table);
+  const std::vector<int> columns =
+      request.columns ? chooseColumns(*request.columns, columnNames, request.table) : std::vector<int>{};
   if (!driver.createKeys(columns, request.kind, request.output)) return kExitFailed;
 
   const bool numeric = request.kind == KeyKind::Numeric;

@@ -1,0 +1,38 @@
+#include "app/cli/file_problem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+std::string readProblem(const std::string& path) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::strerror(errno);
+  struct stat status {};
+  const bool folder = ::fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
+  ::close(file);
+  return folder ? std::strerror(EISDIR) : std::string();
+}
+
+std::string writeProblem(const std::string& path) {
+  std::error_code failed;
+  if (std::filesystem::is_directory(path, failed)) return std::strerror(EISDIR);
+  // A save writes a file beside its target and renames it: the folder must
+  // take a new file.
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? "." : parent.string();
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+std::string fileProblemLine(std::string_view message, const std::string& readPath, const std::string& writePath) {
+  const bool reading = message.find(kCouldNotOpenText) != std::string_view::npos;
+  const bool writing = message.find(kBadStreamText) != std::string_view::npos;
+  const std::string& path = reading ? readPath : writing ? writePath : readPath;
+  if ((!reading && !writing) || path.empty()) return {};
+  const std::string problem = reading ? readProblem(path) : writeProblem(path);
+  return problem.empty() ? std::string() : path + ": " + problem;
+}
