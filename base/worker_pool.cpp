@@ -1,0 +1,214 @@
+#include "base/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+struct CWorkerPool::CJob {
+  const std::function<void(std::size_t)>* task = nullptr;
+  std::size_t count = 0;
+  std::size_t next = 0;     // the first task not yet claimed
+  std::size_t running = 0;  // tasks claimed and not yet ended
+  // Ordered work only: a task may be claimed while it is below `window`, and
+  // `ended[i]` says task i has ended.
+  std::size_t window = std::numeric_limits<std::size_t>::max();
+  std::vector<unsigned char>* ended = nullptr;
+  bool stopped = false;  // no further task is claimed
+  std::size_t failedIndex = std::numeric_limits<std::size_t>::max();
+  std::exception_ptr failure;  // of the lowest failed index
+};
+
+namespace {
+
+std::atomic<CWorkerPool*> overridePool{nullptr};
+
+}  // namespace
+
+unsigned threadCountFor(const char* setting, unsigned hardware, std::string& warning) {
+  warning.clear();
+  if (setting == nullptr || *setting == '\0') return std::clamp(hardware, 1U, kMaxWorkerThreads);
+  unsigned long value = 0;
+  bool number = true;
+  for (const char* c = setting; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') {
+      number = false;
+      break;
+    }
+    value = std::min<unsigned long>(value * 10 + static_cast<unsigned long>(*c - '0'), kMaxWorkerThreads);
+  }
+  if (!number || value == 0) {
+    warning = "Tabulink: TABULINK_THREADS=\"" + std::string(setting) +
+              "\" is not a positive number of threads; running on one thread.";
+    return 1;
+  }
+  return static_cast<unsigned>(value);
+}
+
+unsigned configuredThreadCount() {
+  static const unsigned count = [] {
+    std::string warning;
+    const unsigned threads = threadCountFor(std::getenv("TABULINK_THREADS"), std::thread::hardware_concurrency(), warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    return threads;
+  }();
+  return count;
+}
+
+CWorkerPool::CWorkerPool(unsigned threads) : threads_(std::max(threads, 1U)) {}
+
+CWorkerPool::~CWorkerPool() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workChanged_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+CWorkerPool& CWorkerPool::current() {
+  if (CWorkerPool* pool = overridePool.load(std::memory_order_acquire)) return *pool;
+  static CWorkerPool process(configuredThreadCount());
+  return process;
+}
+
+void CWorkerPool::startHelpers() {
+  // Under the lock: the first work of several callers starts them once.
+  if (helpersStarted_) return;
+  helpersStarted_ = true;
+  helpers_.reserve(threads_ - 1);
+  for (unsigned i = 1; i < threads_; ++i) {
+    try {
+      helpers_.emplace_back([this] { helperLoop(); });
+    } catch (...) {
+      break;  // no thread to be had: the others, and the caller, do the work
+    }
+  }
+}
+
+std::optional<std::size_t> CWorkerPool::claim(CJob& job) noexcept {
+  if (job.stopped || job.next >= job.count || job.next >= job.window) return std::nullopt;
+  ++job.running;
+  return job.next++;
+}
+
+void CWorkerPool::perform(CJob& job, std::size_t index, std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    (*job.task)(index);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  if (failure) {
+    job.stopped = true;
+    if (index < job.failedIndex) {
+      job.failedIndex = index;
+      job.failure = failure;
+    }
+  }
+  if (job.ended != nullptr) (*job.ended)[index] = 1;
+  --job.running;
+  workChanged_.notify_all();
+}
+
+void CWorkerPool::finish(CJob& job, std::unique_lock<std::mutex>& lock) {
+  job.stopped = true;
+  workChanged_.wait(lock, [&] { return job.running == 0; });
+  std::erase(jobs_, &job);
+}
+
+void CWorkerPool::helperLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    CJob* job = nullptr;
+    std::optional<std::size_t> index;
+    workChanged_.wait(lock, [&] {
+      if (stopping_) return true;
+      for (CJob* candidate : jobs_) {
+        if ((index = claim(*candidate))) {
+          job = candidate;
+          return true;
+        }
+      }
+      return false;
+    });
+    if (job == nullptr) return;  // stopping
+    perform(*job, *index, lock);
+  }
+}
+
+void CWorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
+  if (threads_ <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  CJob job;
+  job.task = &task;
+  job.count = count;
+  std::unique_lock<std::mutex> lock(mutex_);
+  startHelpers();
+  jobs_.push_back(&job);
+  workChanged_.notify_all();
+  while (const std::optional<std::size_t> index = claim(job)) perform(job, *index, lock);
+  finish(job, lock);
+  if (job.failure) std::rethrow_exception(job.failure);
+}
+
+void CWorkerPool::forRanges(std::size_t size, std::size_t grain,
+                            const std::function<void(std::size_t, std::size_t)>& task) {
+  if (size == 0) return;
+  // A few ranges per thread, so that one slow range does not hold up the end.
+  const std::size_t wanted = 4 * std::size_t{threads_};
+  const std::size_t length = std::max({grain, std::size_t{1}, (size + wanted - 1) / wanted});
+  const std::size_t ranges = (size + length - 1) / length;
+  run(ranges, [&](std::size_t i) { task(i * length, std::min(size, (i + 1) * length)); });
+}
+
+void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& produce,
+                             const std::function<void(std::size_t)>& consume) {
+  std::vector<unsigned char> ended(count, 0);
+  CJob job;
+  job.task = &produce;
+  job.count = count;
+  job.window = ahead;
+  job.ended = &ended;
+  std::unique_lock<std::mutex> lock(mutex_);
+  startHelpers();
+  jobs_.push_back(&job);
+  workChanged_.notify_all();
+  for (std::size_t i = 0; i < count; ++i) {
+    // Until result i is there the caller produces what it may, or waits.
+    while (ended[i] == 0) {
+      if (const std::optional<std::size_t> index = claim(job)) {
+        perform(job, *index, lock);
+      } else {
+        workChanged_.wait(lock);
+      }
+    }
+    if (job.failedIndex == i) {
+      finish(job, lock);
+      std::rethrow_exception(job.failure);
+    }
+    lock.unlock();
+    try {
+      consume(i);
+    } catch (...) {
+      lock.lock();
+      finish(job, lock);
+      throw;
+    }
+    lock.lock();
+    job.window = i + 1 + ahead;
+    workChanged_.notify_all();
+  }
+  finish(job, lock);
+}
+
+CWorkerPoolOverride::CWorkerPoolOverride(unsigned threads) : pool_(threads) {
+  overridePool.store(&pool_, std::memory_order_release);
+}
+
+CWorkerPoolOverride::~CWorkerPoolOverride() { overridePool.store(nullptr, std::memory_order_release); }

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Threads for work that scales with its input: a table cut into pieces, a
+// file cut at element starts, a network written graph by graph. A pool holds
+// its helper threads for its whole life; the thread that hands it work takes
+// part in it, so that a pool of one thread is the plain loop on the caller and
+// a task that hands out work of its own cannot wait for a thread it occupies.
+//
+//   CWorkerPool& pool = CWorkerPool::current();
+//   pool.run(pieces, [&](std::size_t i) { parse(piece[i]); });
+//   pool.produceInOrder<std::string>(
+//       graphs, [&](std::size_t i) { return format(graph[i]); },
+//       [&](std::size_t, std::string& text) { out << text; });
+//
+// Tasks are handed out in ascending index order. When tasks throw, the
+// exception of the lowest index is the one raised, after every task that
+// started has ended; tasks not started by then are not started. So a failure
+// is that of the first failing piece, whatever the number of threads.
+
+// The most threads a pool is sized to: beyond it the pieces of a file of a
+// few hundred megabytes grow too small to pay for their threads.
+inline constexpr unsigned kMaxWorkerThreads = 16;
+
+// The number of threads that a TABULINK_THREADS of `setting` gives on a
+// machine of `hardware` threads (0 when unknown). Unset or empty: `hardware`,
+// between 1 and kMaxWorkerThreads. A positive number: that number, at most
+// kMaxWorkerThreads. Anything else: 1, and `warning` says why (otherwise it
+// is left empty).
+unsigned threadCountFor(const char* setting, unsigned hardware, std::string& warning);
+
+// threadCountFor of the process's TABULINK_THREADS and the machine, decided
+// once; its warning goes to standard error that one time.
+unsigned configuredThreadCount();
+
+class CWorkerPool {
+public:
+  // A pool of `threads` threads, the caller's included (0 counts as 1). Its
+  // helpers start when it is first given work of more than one task; a system
+  // that refuses a thread leaves the pool with fewer.
+  explicit CWorkerPool(unsigned threads);
+  // Ends the helpers. No work may be running.
+  ~CWorkerPool();
+  CWorkerPool(const CWorkerPool&) = delete;
+  CWorkerPool& operator=(const CWorkerPool&) = delete;
+
+  // The pool in force: the one of a CWorkerPoolOverride while one lives,
+  // otherwise the process's pool of configuredThreadCount() threads.
+  static CWorkerPool& current();
+
+  // Threads the work is shared among, the caller's included.
+  unsigned threadCount() const noexcept { return threads_; }
+
+  // Calls task(i) for every i in [0, count) and returns once all have ended.
+  // With one thread, or one task, the tasks run in order on the caller.
+  void run(std::size_t count, const std::function<void(std::size_t)>& task);
+
+  // Calls task(begin, end) over ranges that cover [0, size) in order, each of
+  // at least `grain` items (the last may be shorter), a few per thread.
+  void forRanges(std::size_t size, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& task);
+
+  // Produces `count` results in parallel and hands them to `consume` on the
+  // caller, in index order: produce(i) -> Result on any thread, at most
+  // `ahead` results waiting to be consumed (0: twice the threads);
+  // consume(i, result) on the calling thread. A produce(i) that throws is
+  // raised when consume would get result i, after results 0 .. i - 1 were
+  // consumed; one that consume raises ends the work at once. With one thread
+  // this is produce(0), consume(0), produce(1), ... on the caller.
+  template <typename Result, typename Produce, typename Consume>
+  void produceInOrder(std::size_t count, Produce&& produce, Consume&& consume, std::size_t ahead = 0);
+
+private:
+  struct CJob;
+
+  void runOrdered(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& produce,
+                  const std::function<void(std::size_t)>& consume);
+  void startHelpers();
+  void helperLoop();
+  // A task of `job` that may start now, claimed; nullopt when none may.
+  static std::optional<std::size_t> claim(CJob& job) noexcept;
+  // Runs task `index` of `job` (claimed) without the lock and books its end.
+  void perform(CJob& job, std::size_t index, std::unique_lock<std::mutex>& lock);
+  // Waits for the started tasks of `job` to end and takes it off the list.
+  void finish(CJob& job, std::unique_lock<std::mutex>& lock);
+
+  const unsigned threads_;
+  std::mutex mutex_;
+  std::condition_variable workChanged_;  // a job came, a window moved, a task ended
+  std::vector<CJob*> jobs_;              // oldest first
+  std::vector<std::thread> helpers_;
+  bool helpersStarted_ = false;
+  bool stopping_ = false;
+};
+
+// Puts a pool of `threads` in force for CWorkerPool::current() while it
+// lives, for tests that compare thread counts. One at a time, not nested.
+class CWorkerPoolOverride {
+public:
+  explicit CWorkerPoolOverride(unsigned threads);
+  ~CWorkerPoolOverride();
+  CWorkerPoolOverride(const CWorkerPoolOverride&) = delete;
+  CWorkerPoolOverride& operator=(const CWorkerPoolOverride&) = delete;
+
+private:
+  CWorkerPool pool_;
+};
+
+template <typename Result, typename Produce, typename Consume>
+void CWorkerPool::produceInOrder(std::size_t count, Produce&& produce, Consume&& consume, std::size_t ahead) {
+  if (threads_ <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Result result = produce(i);
+      consume(i, result);
+    }
+    return;
+  }
+  if (ahead == 0) ahead = 2 * std::size_t{threads_};
+  // Result i waits in slot i % ahead: it may be produced only once result
+  // i - ahead has been consumed and its slot emptied.
+  std::vector<std::optional<Result>> slots(ahead);
+  runOrdered(
+      count, ahead, [&](std::size_t i) { slots[i % ahead].emplace(produce(i)); },
+      [&](std::size_t i) {
+        std::optional<Result>& slot = slots[i % ahead];
+        consume(i, *slot);
+        slot.reset();
+      });
+}
