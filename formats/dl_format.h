@@ -142,6 +142,13 @@ inline constexpr std::string_view kWriteRowLabels = "ROW LABELS:";
 inline constexpr std::string_view kWriteColumnLabels = "COL LABELS:";
 inline constexpr std::string_view kWriteMatrixLabels = "MATRIX LABELS:";
 inline constexpr std::string_view kWriteData = "DATA:";
+// The form other programs read as well: the counts on the first line.
+inline constexpr std::string_view kWriteDlN = "DL N = ";
+inline constexpr std::string_view kWriteDlNr = "DL NR = ";
+inline constexpr std::string_view kWriteNcAfterNr = ", NC = ";
+inline constexpr std::string_view kWriteColumnLabelsInFull = "COLUMN LABELS:";
+inline constexpr std::string_view kWriteRowType = "|| ROW TYPE ";
+inline constexpr std::string_view kWriteColumnType = " COLUMN TYPE ";
 inline constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace dl

@@ -21,11 +21,15 @@ void appendLine(std::string& text, std::string_view line) {
 
 // A label that holds a character the reader splits on, or none at all, is
 // quoted so that it reads back as one label.
-void appendLabelLine(std::string& text, const std::string& label) {
+void appendLabel(std::string& text, const std::string& label) {
   const bool quoted = label.empty() || label.find_first_of(dl::kDelimiters) != std::string::npos;
   if (quoted) text.push_back('"');
   text.append(label);
   if (quoted) text.push_back('"');
+}
+
+void appendLabelLine(std::string& text, const std::string& label) {
+  appendLabel(text, label);
   text.append(dl::kLineEnd);
 }
 
@@ -70,6 +74,49 @@ void CGraphParserDL::writeHeader(const DlHeader& header, std::ostream& out) {
   appendLabelBlock(text, dl::kWriteMatrixLabels, header.matrixLabels);
   appendLine(text, dl::kWriteData);
   writeText(out, text);
+  out.flush();
+}
+
+void CGraphParserDL::writeInterchange(const DlHeader& header, const std::vector<const CGraph*>& graphs,
+                                      std::ostream& out) {
+  const bool oneMode = header.format == DlFormat::EDGELIST1;
+  std::string text;
+  if (!header.rowType.empty() || !header.columnType.empty()) {
+    text.append(dl::kWriteRowType);
+    appendLabel(text, header.rowType);
+    text.append(dl::kWriteColumnType);
+    appendLabelLine(text, header.columnType);
+  }
+  if (oneMode) {
+    appendLine(text, std::string(dl::kWriteDlN) + intToText(header.rowCount));
+  } else {
+    appendLine(text, std::string(dl::kWriteDlNr) + intToText(header.rowCount) + std::string(dl::kWriteNcAfterNr) +
+                         intToText(header.columnCount));
+  }
+  appendLine(text, std::string(dl::kWriteFormat) + formatName(header.format));
+  if (graphs.size() > 1) appendLine(text, std::string(dl::kWriteNm) + intToText(static_cast<std::int64_t>(graphs.size())));
+  const auto labelLines = [&](std::string_view title, const std::vector<std::string>& labels) {
+    if (labels.empty()) return;
+    appendLine(text, title);
+    for (const std::string& label : labels) appendLabelLine(text, label);
+  };
+  if (oneMode) {
+    labelLines(dl::kWriteLabels, header.rowLabels);
+  } else {
+    labelLines(dl::kWriteRowLabels, header.rowLabels);
+    labelLines(dl::kWriteColumnLabelsInFull, header.columnLabels);
+  }
+  labelLines(dl::kWriteMatrixLabels, header.matrixLabels);
+  appendLine(text, dl::kWriteData);
+  writeText(out, text);
+  for (std::size_t k = 0; k < graphs.size(); ++k) {
+    if (k > 0) {
+      text.clear();
+      appendLine(text, dl::kMatrixEnd);
+      writeText(out, text);
+    }
+    writeEdgeList(*graphs[k], out);
+  }
   out.flush();
 }
 

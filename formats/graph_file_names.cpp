@@ -11,15 +11,16 @@ struct CFormatName {
   GraphFileFormat format;
 };
 
-constexpr std::array<CFormatName, 5> kWords{{
+constexpr std::array<CFormatName, 6> kWords{{
     {"raw", GraphFileFormat::kRaw},
     {"csv", GraphFileFormat::kCsv},
     {"dl", GraphFileFormat::kDl},
     {"ucinet", GraphFileFormat::kUcinet},
     {"dynetml", GraphFileFormat::kDynetml},
+    {"graphml", GraphFileFormat::kGraphml},
 }};
 
-constexpr std::array<CFormatName, 8> kExtensions{{
+constexpr std::array<CFormatName, 9> kExtensions{{
     {"txt", GraphFileFormat::kRaw},
     {"raw", GraphFileFormat::kRaw},
     {"csv", GraphFileFormat::kCsv},
@@ -28,6 +29,7 @@ constexpr std::array<CFormatName, 8> kExtensions{{
     {"##d", GraphFileFormat::kUcinet},
     {"xml", GraphFileFormat::kDynetml},
     {"dynetml", GraphFileFormat::kDynetml},
+    {"graphml", GraphFileFormat::kGraphml},
 }};
 
 template <std::size_t N>
@@ -63,7 +65,8 @@ std::optional<GraphFileType> graphFileTypeOf(GraphFileFormat format) noexcept {
     case GraphFileFormat::kCsv: return GRAPH_FILE_CSV;
     case GraphFileFormat::kDl: return GRAPH_FILE_DL;
     case GraphFileFormat::kUcinet: return GRAPH_FILE_UCINET;
-    case GraphFileFormat::kDynetml: return std::nullopt;
+    case GraphFileFormat::kDynetml:
+    case GraphFileFormat::kGraphml: return std::nullopt;
   }
   return std::nullopt;
 }

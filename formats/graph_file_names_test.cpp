@@ -13,6 +13,7 @@ TEST(GraphFileNames, TellsTheFormatByTheExtensionInAnyCase) {
       {"net.##D", GraphFileFormat::kUcinet},
       {"n.xml", GraphFileFormat::kDynetml},
       {"n.DyNetML", GraphFileFormat::kDynetml},
+      {"n.GraphML", GraphFileFormat::kGraphml},
       {"a.b.csv", GraphFileFormat::kCsv},
       {"net", std::nullopt},
       {"m.tsv", std::nullopt},
@@ -31,7 +32,7 @@ TEST(GraphFileNames, ParsesFormatWordsAndMapsThemToFileTypes) {
   const std::pair<GraphFileFormat, std::optional<GraphFileType>> formats[] = {
       {GraphFileFormat::kRaw, GRAPH_FILE_RAW},   {GraphFileFormat::kCsv, GRAPH_FILE_CSV},
       {GraphFileFormat::kDl, GRAPH_FILE_DL},     {GraphFileFormat::kUcinet, GRAPH_FILE_UCINET},
-      {GraphFileFormat::kDynetml, std::nullopt},
+      {GraphFileFormat::kDynetml, std::nullopt}, {GraphFileFormat::kGraphml, std::nullopt},
   };
   std::string words;
   for (const auto& [format, type] : formats) {

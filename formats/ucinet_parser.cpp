@@ -1,6 +1,7 @@
 #include "formats/ucinet_parser.h"
 
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,67 @@ void appendU16(std::string& out, std::uint16_t value) {
   out += static_cast<char>(value >> 8);
 }
 
+// UTF-8 to UTF-16LE, appended; a byte that starts no valid sequence stands
+// for the code point of its value, as in Latin-1.
+void appendUtf16(std::string& out, std::string_view text) {
+  const auto unit = [&](std::uint32_t u) { appendU16(out, static_cast<std::uint16_t>(u)); };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::uint32_t code = byte;
+    std::size_t length = 1;
+    const auto continuation = [&](std::size_t at) {
+      return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    const auto bits = [&](std::size_t at) { return static_cast<std::uint32_t>(text[at]) & 0x3F; };
+    if (byte >= 0xC2 && byte < 0xE0 && continuation(i + 1)) {
+      code = ((byte & 0x1Fu) << 6) | bits(i + 1);
+      length = 2;
+    } else if (byte >= 0xE0 && byte < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
+      code = ((byte & 0x0Fu) << 12) | (bits(i + 1) << 6) | bits(i + 2);
+      length = 3;
+      if (code < 0x800 || (code >= 0xD800 && code < 0xE000)) code = byte, length = 1;
+    } else if (byte >= 0xF0 && byte < 0xF5 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+      code = ((byte & 0x07u) << 18) | (bits(i + 1) << 12) | (bits(i + 2) << 6) | bits(i + 3);
+      length = 4;
+      if (code < 0x10000 || code > 0x10FFFF) code = byte, length = 1;
+    }
+    if (code >= 0x10000) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+    i += length;
+  }
+}
+
+bool isAscii(const std::vector<std::string>& labels) noexcept {
+  for (const std::string& label : labels) {
+    for (const char c : label) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+  }
+  return true;
+}
+
+void appendLabels(std::string& out, const std::vector<std::string>& labels, bool utf16) {
+  for (const std::string& label : labels) {
+    std::string bytes;
+    if (utf16) {
+      appendUtf16(bytes, label);
+    } else {
+      bytes = label;
+    }
+    if (bytes.size() > static_cast<std::size_t>(kUcinetMaxLabelBytes)) {
+      throw nsp_exception("The label " + label + " is too long for a UCINET file: " +
+                          intToText(static_cast<std::int64_t>(bytes.size())) + " bytes, where a label holds at most " +
+                          intToText(kUcinetMaxLabelBytes));
+    }
+    appendU16(out, static_cast<std::uint16_t>(bytes.size()));
+    out += bytes;
+  }
+}
+
 std::string headerBytes(const UcinetHeader& header) {
   std::string out;
   out += static_cast<char>(kUcinetTagLength);
@@ -330,7 +392,13 @@ std::string headerBytes(const UcinetHeader& header) {
   if (header.dimensionCount > 2) appendU16(out, static_cast<std::uint16_t>(header.levelCount));
   out += static_cast<char>(header.title.size());
   out += header.title;
-  out.append(static_cast<std::size_t>(header.dimensionCount), '\0');  // no labels
+  out += static_cast<char>(header.columnLabelsFlag);
+  out += static_cast<char>(header.rowLabelsFlag);
+  if (header.dimensionCount > 2) out += static_cast<char>(header.levelLabelsFlag);
+  const bool utf16 = header.version == kUcinetUtf16Version;
+  if (header.columnLabelsFlag) appendLabels(out, header.columnLabels, utf16);
+  if (header.rowLabelsFlag) appendLabels(out, header.rowLabels, utf16);
+  if (header.levelLabelsFlag) appendLabels(out, header.levelLabels, utf16);
   return out;
 }
 
@@ -474,26 +542,49 @@ void CGraphParserUcinet<G>::readGraphs(std::istream& data, const std::string& da
 
 template <typename G>
 void CGraphParserUcinet<G>::writeFiles(const std::string& fileName, const G& graph) {
-  if (graph.rowCount() > kUcinetMaxWrittenDimension || graph.columnCount() > kUcinetMaxWrittenDimension) {
-    throw nsp_exception("The graph is too large for a UCINET file: " + intToText(graph.rowCount()) + " rows and " +
-                        intToText(graph.columnCount()) + " columns, where a header holds at most " +
+  writeFiles(fileName, std::vector<const G*>{&graph}, {}, {}, {});
+}
+
+template <typename G>
+void CGraphParserUcinet<G>::writeFiles(const std::string& fileName, const std::vector<const G*>& levels,
+                                       const std::vector<std::string>& rowLabels,
+                                       const std::vector<std::string>& columnLabels,
+                                       const std::vector<std::string>& levelLabels) {
+  assert(!levels.empty());
+  const G& first = *levels.front();
+  if (first.rowCount() > kUcinetMaxWrittenDimension || first.columnCount() > kUcinetMaxWrittenDimension) {
+    throw nsp_exception("The graph is too large for a UCINET file: " + intToText(first.rowCount()) + " rows and " +
+                        intToText(first.columnCount()) + " columns, where a header holds at most " +
                         intToText(kUcinetMaxWrittenDimension) + " of each");
   }
   header = UcinetHeader();
-  header.rowCount = graph.rowCount();
-  header.columnCount = graph.columnCount();
+  header.rowCount = first.rowCount();
+  header.columnCount = first.columnCount();
+  if (levels.size() > 1 || !levelLabels.empty()) {
+    header.dimensionCount = 3;
+    header.levelCount = static_cast<std::int32_t>(levels.size());
+  }
+  header.rowLabels = rowLabels;
+  header.columnLabels = columnLabels;
+  header.levelLabels = levelLabels;
+  header.rowLabelsFlag = !rowLabels.empty();
+  header.columnLabelsFlag = !columnLabels.empty();
+  header.levelLabelsFlag = !levelLabels.empty();
+  // Labels beyond ASCII go as UTF-16, which every reader of labels takes as
+  // the same characters; 8-bit labels are read in a code page.
+  if (!isAscii(rowLabels) || !isAscii(columnLabels) || !isAscii(levelLabels)) header.version = kUcinetUtf16Version;
+  const std::string bytes = headerBytes(header);
 
   const std::string base = stripUcinetExtension(fileName);
   const std::string headerName = base + std::string(kUcinetHeaderExtension);
   CAtomicFile headerFile(headerName);
   if (!headerFile.stream().good()) throw nsp_exception("Could not open header file: " + headerName);
-  const std::string bytes = headerBytes(header);
   headerFile.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
   const std::string dataName = base + std::string(kUcinetDataExtension);
   CAtomicFile dataFile(dataName);
   if (!dataFile.stream().good()) throw nsp_exception("Could not open data file: " + dataName);
-  writeCells(dataFile.stream(), graph);
+  for (const G* level : levels) writeCells(dataFile.stream(), *level);
 
   // Both complete before either replaces its target: a failed write is
   // reported (and both temporaries dropped) while the earlier pair is whole,

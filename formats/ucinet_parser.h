@@ -39,6 +39,14 @@ public:
   // both files are complete; on failure both earlier files stay as they were.
   // Refuses a graph of more than 32767 rows or columns before writing anything.
   void writeFiles(const std::string& fileName, const G& graph);
+  // The same for several graphs of one size, one level each, with labels
+  // for the rows, columns and levels where the lists are not empty (one per
+  // row, column or level). A header of several levels or level labels has
+  // three dimensions; labels beyond ASCII make it label type 3 (UTF-16LE).
+  // Refuses a label of more than 1023 bytes so written.
+  void writeFiles(const std::string& fileName, const std::vector<const G*>& levels,
+                  const std::vector<std::string>& rowLabels, const std::vector<std::string>& columnLabels,
+                  const std::vector<std::string>& levelLabels);
 
   UcinetHeader header;
   std::vector<G> graphs;

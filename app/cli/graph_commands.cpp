@@ -1,25 +1,32 @@
-// tabulink convert and tabulink summary: single graphs between the graph file
-// formats, and a graph's summary, with DyNetML networks as input.
+// tabulink convert and tabulink summary. Every input becomes a network and
+// every output is written from one, so that labels, node classes and every
+// matrix of a file survive the way to another format; --graph picks the
+// graphs of the network that a single-graph file holds or a summary shows.
 
+#include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
 
 #include "app/cli/arguments.h"
 #include "app/cli/command_line.h"
-#include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
 #include "formats/graph_file_names.h"
+#include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
-#include "base/text.h"
 #include "model/network.h"
 #include "base/nsp_exception.h"
+#include "base/text.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
+#include "xml/graphml_reader.h"
+#include "xml/graphml_writer.h"
 
 namespace {
+
+// --graph all: every graph, where the output holds several.
+constexpr std::string_view kAllGraphs = "all";
 
 struct CGraphFileRequest {
   std::vector<std::string> files;
@@ -66,65 +73,151 @@ GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std:
                     " FORMAT");
 }
 
-// The graph of a DyNetML network that the request names: by --graph ID, or
-// the only one.
-const CGraph& pickGraph(const CNetwork& network, const std::optional<std::string>& graphId, const std::string& file) {
-  if (graphId) {
-    for (const CGraph& graph : network.graphs) {
-      if (graph.id() == *graphId) return graph;
-    }
-    throw CUsageError(file + " has no graph with the id " + *graphId);
-  }
-  if (network.graphs.size() == 1) return network.graphs.front();
+// Which graphs of a network the request names: --graph ID (its id, or its
+// full text where ids repeat between node classes), #N (the N-th), all, or
+// without --graph every graph.
+std::vector<const CGraph*> selectGraphs(const CNetwork& network, const std::optional<std::string>& graphId,
+                                        const std::string& file) {
+  std::vector<const CGraph*> all;
+  for (const CGraph& graph : network.graphs) all.push_back(&graph);
+  if (!graphId || *graphId == kAllGraphs) return all;
   std::string ids;
-  for (const CGraph& graph : network.graphs) ids += (ids.empty() ? "" : ", ") + graph.id();
-  if (ids.empty()) throw nsp_exception(file + " holds no graph");
-  throw CUsageError(file + " holds several graphs; pick one with --graph ID (" + ids + ")");
+  for (const CGraph* graph : all) ids += (ids.empty() ? "" : ", ") + graph->id();
+  const std::string held = ids.empty() ? " holds no graph" : " holds the graphs " + ids;
+  if (graphId->size() > 1 && (*graphId)[0] == '#') {
+    const std::string_view digits = std::string_view(*graphId).substr(1);
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc() && end == digits.data() + digits.size() && number >= 1 && number <= all.size()) {
+      return {all[number - 1]};
+    }
+    throw CUsageError(file + " has no graph " + *graphId + "; it" + held);
+  }
+  std::vector<const CGraph*> chosen;
+  for (const CGraph* graph : all) {
+    if (graph->id() == *graphId) chosen.push_back(graph);
+  }
+  if (chosen.empty()) {
+    for (const CGraph* graph : all) {
+      if (graph->descriptor.fullText() == *graphId) chosen.push_back(graph);
+    }
+  }
+  if (chosen.empty()) throw CUsageError(file + " has no graph with the id " + *graphId + "; it" + held);
+  if (chosen.size() > 1) {
+    std::string texts;
+    for (const CGraph* graph : chosen) texts += (texts.empty() ? "" : ", ") + graph->descriptor.fullText();
+    throw CUsageError("several graphs of " + file + " have the id " + *graphId + "; name one by its full text (" +
+                      texts + ") or by #N");
+  }
+  return chosen;
 }
 
-CGraph loadGraph(const std::string& file, GraphFileFormat format, const std::optional<std::string>& graphId) {
-  if (format == GraphFileFormat::kDynetml) {
-    CNetwork network;
-    CDynetmlSaxReaderT<CNetwork>(network).parseFile(file);
-    return pickGraph(network, graphId, file);
+// The graphs a single-graph file of `format` is written from.
+std::vector<const CGraph*> graphsForFile(const CNetwork& network, const std::optional<std::string>& graphId,
+                                         const std::string& file, GraphFileFormat format) {
+  std::vector<const CGraph*> graphs = selectGraphs(network, graphId, file);
+  std::string ids;
+  for (const CGraph* graph : graphs) ids += (ids.empty() ? "" : ", ") + graph->id();
+  if (graphs.empty()) throw CUsageError(file + " holds no graph");
+  const bool all = graphId && *graphId == kAllGraphs;
+  if (all && (format == GraphFileFormat::kRaw || format == GraphFileFormat::kCsv)) {
+    throw CUsageError("--graph all: a " + std::string(graphFileFormatWord(format)) +
+                      " file holds one graph; pick one with --graph ID (" + ids + ")");
   }
-  CGraph graph;
-  graph.load(file, *graphFileTypeOf(format));
-  // A file read to its end without a matrix (an empty file, a DL header that
-  // never reaches its data, a UCINET pair of no levels) leaves the graph as it
-  // was made; written out, it would be a file that reads as nothing.
-  if (graph.rowCount() == 0 && graph.columnCount() == 0) throw nsp_exception(file + " holds no graph");
-  return graph;
+  if (!all && graphs.size() > 1) {
+    throw CUsageError(file + " holds several graphs; pick one with --graph ID (" + ids + ")");
+  }
+  for (const CGraph* graph : graphs) {
+    const CGraphDescriptor& first = graphs.front()->descriptor;
+    if (!typeEquals(graph->descriptor.source, first.source) || !typeEquals(graph->descriptor.target, first.target)) {
+      std::string pairs;
+      for (const CGraph* each : graphs) pairs += (pairs.empty() ? "" : ", ") + each->descriptor.fullText();
+      throw CUsageError("--graph all: the graphs of " + file + " lie between different node sets (" + pairs + "); a " +
+                        std::string(graphFileFormatWord(format)) + " file's matrices share theirs");
+    }
+  }
+  return graphs;
 }
 
-// A network holding `graph` alone, on numbered nodes. Graphs read from
-// single-graph files rarely name their node classes: a square one then joins
-// agents to agents, any other rows to columns.
-CNetwork networkOf(const CGraph& graph) {
-  CGraphDescriptor descriptor = graph.descriptor;
-  const bool square = graph.rowCount() == graph.columnCount();
-  const bool unnamed = descriptor.source.type.empty() || descriptor.target.type.empty();
-  if (unnamed || (!square && descriptor.isOneMode())) {
-    descriptor.source = CNodeSetKey(square ? "agent" : "row");
-    descriptor.target = CNodeSetKey(square ? "agent" : "column");
+// A network of `graph` alone, with its node sets and the network's own
+// identity and properties.
+CNetwork networkOfGraph(const CNetwork& network, const CGraph& graph) {
+  CNetwork alone;
+  alone.id = network.id;
+  alone.timePeriod = network.timePeriod;
+  alone.properties = network.properties;
+  alone.measures = network.measures;
+  for (const CNodeSetKey* key : {&graph.descriptor.source, &graph.descriptor.target}) {
+    const CNodeSet* set = network.findNodeSet(*key);
+    if (set != nullptr && alone.findNodeSet(*key) == nullptr) alone.nodeSets.push_back(*set);
   }
+  alone.graphs.push_back(graph);
+  return alone;
+}
+
+bool holdsNetworks(GraphFileFormat format) {
+  return format == GraphFileFormat::kDynetml || format == GraphFileFormat::kGraphml;
+}
+
+// Every input becomes a network. A GraphML file of several <graph> elements
+// takes --graph as the one to read when one has that id; `graphId` is then
+// used up.
+CNetwork loadNetwork(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId) {
   CNetwork network;
-  CGraph& copy = network.addGraph(descriptor, graph.rowCount(), graph.columnCount());
-  copy.properties = graph.properties;
-  copy.measures = graph.measures;
-  copy.setUndirected(graph.undirected());
-  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
-    for (const auto& entry : graph.row(row)) copy.setEdge(row, entry.column, entry.edge());
+  switch (format) {
+    case GraphFileFormat::kDynetml: CDynetmlSaxReaderT<CNetwork>(network).parseFile(file); break;
+    case GraphFileFormat::kGraphml: {
+      const bool asked = graphId && *graphId != kAllGraphs && !graphId->starts_with('#');
+      if (readGraphmlFile(file, network, asked ? std::string_view(*graphId) : std::string_view()) && asked) {
+        graphId.reset();
+      }
+      break;
+    }
+    default: network = readGraphFileNetwork(file, *graphFileTypeOf(format)); break;
   }
   return network;
 }
 
-void saveGraph(const CGraph& graph, const std::string& file, GraphFileFormat format) {
-  if (format == GraphFileFormat::kDynetml) {
-    CDynetmlWriterT<CNetwork>().writeFile(networkOf(graph), file);
-    return;
+std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
+  std::int64_t edges = 0;
+  for (const CGraph* graph : graphs) edges += graph->edgeCount();
+  return edges;
+}
+
+// What was written, for the account of a convert.
+std::string accountOf(const CNetwork& network, const std::vector<const CGraph*>& graphs, bool whole) {
+  if (whole) {
+    std::int64_t nodes = 0;
+    for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
+    return intToText(static_cast<std::int64_t>(network.nodeSets.size())) + " node sets, " + intToText(nodes) +
+           " nodes, " + intToText(static_cast<std::int64_t>(network.graphs.size())) + " graphs, " +
+           intToText(edgesOf(graphs)) + " edges";
   }
-  graph.save(file, *graphFileTypeOf(format));
+  const CGraph& first = *graphs.front();
+  const std::string size = intToText(first.rowCount()) + " x " + intToText(first.columnCount());
+  if (graphs.size() == 1) return size + ", " + intToText(first.edgeCount()) + " edges";
+  return intToText(static_cast<std::int64_t>(graphs.size())) + " graphs of " + size + ", " +
+         intToText(edgesOf(graphs)) + " edges";
+}
+
+void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format) {
+  if (format == GraphFileFormat::kGraphml) {
+    writeGraphmlFile(network, file);
+  } else {
+    CDynetmlWriterT<CNetwork>().writeFile(network, file);
+  }
+}
+
+// Turns failures of the standard library into the one failure type.
+template <typename Work>
+void fileWork(Work&& work) {
+  try {
+    work();
+  } catch (const nsp_exception&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw nsp_exception("Not enough memory");
+  }
 }
 
 // The least a matrix of every cell takes: one character and a delimiter a
@@ -162,73 +255,79 @@ bool summarisedAsList(const CGraph& graph) {
          static_cast<std::uint64_t>(graph.edgeCount()) * 4 < cells;
 }
 
-// Whether writing `out` would replace `in` (a UCINET pair is one file by
-// either of its names).
-bool sameFile(std::string in, std::string out, GraphFileFormat from, GraphFileFormat to) {
-  if (from == GraphFileFormat::kUcinet) in = stripUcinetExtension(in);
-  if (to == GraphFileFormat::kUcinet) out = stripUcinetExtension(out);
-  std::error_code failed;
-  if (std::filesystem::equivalent(in, out, failed)) return true;
-  const std::filesystem::path a = std::filesystem::weakly_canonical(in, failed);
-  if (failed) return false;
-  const std::filesystem::path b = std::filesystem::weakly_canonical(out, failed);
-  return !failed && a == b;
-}
-
-// The failure, and when a file could not be opened, which one and why.
-int reportFailure(const nsp_exception& failure, const CConsole& console, const std::string& in,
-                  const std::string& out) {
+int reportFailure(const nsp_exception& failure, const CConsole& console) {
   console.err << "tabulink: " << failure.what() << "\n";
-  const std::string problem = fileProblemLine(failure.what(), in, out);
-  if (!problem.empty()) console.err << "tabulink: " << problem << "\n";
   return kExitFailed;
 }
 
 }  // namespace
 
 int runConvert(const std::vector<std::string>& args, const CConsole& console) {
-  const CGraphFileRequest request = parseRequest(args, true);
+  CGraphFileRequest request = parseRequest(args, true);
   if (request.files.size() != 2) throw CUsageError("convert needs IN and OUT");
   const std::string& in = request.files[0];
   const std::string& out = request.files[1];
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   const GraphFileFormat to = formatOf(request.to, out, "--to");
-  if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
   try {
-    const CGraph graph = loadGraph(in, from, request.graphId);
-    refuseHugeMatrix(graph, denseBytesPerCell(to), request.force);
-    saveGraph(graph, out, to);
+    std::string account;
+    fileWork([&] {
+      const CNetwork network = loadNetwork(in, from, request.graphId);
+      if (holdsNetworks(to)) {
+        const std::vector<const CGraph*> graphs = selectGraphs(network, request.graphId, in);
+        if (request.graphId && *request.graphId != kAllGraphs) {
+          const CNetwork alone = networkOfGraph(network, *graphs.front());
+          saveNetwork(alone, out, to);
+          account = accountOf(alone, graphs, true);
+        } else {
+          saveNetwork(network, out, to);
+          account = accountOf(network, graphs, true);
+        }
+      } else {
+        const std::vector<const CGraph*> graphs = graphsForFile(network, request.graphId, in, to);
+        for (const CGraph* graph : graphs) refuseHugeMatrix(*graph, denseBytesPerCell(to), request.force);
+        writeGraphFileFromNetwork(network, graphs, out, *graphFileTypeOf(to));
+        account = accountOf(network, graphs, false);
+      }
+    });
     // Written to standard output, the graph keeps it to itself.
-    std::ostream& account = out == "-" || out == "/dev/stdout" ? console.err : console.out;
-    account << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << graph.rowCount() << " x "
-                << graph.columnCount() << ", " << graph.edgeCount() << " edges) to " << out << " ("
-                << graphFileFormatWord(to) << ")\n";
+    std::ostream& accountOut = out == "-" || out == "/dev/stdout" ? console.err : console.out;
+    accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
+               << " (" << graphFileFormatWord(to) << ")\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, in, out);
+    return reportFailure(failure, console);
   }
 }
 
 int runSummary(const std::vector<std::string>& args, const CConsole& console) {
-  const CGraphFileRequest request = parseRequest(args, false);
+  CGraphFileRequest request = parseRequest(args, false);
   if (request.files.size() != 1) throw CUsageError("summary needs IN");
   const std::string& in = request.files[0];
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   try {
-    const CGraph graph = loadGraph(in, from, request.graphId);
-    if (summarisedAsList(graph)) {
-      writeGraphSummary(console.out, graph, graph.rowCount(), graph.columnCount());
-      writeEdgeList(console.out, graph, request.csv ? ',' : ' ');
-      return kExitOk;
-    }
-    refuseHugeMatrix(graph, 2, request.force);
-    if (request.csv) {
-      graph.printCsv(console.out, true);
-    } else {
-      graph.printRaw(console.out, true);
-    }
+    fileWork([&] {
+      const CNetwork network = loadNetwork(in, from, request.graphId);
+      const std::vector<const CGraph*> graphs = selectGraphs(network, request.graphId, in);
+      if (graphs.empty()) throw CUsageError(in + " holds no graph");
+      for (std::size_t k = 0; k < graphs.size(); ++k) {
+        if (k > 0) console.out << "\n";
+        const CGraph& graph = *graphs[k];
+        if (summarisedAsList(graph)) {
+          writeGraphSummary(console.out, graph, graph.rowCount(), graph.columnCount());
+          writeEdgeList(console.out, graph, request.csv ? ',' : ' ');
+          continue;
+        }
+        refuseHugeMatrix(graph, 2, request.force);
+        if (request.csv) {
+          graphs[k]->printCsv(console.out, true);
+        } else {
+          graphs[k]->printRaw(console.out, true);
+        }
+      }
+    });
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, in, {});
+    return reportFailure(failure, console);
   }
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// Single-graph files as networks, so that a file's labels, node classes and
+// every matrix survive on the way to another format.
+//
+// Reading: the rows and columns become node sets, of the types the file
+// names (the DL extended header), "agent" otherwise; a one-mode graph has
+// one set, a two-mode graph without types joins agents to events. A
+// graph is one-mode when its types are equal, or, where the file names none,
+// when it is square and its row and column labels do not differ. Nodes take
+// the file's labels as ids; a node without a label takes its number, 1..n.
+// Every matrix or level becomes a graph with its label as id; unlabelled,
+// a lone graph takes the default id (its node classes) and several take
+// their numbers.
+//
+// Writing: one graph, or for DL and UCINET several graphs between the same
+// two node sets, with the node ids as labels (none when the ids are just
+// the numbers 1..n) and the graph ids as matrix or level labels (none for a
+// lone graph whose id is the default).
+
+#include <string>
+#include <vector>
+
+#include "model/graph_file_type.h"
+#include "model/network.h"
+
+// The network a raw, CSV, DL or UCINET file holds. Raises what the format's
+// reader raises, and the network's messages when the file's graphs do not fit
+// one network (two matrices of the same label, say). A file that declares no
+// matrix gives a network without graphs.
+CNetwork readGraphFileNetwork(const std::string& fileName, GraphFileType fileType);
+
+// Writes `graphs` of `network`, all between the same two node sets, to a
+// single-graph file. Raises "A raw or CSV file holds one graph." for several
+// graphs in a matrix file, and what the format's writer raises; the earlier
+// file stays as it was on failure.
+void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
+                               const std::string& fileName, GraphFileType fileType);

@@ -1,0 +1,442 @@
+#include "xml/graphml_writer.h"
+
+#include <array>
+#include <cstring>
+#include <ostream>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/nsp_exception.h"
+#include "base/short_copy.h"
+#include "base/text.h"
+#include "xml/graphml_format.h"
+
+namespace {
+
+constexpr std::size_t kWriteBlock = 1 << 20;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+enum ByteClass : std::uint8_t { kPlain, kSpecial, kControl, kHigh };
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    classes[c] = c < 0x20 ? kControl : c >= 0x80 ? kHigh : kPlain;
+  }
+  for (const char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) classes[static_cast<unsigned char>(c)] = kSpecial;
+  return classes;
+}();
+
+std::string_view referenceOf(char c) noexcept {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    default: return "&#13;";
+  }
+}
+
+// The length of the valid UTF-8 sequence at text[at], or 0.
+std::size_t utf8Length(std::string_view text, std::size_t at) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char first = byte(at);
+  if (first >= 0xC2 && first < 0xE0) return continuation(at + 1) ? 2 : 0;
+  if (first >= 0xE0 && first < 0xF0) {
+    if (!continuation(at + 1) || !continuation(at + 2)) return 0;
+    if (first == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
+    if (first == 0xED && byte(at + 1) >= 0xA0) return 0;  // a surrogate
+    return 3;
+  }
+  if (first >= 0xF0 && first < 0xF5) {
+    if (!continuation(at + 1) || !continuation(at + 2) || !continuation(at + 3)) return 0;
+    if (first == 0xF0 && byte(at + 1) < 0x90) return 0;
+    if (first == 0xF4 && byte(at + 1) >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// One node set's ids as the document writes them, escaped and packed.
+class CFileIds {
+public:
+  void add(std::string_view escaped) {
+    text_.append(escaped);
+    ends_.push_back(text_.size());
+  }
+  std::string_view operator[](std::int32_t index) const noexcept {
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  void reserve(std::size_t count) { ends_.reserve(count); }
+
+private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// A key of the document: its id and how its values are typed.
+struct CKey {
+  std::string id;
+  std::string name;
+  bool real = true;  // every value so far a real
+};
+
+// Keys of one domain (nodes, edges, the graph) by name, in the order first met.
+class CKeys {
+public:
+  CKey& of(const std::string& name) {
+    const auto found = index_.find(name);
+    if (found != index_.end()) return keys_[found->second];
+    index_.emplace(name, keys_.size());
+    return keys_.emplace_back(CKey{"", name, true});
+  }
+  void note(const CAttribute& property) {
+    CKey& key = of(property.name);
+    if (property.data.type() != CData::kTypeReal) key.real = false;
+  }
+  const CKey* find(const std::string& name) const {
+    const auto found = index_.find(name);
+    return found == index_.end() ? nullptr : &keys_[found->second];
+  }
+  std::vector<CKey>& all() noexcept { return keys_; }
+  const std::vector<CKey>& all() const noexcept { return keys_; }
+
+private:
+  std::vector<CKey> keys_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+class CGraphmlDocument {
+public:
+  CGraphmlDocument(const CNetwork& network, std::ostream& out) : network_(network), out_(out) {
+    buffer_.reserve(kWriteBlock + 4096);
+  }
+
+  void write() {
+    planKeys();
+    planNodeIds();
+    put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    line();
+    put("<graphml xmlns=\"");
+    put(kGraphmlNamespace);
+    put("\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"");
+    put(kGraphmlNamespace);
+    put(" http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd\">");
+    line();
+    writeKeys();
+    put("<graph");
+    if (!network_.id.empty()) {
+      put(" id=\"");
+      text(network_.id);
+      put("\"");
+    }
+    put(" edgedefault=\"");
+    put(allUndirected_ ? "undirected" : "directed");
+    put("\">");
+    line();
+    writeGraphData();
+    writeNodes();
+    for (const CGraph& graph : network_.graphs) writeEdges(graph);
+    put("</graph>");
+    line();
+    put("</graphml>");
+    line();
+    handOn();
+    out_.flush();
+  }
+
+private:
+  void put(std::string_view text) { buffer_.append(text); }
+  void text(std::string_view value) { appendGraphmlText(buffer_, value); }
+  void line() {
+    buffer_.append(kLineEnd);
+    if (buffer_.size() >= kWriteBlock) handOn();
+  }
+  void handOn() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+  void planKeys() {
+    bool anyUndirected = false;
+    bool anyDirected = false;
+    for (const CGraph& graph : network_.graphs) {
+      (graph.undirected() ? anyUndirected : anyDirected) = true;
+      for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+        for (const auto& entry : graph.row(row)) {
+          for (const CAttribute& attribute : entry.edge().attributes()) edgeKeys_.note(attribute);
+        }
+      }
+    }
+    allUndirected_ = anyUndirected && !anyDirected;
+    mixedDirections_ = anyUndirected && anyDirected;
+    for (const CNodeSet& set : network_.nodeSets) {
+      for (const CNode& node : set.nodes()) {
+        if (!node.title().empty()) anyTitle_ = true;
+        for (const CAttribute& property : node.properties()) nodeKeys_.note(property);
+      }
+    }
+    for (const CAttribute& property : network_.properties) graphKeys_.note(property);
+  }
+
+  void writeKey(std::string& id, std::string_view domain, std::string_view name, std::string_view type) {
+    id = "d" + intToText(keyCount_++);
+    put("<key id=\"");
+    put(id);
+    put("\" for=\"");
+    put(domain);
+    put("\" attr.name=\"");
+    text(name);
+    put("\" attr.type=\"");
+    put(type);
+    put("\"/>");
+    line();
+  }
+
+  void writeKeys() {
+    writeKey(typeKey_, "node", kGraphmlTypeKey, "string");
+    writeKey(nameKey_, "node", kGraphmlNameKey, "string");
+    if (anyTitle_) writeKey(titleKey_, "node", kGraphmlTitleKey, "string");
+    for (CKey& key : nodeKeys_.all()) writeKey(key.id, "node", key.name, key.real ? "double" : "string");
+    writeKey(weightKey_, "edge", kGraphmlWeightKey, "double");
+    writeKey(graphKey_, "edge", kGraphmlGraphKey, "string");
+    if (mixedDirections_) writeKey(directedKey_, "edge", kGraphmlDirectedKey, "boolean");
+    for (CKey& key : edgeKeys_.all()) writeKey(key.id, "edge", key.name, key.real ? "double" : "string");
+    if (!network_.timePeriod.empty()) writeKey(timePeriodKey_, "graph", kGraphmlTimePeriodKey, "string");
+    for (CKey& key : graphKeys_.all()) writeKey(key.id, "graph", key.name, key.real ? "double" : "string");
+  }
+
+  void data(std::string_view key, std::string_view value) {
+    put("<data key=\"");
+    put(key);
+    put("\">");
+    text(value);
+    put("</data>");
+  }
+
+  // Each property name once: the first of its name.
+  void properties(const CAttributeList& list, const CKeys& keys) {
+    const std::string* last = nullptr;
+    for (const CAttribute& property : list) {
+      if (last != nullptr && *last == property.name) continue;
+      last = &property.name;
+      data(keys.find(property.name)->id, property.data.valueText(0));
+    }
+  }
+
+  void writeGraphData() {
+    if (!network_.timePeriod.empty()) {
+      data(timePeriodKey_, network_.timePeriod);
+      line();
+    }
+    if (!network_.properties.empty()) {
+      properties(network_.properties, graphKeys_);
+      line();
+    }
+  }
+
+  // The ids of the document's nodes, unique across node sets.
+  void planNodeIds() {
+    std::unordered_map<std::string_view, std::int32_t> uses;
+    std::size_t nodeCount = 0;
+    for (const CNodeSet& set : network_.nodeSets) nodeCount += static_cast<std::size_t>(set.nodeCount());
+    uses.reserve(nodeCount);
+    bool repeated = false;
+    for (const CNodeSet& set : network_.nodeSets) {
+      for (const CNode& node : set.nodes()) {
+        if (++uses[node.id()] > 1) repeated = true;
+      }
+    }
+    std::unordered_set<std::string> taken;
+    std::string escaped;
+    for (const CNodeSet& set : network_.nodeSets) {
+      CFileIds& ids = fileIds_.emplace_back();
+      ids.reserve(static_cast<std::size_t>(set.nodeCount()));
+      for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
+        const std::string_view id = set.node(i).id();
+        escaped.clear();
+        if (!repeated) {
+          appendGraphmlText(escaped, id);
+          ids.add(escaped);
+          continue;
+        }
+        std::string chosen = uses[id] == 1 ? std::string(id) : set.typeName() + ":" + std::string(id);
+        for (std::int32_t k = 2; !taken.insert(chosen).second; ++k) {
+          chosen = set.typeName() + ":" + std::string(id) + "#" + intToText(k);
+        }
+        appendGraphmlText(escaped, chosen);
+        ids.add(escaped);
+      }
+    }
+  }
+
+  std::size_t setIndexOf(const CNodeSet* set) const {
+    for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) {
+      if (&network_.nodeSets[k] == set) return k;
+    }
+    return network_.nodeSets.size();
+  }
+
+  void writeNodes() {
+    for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) {
+      const CNodeSet& set = network_.nodeSets[k];
+      std::string typeData;
+      appendGraphmlText(typeData, set.typeName());
+      for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
+        const CNode& node = set.node(i);
+        put("<node id=\"");
+        put(fileIds_[k][i]);
+        put("\"><data key=\"");
+        put(typeKey_);
+        put("\">");
+        put(typeData);
+        put("</data>");
+        data(nameKey_, node.id());
+        if (anyTitle_ && !node.title().empty()) data(titleKey_, node.title());
+        properties(node.properties(), nodeKeys_);
+        put("</node>");
+        line();
+      }
+    }
+  }
+
+  void writeEdges(const CGraph& graph) {
+    const CNodeSet* rows = network_.findNodeSet(graph.descriptor.source);
+    const CNodeSet* columns = network_.findNodeSet(graph.descriptor.target);
+    const auto mismatch = [&] {
+      return nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
+    };
+    if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount()) throw mismatch();
+    const CFileIds& rowIds = fileIds_[setIndexOf(rows)];
+    const CFileIds& columnIds = fileIds_[setIndexOf(columns)];
+    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+
+    // What every edge of the graph ends with, after its weight.
+    std::string tail = "</data><data key=\"" + graphKey_ + "\">";
+    appendGraphmlText(tail, graph.descriptor.id);
+    tail += "</data>";
+    if (mixedDirections_) {
+      tail += "<data key=\"" + directedKey_ + "\">" + (graph.undirected() ? "false" : "true") + "</data>";
+    }
+    const std::string weightStart = "\"><data key=\"" + weightKey_ + "\">";
+    const std::string end = "</edge>" + std::string(kLineEnd);
+
+    std::string rowPart;
+    std::string value;
+    float lastValue = 0;
+    bool haveValue = false;
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      const auto& entries = graph.row(row);
+      if (entries.empty()) continue;
+      rowPart.assign("<edge source=\"");
+      rowPart.append(rowIds[row]);
+      rowPart.append("\" target=\"");
+      for (const auto& entry : entries) {
+        if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
+        const float weight = entry.edge().value;
+        if (halfOnly && entry.column < row) {
+          // The mirror written already stands for this one when it agrees.
+          const auto* mirror = graph.findEdge(entry.column, row);
+          if (mirror != nullptr && mirror->value == weight) continue;
+        }
+        if (!haveValue || std::memcmp(&weight, &lastValue, sizeof weight) != 0) {
+          value.clear();
+          appendRealText(value, static_cast<double>(weight));
+          lastValue = weight;
+          haveValue = true;
+        }
+        const std::string_view target = columnIds[entry.column];
+        const std::size_t size =
+            rowPart.size() + target.size() + weightStart.size() + value.size() + tail.size() + end.size();
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + size);
+        char* p = buffer_.data() + at;
+        p = copyShortText(p, rowPart);
+        p = copyShortText(p, target);
+        p = copyShortText(p, weightStart);
+        p = copyShortText(p, value);
+        p = copyShortText(p, tail);
+        const CAttributeList& attributes = entry.edge().attributes();
+        if (attributes.empty()) {
+          copyShortText(p, end);
+        } else {
+          buffer_.resize(buffer_.size() - end.size());
+          properties(attributes, edgeKeys_);
+          buffer_.append(end);
+        }
+        if (buffer_.size() >= kWriteBlock) handOn();
+      }
+    }
+  }
+
+  const CNetwork& network_;
+  std::ostream& out_;
+  std::string buffer_;
+  std::vector<CFileIds> fileIds_;  // by node set
+  CKeys nodeKeys_;
+  CKeys edgeKeys_;
+  CKeys graphKeys_;
+  std::int64_t keyCount_ = 0;
+  std::string typeKey_, nameKey_, titleKey_, weightKey_, graphKey_, directedKey_, timePeriodKey_;
+  bool anyTitle_ = false;
+  bool allUndirected_ = false;
+  bool mixedDirections_ = false;
+};
+
+}  // namespace
+
+void appendGraphmlText(std::string& out, std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t run = at;
+    while (run < text.size() && kByteClasses[static_cast<unsigned char>(text[run])] == kPlain) ++run;
+    out.append(text.data() + at, run - at);
+    if (run == text.size()) return;
+    const char c = text[run];
+    switch (kByteClasses[static_cast<unsigned char>(c)]) {
+      case kSpecial:
+        out.append(referenceOf(c));
+        at = run + 1;
+        break;
+      case kControl:
+        out.append(kReplacement);
+        at = run + 1;
+        break;
+      default: {
+        const std::size_t length = utf8Length(text, run);
+        if (length > 0) {
+          out.append(text.data() + run, length);
+          at = run + length;
+        } else {
+          const auto byte = static_cast<unsigned char>(c);
+          out += static_cast<char>(0xC0 | (byte >> 6));
+          out += static_cast<char>(0x80 | (byte & 0x3F));
+          at = run + 1;
+        }
+      }
+    }
+  }
+}
+
+void writeGraphml(const CNetwork& network, std::ostream& out) { CGraphmlDocument(network, out).write(); }
+
+void writeGraphmlFile(const CNetwork& network, const std::string& path) {
+  CAtomicFile file(path);
+  if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + path);
+  try {
+    writeGraphml(network, file.stream());
+  } catch (const nsp_exception&) {
+    throw;
+  } catch (const std::exception&) {
+    file.stream().setstate(std::ios::badbit);  // reported by commit()
+  }
+  file.commit();
+}

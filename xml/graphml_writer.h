@@ -1,0 +1,29 @@
+#pragma once
+
+// Writes a whole network as one GraphML document (layout in graphml_format.h)
+// for the programs people analyse networks with. Text is UTF-8 as it is; the
+// five XML specials, tabs and line ends are written as references, a byte
+// that starts no UTF-8 sequence as the character of its value (Latin-1), and
+// a control character that XML cannot carry as U+FFFD. Reals are written
+// with six significant digits, lines end with CR LF.
+//
+// Measures, node-set names, property categories and a graph's own
+// properties have no place in the document and are not written; neither is
+// a graph without edges. Of several properties of one name on a node only
+// the first is written.
+
+#include <iosfwd>
+#include <string>
+
+#include "model/network.h"
+
+// Writes `network` to `out`; the stream's state is the caller's to check.
+void writeGraphml(const CNetwork& network, std::ostream& out);
+
+// Saves `network` at `path`, replacing the file only once the document is
+// complete. "Could not open file for writing: " + path when the file cannot
+// be created, "Could not write the file: " + path when writing fails.
+void writeGraphmlFile(const CNetwork& network, const std::string& path);
+
+// Appends `text` escaped as the writer writes every name and value.
+void appendGraphmlText(std::string& out, std::string_view text);
