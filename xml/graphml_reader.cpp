@@ -528,7 +528,10 @@ private:
       CAttributeList& attributes = edge.mutableAttributes();
       for (CAttribute& attribute : record.attributes) addProperty(attributes, std::move(attribute));
     }
-    if (graph.undirected() && graph.descriptor.isOneMode() && source.index != target.index) {
+    // An undirected edge stands for its mirror too, unless the file gives the
+    // mirror a weight of its own.
+    if (graph.undirected() && graph.descriptor.isOneMode() && source.index != target.index &&
+        graph.findEdge(target.index, source.index) == nullptr) {
       graph.setEdge(target.index, source.index, edge);
     }
     graph.setEdge(source.index, target.index, std::move(edge));

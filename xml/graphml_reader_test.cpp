@@ -1,1 +1,127 @@
-#include <gtest/gtest.h>
+#include "xml/graphml_reader.h"
+
+#include <sstream>
+
+#include "base/test_support.h"
+#include "model/graph_test_support.h"
+#include "xml/graphml_test_support.h"
+#include "xml/graphml_writer.h"
+
+using namespace tabulink_testing;
+
+namespace {
+
+constexpr std::string_view kHead = R"(<?xml version="1.0" encoding="UTF-8"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns">
+)";
+
+// "type: id id ..." per node set, then "source x target : id = edges" per graph.
+std::string shape(const CNetwork& network) {
+  std::string out;
+  for (const CNodeSet& set : network.nodeSets) {
+    out += set.typeName() + ":";
+    for (const CNode& node : set.nodes()) out += " " + std::string(node.id());
+    out += "\n";
+  }
+  for (const CGraph& graph : network.graphs) {
+    out += graph.descriptor.fullText() + (graph.undirected() ? " (undirected)" : "") + " = " + edgesOf(graph) + "\n";
+  }
+  return out;
+}
+
+CNetwork read(std::string_view body, std::string_view graphId = {}) {
+  CNetwork network;
+  readGraphmlText(std::string(kHead) + std::string(body), network, graphId);
+  return network;
+}
+
+}  // namespace
+
+TEST(GraphmlReader, AFileTabulinkWroteComesBackAsTheNetworkItCameFrom) {
+  const CNetwork network = graphmlSampleNetwork();
+  std::ostringstream out;
+  writeGraphml(network, out);
+  CNetwork back;
+  EXPECT_FALSE(readGraphmlText(out.str(), back));
+  EXPECT_EQ(dynetmlOf(back), dynetmlOf(network));
+  EXPECT_EQ(back.nodeSets.front().node(0).title(), "Anne <A>");
+  double age = 0;
+  ASSERT_TRUE(back.nodeSets.front().node(1).properties().front().data.getReal(0, age));
+  EXPECT_EQ(age, 30);
+}
+
+TEST(GraphmlReader, TakesTheFilesOfOtherProgramsWithTheirDefaults) {
+  // As networkx writes them: keys d0, d1, ids as names, a default weight.
+  EXPECT_EQ(shape(read(R"(<key id="d0" for="edge" attr.name="weight" attr.type="double"><default>2</default></key>
+<key id="d1" for="node" attr.name="color" attr.type="string"><default>red</default></key>
+<graph edgedefault="undirected">
+<node id="a"/><node id="b"><data key="d1">blue</data></node>
+<edge source="a" target="b"/>
+<edge source="b" target="b"><data key="d0">0.5</data></edge>
+</graph></graphml>)")),
+            "agent: a b\nagent x agent : agent x agent (undirected) = (0,1)=2 (1,0)=2 (1,1)=0.5\n");
+
+  // As igraph writes them: nodes n0, n1 with their names as data; an edge
+  // may come before its nodes; ports and descriptions are passed over.
+  EXPECT_EQ(shape(read(R"(<key id="v_name" for="node" attr.name="name" attr.type="string"/>
+<graph id="G" edgedefault="directed"><desc>x</desc>
+<edge source="n1" target="n0" directed="false"/>
+<node id="n0"><data key="v_name">ann</data><port name="p"/></node>
+<node id="n1"><data key="v_name">bob</data></node>
+</graph></graphml>)")),
+            "agent: ann bob\nagent x agent : agent x agent (undirected) = (0,1)=1 (1,0)=1\n");
+
+  // As yEd writes them: drawing data of its own, keys without attr.name.
+  EXPECT_EQ(shape(read(R"(<key id="d6" for="node" yfiles.type="nodegraphics"/>
+<key id="d7" for="node" attr.name="description" attr.type="string"/>
+<graph id="G" edgedefault="directed">
+<node id="n0"><data key="d6"><y:ShapeNode xmlns:y="http://www.yworks.com/xml/graphml"><y:Fill color="#FFCC00"/></y:ShapeNode></data></node>
+<node id="n1"><data key="d7">plain</data></node>
+<edge id="e0" source="n0" target="n1"/>
+</graph></graphml>)")),
+            "agent: n0 n1\nagent x agent : agent x agent = (0,1)=1\n");
+}
+
+TEST(GraphmlReader, ReadsTheGraphAskedForOrTheFirst) {
+  const std::string_view body = R"(<graph id="one" edgedefault="directed"><node id="a"/></graph>
+<graph id="two" edgedefault="directed"><node id="b"/><node id="c"/><edge source="b" target="c"/></graph></graphml>)";
+  EXPECT_EQ(shape(read(body)), "agent: a\n");
+  EXPECT_EQ(shape(read(body, "two")), "agent: b c\nagent x agent : agent x agent = (0,1)=1\n");
+  EXPECT_EQ(shape(read(body, "three")), "agent: a\n");
+  CNetwork network;
+  EXPECT_TRUE(readGraphmlText(std::string(kHead) + std::string(body), network, "two"));
+  EXPECT_EQ(network.id, "two");
+}
+
+TEST(GraphmlReader, RefusesBadDocumentsNamingTheLineAndLeavesTheNetworkAsItWas) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"<graph edgedefault=\"directed\">\n<node id=\"a\">\n</graph></graphml>",
+       "Invalid GraphML at line 5: mismatched tag"},
+      {"<key id=\"d0\" for=\"node\"/>\n<key id=\"d0\" for=\"edge\"/>\n</graphml>",
+       "Invalid GraphML at line 4: the key d0 is declared twice"},
+      {"<graph edgedefault=\"directed\"><node id=\"a\"/>\n<edge source=\"a\" target=\"b\"/>\n</graph></graphml>",
+       "Invalid GraphML at line 4: the edge's target b is no node of the graph"},
+      {"<graph edgedefault=\"directed\">\n<node id=\"a\"/><node id=\"a\"/></graph></graphml>",
+       "Invalid GraphML at line 4: the node a is declared twice"},
+      {"<graph edgedefault=\"directed\"><node id=\"a\">\n<graph edgedefault=\"directed\"/></node></graph></graphml>",
+       "Invalid GraphML at line 4: a graph nested in a node or an edge cannot be read; Tabulink's networks are flat"},
+      {"<graph edgedefault=\"directed\">\n<hyperedge/></graph></graphml>",
+       "Invalid GraphML at line 4: a hyperedge cannot be read; Tabulink's graphs join two nodes per edge"},
+      {"<graph edgedefault=\"directed\"><node id=\"a\"><data key=\"nokey\">1</data></node></graph></graphml>",
+       "Invalid GraphML at line 3: the data names the key nokey, which no key declares"},
+      {"<key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"/><graph edgedefault=\"directed\">"
+       "<node id=\"a\"/>\n<edge source=\"a\" target=\"a\"><data key=\"w\">heavy</data></edge></graph></graphml>",
+       "Invalid GraphML at line 4: the weight heavy of an edge is no number"},
+      {"</graphml>", "Invalid GraphML: the document holds no graph element."},
+  };
+  for (const auto& [body, message] : cases) {
+    SCOPED_TRACE(message);
+    CNetwork network = graphmlSampleNetwork();
+    EXPECT_NSP(readGraphmlText(std::string(kHead) + std::string(body), network), message);
+    EXPECT_EQ(dynetmlOf(network), dynetmlOf(graphmlSampleNetwork()));
+  }
+  CNetwork network;
+  EXPECT_NSP(readGraphmlText("<DynamicNetwork/>", network),
+             "Invalid GraphML at line 1: the root element is DynamicNetwork, not graphml");
+  EXPECT_NSP(readGraphmlFile("/nonexistent/n.graphml", network), "Could not open the file");
+}
