@@ -235,6 +235,63 @@ TEST_F(CommandLineTest, ConvertAndSummaryMoveSingleGraphsBetweenFormats) {
   EXPECT_NE(result.out.find("(dynetml, 3 x 3, 3 edges)"), std::string::npos) << result.out;
 }
 
+TEST_F(CommandLineTest, EveryMatrixLabelAndClassSurvivesConvert) {
+  const std::string dl = dir_.file("camp.dl");
+  writeFile(dl, "dl n=3 nm=2 format=el1 labels: ann bob cy matrix labels: likes helps data:\r\n1 2 1\r\n||\r\n3 1 2\r\n");
+  // summary shows every graph unless --graph narrows it, by id or number.
+  CRun result = run({"summary", dl});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(result.out.find("Name   : likes\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Name   : helps\n"), std::string::npos) << result.out;
+  for (const char* pick : {"helps", "#2"}) {
+    result = run({"summary", dl, "--graph", pick});
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Type   : agent x agent\nName   : helps\n")) << result.out;
+    EXPECT_EQ(result.out.find("likes"), std::string::npos) << result.out;
+  }
+  const std::pair<std::vector<std::string>, std::string> usage[] = {
+      {{"summary", dl, "--graph", "nosuch"}, dl + " has no graph with the id nosuch; it holds the graphs likes, helps"},
+      {{"summary", dl, "--graph", "#3"}, dl + " has no graph #3; it holds the graphs likes, helps"},
+      {{"convert", dl, dir_.file("x.csv")}, dl + " holds several graphs; pick one with --graph ID (likes, helps)"},
+      {{"convert", dl, dir_.file("x.csv"), "--graph", "all"},
+       "--graph all: a csv file holds one graph; pick one with --graph ID (likes, helps)"},
+  };
+  for (const auto& [args, reason] : usage) {
+    SCOPED_TRACE(reason);
+    result = run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
+  }
+
+  // Both matrices go to UCINET levels and back, labels and all.
+  const std::string ucinet = dir_.file("camp.##h");
+  result = run({"convert", dl, ucinet, "--graph", "all"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Converted " + dl + " (dl, 2 graphs of 3 x 3, 2 edges) to " + ucinet + " (ucinet)\n");
+  const std::string back = dir_.file("back.dl");
+  ASSERT_EQ(run({"convert", ucinet, back, "--graph", "all"}).status, kExitOk);
+  EXPECT_EQ(readFile(back),
+            "DL N = 3\r\nFORMAT = EDGELIST1\r\nNM = 2\r\nLABELS:\r\nann\r\nbob\r\ncy\r\nMATRIX LABELS:\r\nlikes\r\n"
+            "helps\r\nDATA:\r\n1 2 1\r\n||\r\n3 1 2\r\n");
+
+  // A network goes to GraphML and back unchanged; --graph writes one graph alone.
+  const std::string network = dir_.file("team.xml");
+  ASSERT_EQ(run({"build", "--table", team_, "--graph", "person,manager", "--graph", "person,skill,agent,knowledge",
+                 "--attribute", "person,city", "-o", network})
+                .status,
+            kExitOk);
+  const std::string graphml = dir_.file("team.graphml");
+  result = run({"convert", network, graphml});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Converted " + network + " (dynetml, 2 node sets, 6 nodes, 2 graphs, 5 edges) to " + graphml +
+                            " (graphml)\n");
+  ASSERT_EQ(run({"convert", graphml, dir_.file("again.xml")}).status, kExitOk);
+  EXPECT_EQ(readFile(dir_.file("again.xml")), readFile(network));
+  result = run({"convert", network, dir_.file("one.graphml"), "--graph", "agent x knowledge"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(result.out.find("(dynetml, 2 node sets, 6 nodes, 1 graphs, 3 edges)"), std::string::npos) << result.out;
+}
+
 TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
   struct Case {
     std::vector<std::string> args;
