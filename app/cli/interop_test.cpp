@@ -1,0 +1,162 @@
+// Our files as the tools people analyse networks with read them, and theirs
+// as we read them: igraph, networkx, lxml and pandas under Debian's Python.
+// Without /usr/bin/python3 or one of its modules the tests say so and skip.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "app/cli/command_line.h"
+#include "base/test_support.h"
+#include "base/text.h"
+#include "model/graph_test_support.h"
+#include "xml/dynetml_writer.h"
+#include "xml/graphml_reader.h"
+#include "xml/graphml_test_support.h"
+
+using namespace tabulink_testing;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// Runs `command`; answers its exit status and sets `out` to what it printed.
+int runCaptured(const std::string& command, std::string& out) {
+  out.clear();
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string script(const std::string& arguments) {
+  return std::string(kPython) + " '" + sourcePath("app/cli/testdata/interop.py") + "' " + arguments;
+}
+
+// Why the other side cannot run here, or empty when it can.
+std::string missingPeers() {
+  if (!std::filesystem::exists(kPython)) return std::string(kPython) + " is absent";
+  std::string out;
+  if (runCaptured(script("check") + " 2>&1", out) != 0) {
+    return "Debian's python3 lacks igraph, networkx, lxml or pandas (python3-igraph python3-networkx "
+           "python3-lxml python3-pandas): " + out.substr(0, out.find('\n', out.rfind("Error")));
+  }
+  return {};
+}
+
+#define SKIP_WITHOUT_PYTHON_PEERS()                                           \
+  if (const std::string missing = missingPeers(); !missing.empty()) {       \
+    std::fprintf(stderr, "interop tests skipped: %s\n", missing.c_str()); \
+    GTEST_SKIP() << missing;                                                \
+  }
+
+int convert(std::vector<std::string> args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  args.insert(args.begin(), "convert");
+  const int status = runCommandLine(args, CConsole{out, err, false});
+  EXPECT_EQ(status, kExitOk) << err.str();
+  return status;
+}
+
+std::string g(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// What each reader must see of `network`, one line per node and edge, sorted.
+std::string expectedLines(const CNetwork& network) {
+  std::vector<std::string> lines;
+  std::int64_t nodes = 0;
+  std::int64_t edges = 0;
+  for (const CNodeSet& set : network.nodeSets) {
+    for (const CNode& node : set.nodes()) {
+      for (const char* reader : {"igraph", "networkx", "lxml"}) {
+        lines.push_back(std::string(reader) + " node " + set.typeName() + " " + std::string(node.id()));
+      }
+      ++nodes;
+    }
+  }
+  for (const CGraph& graph : network.graphs) {
+    const CNodeSet& rows = *network.findNodeSet(graph.descriptor.source);
+    const CNodeSet& columns = *network.findNodeSet(graph.descriptor.target);
+    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      for (const auto& entry : graph.row(row)) {
+        if (halfOnly && entry.column < row) continue;  // symmetric here, so written once
+        const std::string ends = std::string(rows.node(row).id()) + " " + std::string(columns.node(entry.column).id());
+        const std::string weight = g(entry.edge().value);
+        const std::string direction = graph.undirected() ? "undirected" : "directed";
+        lines.push_back("igraph edge " + graph.id() + " " + ends + " " + weight + " " + direction);
+        lines.push_back("networkx edge " + graph.id() + " " + ends + " " + weight + " " + direction);
+        lines.push_back("lxml edge " + graph.id() + " " + ends + " " + weight);
+        ++edges;
+      }
+    }
+  }
+  lines.push_back("lxml graphml nodes " + intToText(nodes) + " edges " + intToText(edges));
+  const CGraph& friends = network.graphs[0];
+  const CNodeSet& agents = network.nodeSets[0];
+  for (const CNode& node : agents.nodes()) lines.push_back("igraph-dl node " + std::string(node.id()));
+  for (std::int32_t row = 0; row < friends.rowCount(); ++row) {
+    for (const auto& entry : friends.row(row)) {
+      lines.push_back("igraph-dl edge " + std::string(agents.node(row).id()) + " " +
+                      std::string(agents.node(entry.column).id()) + " " + g(entry.edge().value));
+    }
+  }
+  const CGraph& knows = network.graphs[1];
+  const CNodeSet& knowledge = network.nodeSets[1];
+  for (std::int32_t row = 0; row < knows.rowCount(); ++row) {
+    for (const auto& entry : knows.row(row)) {
+      lines.push_back("pandas cell " + std::string(agents.node(row).id()) + " " +
+                      std::string(knowledge.node(entry.column).id()) + " " + g(entry.edge().value));
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(Interop, IgraphNetworkxLxmlAndPandasReadOurFilesNodeForNodeAndEdgeForEdge) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  const CNetwork network = graphmlSampleNetwork();
+  const std::string xml = dir.file("net.xml");
+  CDynetmlWriter().writeFile(network, xml);
+  convert({xml, dir.file("net.graphml")});
+  convert({xml, dir.file("friends.dl"), "--graph", "friends"});
+  convert({xml, dir.file("knows.csv"), "--graph", "knows"});
+  std::string seen;
+  ASSERT_EQ(runCaptured(script("read '" + dir.path().string() + "'"), seen), 0) << seen;
+  EXPECT_EQ(seen, expectedLines(network));
+}
+
+TEST(Interop, GraphmlOfIgraphAndOfNetworkxLoadsIntoTheSameNetwork) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(runCaptured(script("write '" + dir.path().string() + "' 2>&1"), out), 0) << out;
+  for (const char* name : {"igraph.graphml", "networkx.graphml"}) {
+    SCOPED_TRACE(name);
+    CNetwork network;
+    readGraphmlFile(dir.file(name), network);
+    ASSERT_EQ(network.nodeSets.size(), 2u);
+    const CNodeSet& agents = network.nodeSets[0];
+    EXPECT_EQ(agents.typeName() + " " + std::string(agents.node(0).id()) + " " + std::string(agents.node(1).id()),
+              "agent \xC3\xA4nne bob");
+    EXPECT_EQ(network.nodeSets[1].typeName() + " " + std::string(network.nodeSets[1].node(0).id()), "task \xC3\xA7" "a");
+    ASSERT_EQ(network.graphs.size(), 2u);
+    EXPECT_EQ(network.graphs[0].descriptor.fullText() + " " + edgesOf(network.graphs[0]),
+              "agent x agent : agent x agent (0,1)=2.5");
+    EXPECT_EQ(network.graphs[1].descriptor.fullText() + " " + edgesOf(network.graphs[1]),
+              "agent x task : agent x task (1,0)=1");
+  }
+}
