@@ -86,41 +86,54 @@ bool isOneMode(const CFileGraphs& read) {
   return read.rowLabels.empty() || read.columnLabels.empty() || read.rowLabels == read.columnLabels;
 }
 
-void nameNodes(CNodeSet& set, const std::vector<std::string>& labels) {
-  const std::size_t named = std::min(labels.size(), static_cast<std::size_t>(set.nodeCount()));
-  for (std::size_t i = 0; i < named; ++i) {
-    if (!labels[i].empty()) set.setNodeId(static_cast<std::int32_t>(i), labels[i]);
+// `labels` made one per node: nodes without a label take their number; none
+// at all when every node has just its number.
+std::vector<std::string> completeLabels(std::vector<std::string> labels, std::int32_t count) {
+  if (labels.empty()) return labels;
+  labels.resize(std::min(labels.size(), static_cast<std::size_t>(count)));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i].empty()) labels[i] = intToText(static_cast<std::int64_t>(i) + 1);
   }
+  for (auto i = static_cast<std::int64_t>(labels.size()); i < count; ++i) labels.push_back(intToText(i + 1));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i] != intToText(static_cast<std::int64_t>(i) + 1)) return labels;
+  }
+  return {};
 }
 
-CNetwork networkOf(CFileGraphs read) {
-  CNetwork network;
-  if (read.graphs.empty()) return network;
-  const bool oneMode = isOneMode(read);
+CGraphFileContent settle(CFileGraphs read) {
+  CGraphFileContent content;
+  content.rowCount = read.rowCount;
+  content.columnCount = read.columnCount;
+  if (read.graphs.empty()) return content;
+  content.oneMode = isOneMode(read);
   std::string rowType = read.rowType;
   std::string columnType = read.columnType;
-  if (oneMode) {
+  if (content.oneMode) {
     if (rowType.empty()) rowType = columnType.empty() ? std::string(kDefaultType) : columnType;
     if (columnType.empty()) columnType = rowType;
+    content.rowLabels = completeLabels(read.rowLabels.empty() ? read.columnLabels : read.rowLabels, read.rowCount);
+    content.columnLabels = content.rowLabels;
   } else {
     if (rowType.empty()) rowType = typeEquals(columnType, kDefaultType) ? kDefaultColumnType : kDefaultType;
     if (columnType.empty()) columnType = typeEquals(rowType, kDefaultColumnType) ? kDefaultType : kDefaultColumnType;
+    content.rowLabels = completeLabels(read.rowLabels, read.rowCount);
+    content.columnLabels = completeLabels(read.columnLabels, read.columnCount);
   }
-  CNodeSet& rows = network.addNodeSet(CNodeSetKey(rowType), read.rowCount);
-  nameNodes(rows, read.rowLabels.empty() && oneMode ? read.columnLabels : read.rowLabels);
-  if (!oneMode) nameNodes(network.addNodeSet(CNodeSetKey(columnType), read.columnCount), read.columnLabels);
-
   const bool several = read.graphs.size() > 1;
   for (std::size_t k = 0; k < read.graphs.size(); ++k) {
-    CGraph& file = read.graphs[k];
-    std::string id = file.descriptor.id;
+    CGraph& graph = read.graphs[k];
+    std::string id = graph.descriptor.id;
     if (id.empty() && several) id = intToText(static_cast<std::int64_t>(k) + 1);
-    CGraph& graph = network.addGraph(CGraphDescriptor(rowType, columnType, id), read.rowCount, read.columnCount);
-    graph.properties = std::move(file.properties);
-    graph.measures = std::move(file.measures);
-    static_cast<CMatrix&>(graph) = std::move(static_cast<CMatrix&>(file));
+    graph.descriptor = CGraphDescriptor(rowType, columnType, id);
+    if (graph.descriptor.id.empty()) graph.descriptor.id = graph.descriptor.shortText();
   }
-  return network;
+  content.graphs = std::move(read.graphs);
+  return content;
+}
+
+void nameNodes(CNodeSet& set, const std::vector<std::string>& labels) {
+  for (std::size_t i = 0; i < labels.size(); ++i) set.setNodeId(static_cast<std::int32_t>(i), labels[i]);
 }
 
 // The ids of a set as labels; none when they are the numbers 1..n that a
@@ -161,30 +174,43 @@ void writeMatrixFile(const CGraph& graph, const std::vector<std::string>& rowLab
 
 }  // namespace
 
-CNetwork readGraphFileNetwork(const std::string& fileName, GraphFileType fileType) {
+CGraphFileContent readGraphFileContent(const std::string& fileName, GraphFileType fileType) {
   if (fileName.empty()) throw nsp_exception("No filename specified.");
   switch (fileType) {
     case GRAPH_FILE_RAW:
-    case GRAPH_FILE_CSV: return networkOf(readMatrixFile(fileName, fileType));
-    case GRAPH_FILE_DL: return networkOf(readDlFile(fileName));
-    case GRAPH_FILE_UCINET: return networkOf(readUcinetFile(fileName));
+    case GRAPH_FILE_CSV: return settle(readMatrixFile(fileName, fileType));
+    case GRAPH_FILE_DL: return settle(readDlFile(fileName));
+    case GRAPH_FILE_UCINET: return settle(readUcinetFile(fileName));
   }
   throw nsp_exception("Invalid file type.");
 }
 
-void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
-                               const std::string& fileName, GraphFileType fileType) {
+CNetwork networkOf(CGraphFileContent content) {
+  CNetwork network;
+  if (content.graphs.empty()) return network;
+  const CGraphDescriptor& first = content.graphs.front().descriptor;
+  nameNodes(network.addNodeSet(first.source, content.rowCount), content.rowLabels);
+  if (!content.oneMode) nameNodes(network.addNodeSet(first.target, content.columnCount), content.columnLabels);
+  for (CGraph& file : content.graphs) {
+    CGraph& graph = network.addGraph(file.descriptor, content.rowCount, content.columnCount);
+    graph.properties = std::move(file.properties);
+    graph.measures = std::move(file.measures);
+    static_cast<CMatrix&>(graph) = std::move(static_cast<CMatrix&>(file));
+  }
+  return network;
+}
+
+CNetwork readGraphFileNetwork(const std::string& fileName, GraphFileType fileType) {
+  return networkOf(readGraphFileContent(fileName, fileType));
+}
+
+void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<std::string>& rowLabels,
+                    const std::vector<std::string>& columnLabels, const std::string& fileName,
+                    GraphFileType fileType) {
   if (fileName.empty()) throw nsp_exception("No filename specified.");
   assert(!graphs.empty());
   const CGraph& first = *graphs.front();
-  const CNodeSet* rows = network.findNodeSet(first.descriptor.source);
-  const CNodeSet* columns = network.findNodeSet(first.descriptor.target);
-  if (rows == nullptr || columns == nullptr) {
-    throw nsp_exception("The graph " + first.descriptor.fullText() + " does not match the sizes of its node sets.");
-  }
-  const bool oneMode = rows == columns;
-  const std::vector<std::string> rowLabels = labelsOf(*rows);
-  const std::vector<std::string> columnLabels = oneMode ? rowLabels : labelsOf(*columns);
+  const bool oneMode = first.descriptor.isOneMode();
   std::vector<std::string> graphLabels;
   if (graphs.size() > 1 || first.descriptor.id != first.descriptor.shortText()) {
     for (const CGraph* graph : graphs) graphLabels.push_back(graph->descriptor.id);
@@ -206,12 +232,13 @@ void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const 
       header.matrixLabels = graphLabels;
       // The types go in an extended header only where a reader would not
       // give them back by itself; most other readers do not know it.
-      const bool defaultTypes = oneMode ? typeEquals(rows->key.type, kDefaultType)
-                                        : typeEquals(rows->key.type, kDefaultType) &&
-                                              typeEquals(columns->key.type, kDefaultColumnType);
+      const std::string& rowType = first.descriptor.source.type;
+      const std::string& columnType = first.descriptor.target.type;
+      const bool defaultTypes = oneMode ? typeEquals(rowType, kDefaultType)
+                                        : typeEquals(rowType, kDefaultType) && typeEquals(columnType, kDefaultColumnType);
       if (!defaultTypes) {
-        header.rowType = rows->key.type;
-        header.columnType = columns->key.type;
+        header.rowType = rowType;
+        header.columnType = columnType;
       }
       CAtomicFile file(fileName);
       if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + fileName);
@@ -223,4 +250,17 @@ void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const 
       return CGraphParserUcinet<CGraph>().writeFiles(fileName, graphs, rowLabels, columnLabels, graphLabels);
   }
   throw nsp_exception("Invalid file type.");
+}
+
+void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
+                               const std::string& fileName, GraphFileType fileType) {
+  assert(!graphs.empty());
+  const CGraph& first = *graphs.front();
+  const CNodeSet* rows = network.findNodeSet(first.descriptor.source);
+  const CNodeSet* columns = network.findNodeSet(first.descriptor.target);
+  if (rows == nullptr || columns == nullptr) {
+    throw nsp_exception("The graph " + first.descriptor.fullText() + " does not match the sizes of its node sets.");
+  }
+  const std::vector<std::string> rowLabels = labelsOf(*rows);
+  writeGraphFile(graphs, rowLabels, rows == columns ? rowLabels : labelsOf(*columns), fileName, fileType);
 }

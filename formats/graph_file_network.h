@@ -24,15 +24,40 @@
 #include "model/graph_file_type.h"
 #include "model/network.h"
 
-// The network a raw, CSV, DL or UCINET file holds. Raises what the format's
-// reader raises, and the network's messages when the file's graphs do not fit
-// one network (two matrices of the same label, say). A file that declares no
-// matrix gives a network without graphs.
+// What a single-graph file holds, settled as the network would hold it:
+// every graph carries its node-set types and its id, and the labels are
+// complete (one per row and column) or empty where the nodes are just
+// numbered. Node sets are not made, so that a file declaring a million
+// nodes and two edges costs two edges.
+struct CGraphFileContent {
+  std::vector<CGraph> graphs;
+  std::int32_t rowCount = 0;
+  std::int32_t columnCount = 0;
+  std::vector<std::string> rowLabels;
+  std::vector<std::string> columnLabels;  // the row labels again for a one-mode graph
+  bool oneMode = true;
+};
+
+// The content of a raw, CSV, DL or UCINET file. Raises what the format's
+// reader raises. A file that declares no matrix gives no graphs.
+CGraphFileContent readGraphFileContent(const std::string& fileName, GraphFileType fileType);
+
+// The network of a file's content: its node sets, nodes and graphs. Raises
+// the network's messages when the graphs do not fit one network (two
+// matrices of the same label, say).
+CNetwork networkOf(CGraphFileContent content);
+
+// readGraphFileContent, then networkOf.
 CNetwork readGraphFileNetwork(const std::string& fileName, GraphFileType fileType);
 
-// Writes `graphs` of `network`, all between the same two node sets, to a
-// single-graph file. Raises "A raw or CSV file holds one graph." for several
-// graphs in a matrix file, and what the format's writer raises; the earlier
-// file stays as it was on failure.
+// Writes `graphs`, all between the same two node sets of `rowLabels` and
+// `columnLabels` (empty: numbered), to a single-graph file. Raises "A raw or
+// CSV file holds one graph." for several graphs in a matrix file, and what
+// the format's writer raises; the earlier file stays as it was on failure.
+void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<std::string>& rowLabels,
+                    const std::vector<std::string>& columnLabels, const std::string& fileName,
+                    GraphFileType fileType);
+
+// The same for graphs of `network`, labelled by their node sets' ids.
 void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
                                const std::string& fileName, GraphFileType fileType);

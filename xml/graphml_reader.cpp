@@ -69,7 +69,7 @@ struct CEdgeRecord {
   std::string weight;
   bool hasGraph = false;
   std::string graph;
-  CAttributeList attributes;
+  std::vector<CAttribute> attributes;
 };
 
 enum class Element : std::uint8_t { kGraphml, kKey, kDefault, kGraph, kNode, kEdge, kData, kOther, kSkipped };
@@ -577,7 +577,7 @@ private:
 
   std::string nodeId_;
   std::optional<std::string> nodeType_, nodeName_, nodeTitle_;
-  CAttributeList nodeProperties_;
+  std::vector<CAttribute> nodeProperties_;
   std::vector<bool> nodeSeen_;
   CTextMap<CNodeRef> nodes_;
   std::vector<CNodeSet*> sets_;  // by CNodeRef::set

@@ -343,7 +343,7 @@ TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
 
   CRun result = run({"summary", dl});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_EQ(result.out, "Type   :  x \nName   : \nDim    : 1000000 x 1000000\nEdges  :\n1 1 1\n3 999999 2.5\n");
+  EXPECT_EQ(result.out, "Type   : agent x agent\nName   : agent x agent\nDim    : 1000000 x 1000000\nEdges  :\n1 1 1\n3 999999 2.5\n");
   result = run({"summary", dl, "--csv"});
   EXPECT_TRUE(result.out.ends_with("Edges  :\n1,1,1\n3,999999,2.5\n")) << result.out;
 

@@ -76,10 +76,8 @@ GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std:
 // Which graphs of a network the request names: --graph ID (its id, or its
 // full text where ids repeat between node classes), #N (the N-th), all, or
 // without --graph every graph.
-std::vector<const CGraph*> selectGraphs(const CNetwork& network, const std::optional<std::string>& graphId,
-                                        const std::string& file) {
-  std::vector<const CGraph*> all;
-  for (const CGraph& graph : network.graphs) all.push_back(&graph);
+std::vector<const CGraph*> selectGraphs(const std::vector<const CGraph*>& all,
+                                        const std::optional<std::string>& graphId, const std::string& file) {
   if (!graphId || *graphId == kAllGraphs) return all;
   std::string ids;
   for (const CGraph* graph : all) ids += (ids.empty() ? "" : ", ") + graph->id();
@@ -113,18 +111,19 @@ std::vector<const CGraph*> selectGraphs(const CNetwork& network, const std::opti
 }
 
 // The graphs a single-graph file of `format` is written from.
-std::vector<const CGraph*> graphsForFile(const CNetwork& network, const std::optional<std::string>& graphId,
-                                         const std::string& file, GraphFileFormat format) {
-  std::vector<const CGraph*> graphs = selectGraphs(network, graphId, file);
+std::vector<const CGraph*> graphsForFile(const std::vector<const CGraph*>& all,
+                                         const std::optional<std::string>& graphId, const std::string& file,
+                                         GraphFileFormat format) {
+  std::vector<const CGraph*> graphs = selectGraphs(all, graphId, file);
   std::string ids;
   for (const CGraph* graph : graphs) ids += (ids.empty() ? "" : ", ") + graph->id();
   if (graphs.empty()) throw CUsageError(file + " holds no graph");
-  const bool all = graphId && *graphId == kAllGraphs;
-  if (all && (format == GraphFileFormat::kRaw || format == GraphFileFormat::kCsv)) {
+  const bool every = graphId && *graphId == kAllGraphs;
+  if (every && (format == GraphFileFormat::kRaw || format == GraphFileFormat::kCsv)) {
     throw CUsageError("--graph all: a " + std::string(graphFileFormatWord(format)) +
                       " file holds one graph; pick one with --graph ID (" + ids + ")");
   }
-  if (!all && graphs.size() > 1) {
+  if (!every && graphs.size() > 1) {
     throw CUsageError(file + " holds several graphs; pick one with --graph ID (" + ids + ")");
   }
   for (const CGraph* graph : graphs) {
@@ -159,24 +158,58 @@ bool holdsNetworks(GraphFileFormat format) {
   return format == GraphFileFormat::kDynetml || format == GraphFileFormat::kGraphml;
 }
 
-// Every input becomes a network. A GraphML file of several <graph> elements
-// takes --graph as the one to read when one has that id; `graphId` is then
-// used up.
-CNetwork loadNetwork(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId) {
-  CNetwork network;
-  switch (format) {
-    case GraphFileFormat::kDynetml: CDynetmlSaxReaderT<CNetwork>(network).parseFile(file); break;
-    case GraphFileFormat::kGraphml: {
-      const bool asked = graphId && *graphId != kAllGraphs && !graphId->starts_with('#');
-      if (readGraphmlFile(file, network, asked ? std::string_view(*graphId) : std::string_view()) && asked) {
-        graphId.reset();
+// What an input holds: a network, or a single-graph file's content, made a
+// network only where the output needs one, so that a file declaring a
+// million nodes and two edges costs two edges on its way to another
+// single-graph file. A GraphML file of several <graph> elements takes
+// --graph as the one to read when one has that id; `graphId` is then used up.
+class CInput {
+public:
+  CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId) {
+    switch (format) {
+      case GraphFileFormat::kDynetml:
+        network_.emplace();
+        CDynetmlSaxReaderT<CNetwork>(*network_).parseFile(file);
+        break;
+      case GraphFileFormat::kGraphml: {
+        network_.emplace();
+        const bool asked = graphId && *graphId != kAllGraphs && !graphId->starts_with('#');
+        if (readGraphmlFile(file, *network_, asked ? std::string_view(*graphId) : std::string_view()) && asked) {
+          graphId.reset();
+        }
+        break;
       }
-      break;
+      default: content_ = readGraphFileContent(file, *graphFileTypeOf(format)); break;
     }
-    default: network = readGraphFileNetwork(file, *graphFileTypeOf(format)); break;
   }
-  return network;
-}
+
+  std::vector<const CGraph*> graphs() const {
+    std::vector<const CGraph*> all;
+    if (network_) {
+      for (const CGraph& graph : network_->graphs) all.push_back(&graph);
+    } else {
+      for (const CGraph& graph : content_.graphs) all.push_back(&graph);
+    }
+    return all;
+  }
+
+  const CNetwork& network() {
+    if (!network_) network_ = networkOf(std::move(content_));
+    return *network_;
+  }
+
+  void writeGraphs(const std::vector<const CGraph*>& graphs, const std::string& file, GraphFileFormat format) const {
+    if (network_) {
+      writeGraphFileFromNetwork(*network_, graphs, file, *graphFileTypeOf(format));
+    } else {
+      writeGraphFile(graphs, content_.rowLabels, content_.columnLabels, file, *graphFileTypeOf(format));
+    }
+  }
+
+private:
+  std::optional<CNetwork> network_;
+  CGraphFileContent content_;
+};
 
 std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
   std::int64_t edges = 0;
@@ -184,15 +217,19 @@ std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
   return edges;
 }
 
-// What was written, for the account of a convert.
-std::string accountOf(const CNetwork& network, const std::vector<const CGraph*>& graphs, bool whole) {
-  if (whole) {
-    std::int64_t nodes = 0;
-    for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
-    return intToText(static_cast<std::int64_t>(network.nodeSets.size())) + " node sets, " + intToText(nodes) +
-           " nodes, " + intToText(static_cast<std::int64_t>(network.graphs.size())) + " graphs, " +
-           intToText(edgesOf(graphs)) + " edges";
-  }
+// What was written, for the account of a convert: a whole network, or the
+// graphs of a single-graph file.
+std::string accountOf(const CNetwork& network) {
+  std::int64_t nodes = 0;
+  for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
+  std::int64_t edges = 0;
+  for (const CGraph& graph : network.graphs) edges += graph.edgeCount();
+  return intToText(static_cast<std::int64_t>(network.nodeSets.size())) + " node sets, " + intToText(nodes) +
+         " nodes, " + intToText(static_cast<std::int64_t>(network.graphs.size())) + " graphs, " + intToText(edges) +
+         " edges";
+}
+
+std::string accountOf(const std::vector<const CGraph*>& graphs) {
   const CGraph& first = *graphs.front();
   const std::string size = intToText(first.rowCount()) + " x " + intToText(first.columnCount());
   if (graphs.size() == 1) return size + ", " + intToText(first.edgeCount()) + " edges";
@@ -272,22 +309,23 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   try {
     std::string account;
     fileWork([&] {
-      const CNetwork network = loadNetwork(in, from, request.graphId);
+      CInput input(in, from, request.graphId);
       if (holdsNetworks(to)) {
-        const std::vector<const CGraph*> graphs = selectGraphs(network, request.graphId, in);
+        const CNetwork& network = input.network();
+        const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
         if (request.graphId && *request.graphId != kAllGraphs) {
           const CNetwork alone = networkOfGraph(network, *graphs.front());
           saveNetwork(alone, out, to);
-          account = accountOf(alone, graphs, true);
+          account = accountOf(alone);
         } else {
           saveNetwork(network, out, to);
-          account = accountOf(network, graphs, true);
+          account = accountOf(network);
         }
       } else {
-        const std::vector<const CGraph*> graphs = graphsForFile(network, request.graphId, in, to);
+        const std::vector<const CGraph*> graphs = graphsForFile(input.graphs(), request.graphId, in, to);
         for (const CGraph* graph : graphs) refuseHugeMatrix(*graph, denseBytesPerCell(to), request.force);
-        writeGraphFileFromNetwork(network, graphs, out, *graphFileTypeOf(to));
-        account = accountOf(network, graphs, false);
+        input.writeGraphs(graphs, out, to);
+        account = accountOf(graphs);
       }
     });
     // Written to standard output, the graph keeps it to itself.
@@ -307,8 +345,8 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   try {
     fileWork([&] {
-      const CNetwork network = loadNetwork(in, from, request.graphId);
-      const std::vector<const CGraph*> graphs = selectGraphs(network, request.graphId, in);
+      const CInput input(in, from, request.graphId);
+      const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
       if (graphs.empty()) throw CUsageError(in + " holds no graph");
       for (std::size_t k = 0; k < graphs.size(); ++k) {
         if (k > 0) console.out << "\n";
