@@ -256,6 +256,35 @@ private:
     };
   }
 
+  // GraphML of the network that Add Graph of T1 left, written and read as
+  // convert does.
+  static std::string graphmlT1() { return dataDir() + "/t1_tabulink.graphml"; }
+
+  CStep writeGraphml() {
+    return [this](CFigures& figures) {
+      if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
+      const double seconds = side().writeGraphml(graphmlT1());
+      figures.add("tabulink.graphml.write.t1", static_cast<double>(side().edgeCount()) / seconds);
+      figures.add("tabulink.graphml.write.t1.mb", megabytes(graphmlT1()) / seconds);
+    };
+  }
+
+  CStep readGraphml() {
+    return [this](CFigures& figures) {
+      const std::string path = graphmlT1();
+      if (warmFile(path) == 0) {
+        side().addGraph(tableT1().path);
+        side().writeGraphml(path);
+      }
+      warmFile(path);
+      figures.add("ceiling.graphml", megabytes(path) / ceilingSeconds(path));
+      std::int64_t edges = 0;
+      const double seconds = CTabulinkSide::readGraphml(path, edges);
+      figures.add("tabulink.graphml.read.t1", static_cast<double>(edges) / seconds);
+      figures.add("tabulink.graphml.read.t1.mb", megabytes(path) / seconds);
+    };
+  }
+
   CStep countStartTags() {
     return [](CFigures& figures) {
       if (startTagCounter().empty()) return;
@@ -274,10 +303,10 @@ private:
                       pythonPeer("networkx.pandas.t1", "networkx-pandas", {t1.path})}});
     const std::string igraphGraphml = dataDir() + "/t1_igraph.graphml";
     const std::string networkxGraphml = dataDir() + "/t1_networkx.graphml";
-    works.push_back({"save", {saveNetwork()},
+    works.push_back({"save", {saveNetwork(), writeGraphml()},
                      {pythonPeer("igraph.write.t1", "igraph-write-graphml", {t1.path, igraphGraphml}, true),
                       pythonPeer("networkx.write.t1", "networkx-write-graphml", {t1.path, networkxGraphml}, true)}});
-    works.push_back({"load", {loadNetwork()},
+    works.push_back({"load", {loadNetwork(), readGraphml()},
                      {pythonPeer("igraph.read.t1", "igraph-read-graphml", {igraphGraphml}, true),
                       pythonPeer("networkx.read.t1", "networkx-read-graphml", {networkxGraphml}, true),
                       countStartTags()}});
@@ -325,6 +354,10 @@ private:
                        Kind::kHigher, "ratio >= 5", ratioAtLeast(5)});
       specs.push_back({"Load Network, T1", "networkx read_graphml", "edges/s", "tabulink.load.t1", "networkx.read.t1",
                        Kind::kHigher, "", nullptr});
+      specs.push_back({"GraphML write, T1", "igraph write_graphml", "edges/s", "tabulink.graphml.write.t1",
+                       "igraph.write.t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+      specs.push_back({"GraphML read, T1", "igraph Read_GraphML", "edges/s", "tabulink.graphml.read.t1",
+                       "igraph.read.t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
       specs.push_back({"Load Network, T1 file", "expat counting start tags", "s", "tabulink.load.t1.seconds",
                        "expat.t1", Kind::kFaster, "ratio >= 2", ratioAtLeast(2)});
       specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
@@ -341,6 +374,10 @@ private:
                        Kind::kHigher, "", nullptr});
       specs.push_back({"Load Network, T1", "read ceiling of the file", "MB/s", "tabulink.load.t1.mb", "ceiling.xml",
                        Kind::kHigher, "", nullptr});
+      specs.push_back({"GraphML write, T1", "read ceiling of the file", "MB/s", "tabulink.graphml.write.t1.mb",
+                       "ceiling.graphml", Kind::kHigher, "", nullptr});
+      specs.push_back({"GraphML read, T1", "read ceiling of the file", "MB/s", "tabulink.graphml.read.t1.mb",
+                       "ceiling.graphml", Kind::kHigher, "", nullptr});
       specs.push_back({"DL EDGELIST1 read, D1", "read ceiling of the file", "MB/s", "tabulink.dl.d1.rate", "ceiling.dl",
                        Kind::kHigher, "", nullptr});
     }

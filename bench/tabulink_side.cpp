@@ -10,6 +10,8 @@
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
 #include "formats/dl_parser.h"
+#include "xml/graphml_reader.h"
+#include "xml/graphml_writer.h"
 
 namespace tabulink_bench {
 namespace {
@@ -71,6 +73,22 @@ double CTabulinkSide::loadNetwork(const std::string& path) {
   const double start = nowSeconds();
   state_->click(kIdLoadNetwork);
   return nowSeconds() - start;
+}
+
+double CTabulinkSide::writeGraphml(const std::string& path) const {
+  const double start = nowSeconds();
+  writeGraphmlFile(state_->dialog.network(), path);
+  return nowSeconds() - start;
+}
+
+double CTabulinkSide::readGraphml(const std::string& path, std::int64_t& edges) {
+  CNetwork network;
+  const double start = nowSeconds();
+  readGraphmlFile(path, network);
+  const double seconds = nowSeconds() - start;
+  edges = 0;
+  for (const CGraph& graph : network.graphs) edges += graph.edgeCount();
+  return seconds;
 }
 
 double CTabulinkSide::readDl(const std::string& path, std::int64_t& edges) {

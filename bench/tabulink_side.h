@@ -26,6 +26,13 @@ public:
   // Load Network from `path` into this side's network; answers the seconds.
   double loadNetwork(const std::string& path);
 
+  // Writes the network as GraphML to `path`, as convert does; answers the
+  // seconds.
+  double writeGraphml(const std::string& path) const;
+  // Reads a GraphML file into a network of its own, as convert does;
+  // answers the seconds and sets `edges` to the edges read.
+  static double readGraphml(const std::string& path, std::int64_t& edges);
+
   // Reads a DL file into graphs of its own, as the graph file interface does;
   // answers the seconds and sets `edges` to the edges read.
   static double readDl(const std::string& path, std::int64_t& edges);
