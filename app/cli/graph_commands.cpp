@@ -5,12 +5,14 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
 
 #include "app/cli/arguments.h"
 #include "app/cli/command_line.h"
+#include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
@@ -117,7 +119,7 @@ std::vector<const CGraph*> graphsForFile(const std::vector<const CGraph*>& all,
   std::vector<const CGraph*> graphs = selectGraphs(all, graphId, file);
   std::string ids;
   for (const CGraph* graph : graphs) ids += (ids.empty() ? "" : ", ") + graph->id();
-  if (graphs.empty()) throw CUsageError(file + " holds no graph");
+  if (graphs.empty()) throw nsp_exception(file + " holds no graph");
   const bool every = graphId && *graphId == kAllGraphs;
   if (every && (format == GraphFileFormat::kRaw || format == GraphFileFormat::kCsv)) {
     throw CUsageError("--graph all: a " + std::string(graphFileFormatWord(format)) +
@@ -292,8 +294,25 @@ bool summarisedAsList(const CGraph& graph) {
          static_cast<std::uint64_t>(graph.edgeCount()) * 4 < cells;
 }
 
-int reportFailure(const nsp_exception& failure, const CConsole& console) {
+// Whether writing `out` would replace `in` (a UCINET pair is one file by
+// either of its names).
+bool sameFile(std::string in, std::string out, GraphFileFormat from, GraphFileFormat to) {
+  if (from == GraphFileFormat::kUcinet) in = stripUcinetExtension(in);
+  if (to == GraphFileFormat::kUcinet) out = stripUcinetExtension(out);
+  std::error_code failed;
+  if (std::filesystem::equivalent(in, out, failed)) return true;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(in, failed);
+  if (failed) return false;
+  const std::filesystem::path b = std::filesystem::weakly_canonical(out, failed);
+  return !failed && a == b;
+}
+
+// The failure, and when a file could not be opened, which one and why.
+int reportFailure(const nsp_exception& failure, const CConsole& console, const std::string& in,
+                  const std::string& out) {
   console.err << "tabulink: " << failure.what() << "\n";
+  const std::string problem = fileProblemLine(failure.what(), in, out);
+  if (!problem.empty()) console.err << "tabulink: " << problem << "\n";
   return kExitFailed;
 }
 
@@ -306,6 +325,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   const std::string& out = request.files[1];
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   const GraphFileFormat to = formatOf(request.to, out, "--to");
+  if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
   try {
     std::string account;
     fileWork([&] {
@@ -334,7 +354,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
                << " (" << graphFileFormatWord(to) << ")\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console);
+    return reportFailure(failure, console, in, out);
   }
 }
 
@@ -347,7 +367,7 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
     fileWork([&] {
       const CInput input(in, from, request.graphId);
       const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
-      if (graphs.empty()) throw CUsageError(in + " holds no graph");
+      if (graphs.empty()) throw nsp_exception(in + " holds no graph");
       for (std::size_t k = 0; k < graphs.size(); ++k) {
         if (k > 0) console.out << "\n";
         const CGraph& graph = *graphs[k];
@@ -366,6 +386,6 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
     });
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console);
+    return reportFailure(failure, console, in, {});
   }
 }
