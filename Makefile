@@ -3,6 +3,7 @@
 
 BUILD          := build
 BUILD_SANITIZE := build-sanitize
+BUILD_THREAD   := build-thread
 JOBS           := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-wayland libexpat1-dev
 # Tests that need these skip, saying so, when they are missing.
@@ -25,7 +26,7 @@ skip_reasons = awk '/^[0-9]+\/[0-9]+ Test: / { name = $$3 } \
 	  END { if (count > 0) { print "\nSkipped, and why:"; for (i = 1; i <= count; ++i) print lines[i] } }' \
 	  $(1)/Testing/Temporary/LastTest.log
 
-.PHONY: all deps configure build test run bench bench-peers test-sanitize fuzz clean
+.PHONY: all deps configure build test run bench bench-peers test-sanitize test-thread fuzz clean
 
 all: build
 
@@ -72,6 +73,17 @@ test-sanitize: deps
 	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) || status=$$?; \
 	  $(call skip_reasons,$(BUILD_SANITIZE)); exit $$status
 
+# The tests under ThreadSanitizer, which sees the worker pool's threads race;
+# the pool is sized from the machine, so each test that compares thread
+# counts makes its own pools as well.
+test-thread: deps
+	cmake -S . -B $(BUILD_THREAD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
+	  -DTABULINK_SANITIZE_THREAD=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
+	cmake --build $(BUILD_THREAD) -j $(JOBS)
+	@status=0; TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(BUILD_THREAD) --output-on-failure -j $(JOBS) || status=$$?; \
+	  $(call skip_reasons,$(BUILD_THREAD)); exit $$status
+
 # Builds the fuzz targets with clang and libFuzzer and runs each for
 # FUZZ_SECONDS from its checked-in corpus; new inputs are kept in
 # build/fuzz-corpus/, findings in build/fuzz-findings/.
@@ -106,4 +118,4 @@ bench-peers: deps
 	@$(MAKE) --no-print-directory bench TABULINK_BENCH_PEERS=1
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_THREAD) $(BUILD_FUZZ)
