@@ -12,11 +12,48 @@
 #include "base/nsp_exception.h"
 #include "base/short_copy.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 
 namespace {
 
 constexpr std::size_t kWriteBlockSize = 1 << 20;
 constexpr std::int32_t kRowsAhead = 4;
+// Pieces formatted on the pool's threads: large enough that handing one on
+// costs nothing beside formatting it, small enough that a file of a million
+// edges makes a few dozen of them.
+constexpr std::int32_t kNodesPerPiece = 8192;
+constexpr std::int64_t kEdgesPerPiece = 32768;
+
+// Appends what is written to a string: the stream of a piece's writer.
+class CStringSink : public std::streambuf {
+public:
+  explicit CStringSink(std::string& text) : text_(text) {}
+
+protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    text_.append(bytes, static_cast<std::size_t>(count));
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text_.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+
+private:
+  std::string& text_;
+};
+
+// The "edge" lines of some rows of a graph as they are built: `used` bytes of
+// `lines`, and the parts kept from one line to the next.
+struct CEdgeLines {
+  std::string rowPart;
+  std::string number;
+  std::vector<char> lines = std::vector<char>(1 << 16);
+  std::size_t used = 0;
+  float lastValue = 0;
+  bool haveValue = false;
+  std::exception_ptr failure;  // of a piece: raised once its lines are written
+};
 
 // The escaped ids of a node set, packed side by side. Edges name their
 // column nodes in any order; a packed table of a hundred thousand ids stays
@@ -185,17 +222,45 @@ void CDynetmlWriterT<N>::writeNodes() {
     startElement("nodeset");
     addAttribute("type", set.typeName());
     addAttributeIfNotEmpty("name", set.key.name);
-    for (const CNode& node : set.nodes()) {
-      startElement("node");
-      addAttribute("id", node.id());
-      addAttributeIfNotEmpty("title", node.title());
-      writeProperties(node.properties());
-      writeMeasures(node.measures());
-      endElement();
+    CWorkerPool& pool = CWorkerPool::current();
+    const std::int32_t count = set.nodeCount();
+    if (pool.threadCount() > 1 && count >= 2 * kNodesPerPiece) {
+      const auto pieces = static_cast<std::size_t>((count + kNodesPerPiece - 1) / kNodesPerPiece);
+      pool.produceInOrder<std::string>(
+          pieces,
+          [&](std::size_t i) {
+            const auto begin = static_cast<std::int32_t>(i) * kNodesPerPiece;
+            return formatNodes(set, begin, std::min(count, begin + kNodesPerPiece));
+          },
+          [&](std::size_t, std::string& text) { writeChildlessElements(text); });
+    } else {
+      for (const CNode& node : set.nodes()) writeNode(node);
     }
     endElement();
   }
   endElement();
+}
+
+template <typename N>
+void CDynetmlWriterT<N>::writeNode(const CNode& node) {
+  startElement("node");
+  addAttribute("id", node.id());
+  addAttributeIfNotEmpty("title", node.title());
+  writeProperties(node.properties());
+  writeMeasures(node.measures());
+  endElement();
+}
+
+template <typename N>
+std::string CDynetmlWriterT<N>::formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end) const {
+  std::string text;
+  CStringSink sink(text);
+  std::ostream out(&sink);
+  CDynetmlWriterT piece;
+  piece.setCrLfLineEnds(lineEnd() == "\r\n");
+  piece.setPieceStream(out);
+  for (std::int32_t i = begin; i < end; ++i) piece.writeNode(set.node(i));
+  return text;
 }
 
 template <typename N>
@@ -247,45 +312,85 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   // once per row, the value's text once per run of equal values (most graphs
   // hold only 1s), the column ids from a packed table.
   const CEscapedIds columnIds(*columns);
-  std::string rowPart;
-  std::vector<char> lines(1 << 16);
-  float lastValue = 0;
-  bool haveValue = false;
-  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+  // Appends the lines of `row`; on an entry outside the column set, raises
+  // the mismatch with the lines before it appended.
+  const auto appendRow = [&](std::int32_t row, CEdgeLines& out) {
     // Each row's entries live apart from the others': ask for a later row's
     // while this one is written.
     if (row + kRowsAhead < graph.rowCount()) __builtin_prefetch(std::to_address(graph.row(row + kRowsAhead).begin()));
-    if (graph.row(row).empty()) continue;
-    rowPart.assign("<edge source=\"");
-    appendEscapedXml(rowPart, rows->node(row).id());
-    rowPart.append("\" target=\"");
-    std::size_t used = 0;
-    const auto handOn = [&] { writeChildlessElements(std::string_view(lines.data(), used)); };
+    if (graph.row(row).empty()) return;
+    out.rowPart.assign("<edge source=\"");
+    appendEscapedXml(out.rowPart, rows->node(row).id());
+    out.rowPart.append("\" target=\"");
     for (const auto& entry : graph.row(row)) {
-      if (entry.column < 0 || entry.column >= columns->nodeCount()) {
-        handOn();
-        throw mismatch();
-      }
+      if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
       const float value = entry.edge().value;
       if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
-      if (!haveValue || std::memcmp(&value, &lastValue, sizeof value) != 0) {
-        number_.assign("\" type=\"double\" value=\"");
-        appendRealText(number_, static_cast<double>(value));
-        number_.append("\"/>");
-        number_.append(lineEnd());
-        lastValue = value;
-        haveValue = true;
+      if (!out.haveValue || std::memcmp(&value, &out.lastValue, sizeof value) != 0) {
+        out.number.assign("\" type=\"double\" value=\"");
+        appendRealText(out.number, static_cast<double>(value));
+        out.number.append("\"/>");
+        out.number.append(lineEnd());
+        out.lastValue = value;
+        out.haveValue = true;
       }
       const std::string_view id = columnIds[entry.column];
-      const std::size_t size = rowPart.size() + id.size() + number_.size();
-      if (used + size > lines.size()) lines.resize(std::max(2 * lines.size(), used + size));
-      char* at = lines.data() + used;
-      at = copyShortText(at, rowPart);
+      const std::size_t size = out.rowPart.size() + id.size() + out.number.size();
+      if (out.used + size > out.lines.size()) out.lines.resize(std::max(2 * out.lines.size(), out.used + size));
+      char* at = out.lines.data() + out.used;
+      at = copyShortText(at, out.rowPart);
       at = copyShortText(at, id);
-      copyShortText(at, number_);
-      used += size;
+      copyShortText(at, out.number);
+      out.used += size;
     }
-    if (used > 0) handOn();
+  };
+  const auto handOn = [&](const CEdgeLines& lines) {
+    writeChildlessElements(std::string_view(lines.lines.data(), lines.used));
+  };
+
+  CWorkerPool& pool = CWorkerPool::current();
+  if (pool.threadCount() > 1) {
+    // Rows cut where the entries before them fill a piece. Counting them
+    // also settles every row, so that the pieces only read the graph.
+    std::vector<std::int32_t> cuts{0};
+    std::int64_t entries = 0;
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      entries += static_cast<std::int64_t>(graph.row(row).size());
+      if (entries >= kEdgesPerPiece) {
+        cuts.push_back(row + 1);
+        entries = 0;
+      }
+    }
+    if (cuts.back() != graph.rowCount()) cuts.push_back(graph.rowCount());
+    if (cuts.size() > 2) {
+      pool.produceInOrder<CEdgeLines>(
+          cuts.size() - 1,
+          [&](std::size_t i) {
+            CEdgeLines piece;
+            try {
+              for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, piece);
+            } catch (...) {
+              piece.failure = std::current_exception();
+            }
+            return piece;
+          },
+          [&](std::size_t, CEdgeLines& piece) {
+            if (piece.used > 0 || piece.failure) handOn(piece);
+            if (piece.failure) std::rethrow_exception(piece.failure);
+          });
+      return;
+    }
+  }
+  CEdgeLines lines;
+  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    lines.used = 0;
+    try {
+      appendRow(row, lines);
+    } catch (const nsp_exception&) {
+      handOn(lines);
+      throw;
+    }
+    if (lines.used > 0) handOn(lines);
   }
 }
 

@@ -19,7 +19,9 @@
 //                  </networks>
 //
 // (written without indentation, every tag on its own line). Reals are written
-// with six significant digits and at least three exponent digits.
+// with six significant digits and at least three exponent digits. Large node
+// sets and graphs are formatted piece by piece on the worker pool's threads
+// and written in order: the bytes are those of one thread.
 //
 // An undirected one-mode graph writes each pair once, from the lower node
 // index to the higher, its diagonal included: the reader mirrors it again. An
@@ -59,11 +61,14 @@ private:
   void writeValueAttributes(const CData& value);
   void writeDescriptorAttributes(const CGraphDescriptor& descriptor);
   void writeNodes();
+  void writeNode(const CNode& node);
+  // Nodes [begin, end) of `set`, as writeNode would write them, on a writer
+  // of their own: for a large set cut into pieces written on several threads.
+  std::string formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end) const;
   void writeGraphs();
   void writeEdges(const Graph& graph);
 
   const N* network_ = nullptr;
-  std::string number_;  // reused for every number written
 };
 
 using CDynetmlWriter = CDynetmlWriterT<CNetwork>;

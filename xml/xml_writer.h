@@ -62,12 +62,18 @@ protected:
   // Whether setStream has bound a stream of the caller's.
   bool hasStream() const noexcept { return streamSet_; }
 
-  // Whole childless elements of the innermost open one, a line each, as
-  // startElement, addAttribute and endElement would write them: `lines`
-  // holds each one's text from "<" to "/>", names and values escaped, and
-  // lineEnd() after it. For writers of many like elements, which build their
-  // lines from parts they keep; the lines reach the stream together.
+  // Whole elements, children of the innermost open one, as startElement,
+  // addAttribute and endElement would write them: `lines` holds their lines,
+  // names and values escaped, each with lineEnd() after it. For writers of
+  // many like elements, which build their lines from parts they keep or on
+  // other writers; the lines reach the stream together.
   void writeChildlessElements(std::string_view lines);
+  // Binds `stream` for a piece of a document that another writer puts in
+  // place with writeChildlessElements: no state check, no declaration.
+  void setPieceStream(std::ostream& stream) noexcept {
+    stream_ = &stream;
+    streamSet_ = true;
+  }
   std::string_view lineEnd() const noexcept { return lineEnd_; }
 
 private:
