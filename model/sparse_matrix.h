@@ -161,6 +161,11 @@ public:
   // miss or two per cell. Empties `cells`.
   void setEdges(CLargeArray<std::uint64_t>& cells, const E& edge);
 
+  // Gives every row its place now. Then setEdge on different rows may run on
+  // different threads, as long as no row lives in a block of the matrix's
+  // (blockBytes() is 0: setEdges has not filled it).
+  void placeAllRows() { keepRows(static_cast<std::size_t>(rowCount_)); }
+
   // The edge at (row, column), or null; `row` is below rowCount().
   const E* findEdge(std::int32_t row, std::int32_t column) const {
     assert(row >= 0 && row < rowCount());

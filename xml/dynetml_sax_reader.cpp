@@ -79,11 +79,16 @@ CGraphDescriptor readDescriptor(const CSaxElement& element) {
 }  // namespace
 
 template <typename N>
-void CDynetmlSaxReaderT<N>::startElement(const CSaxElement& element) {
+void CDynetmlSaxReaderT<N>::pushOpenElement(std::string_view name) {
   // The names' storage stays for the next element at this depth.
   if (depth_ == openElements_.size()) openElements_.emplace_back();
   std::string& open = openElements_[depth_++];
-  if (!sameBytes(open, element.name)) open.assign(element.name);
+  if (!sameBytes(open, name)) open.assign(name);
+}
+
+template <typename N>
+void CDynetmlSaxReaderT<N>::startElement(const CSaxElement& element) {
+  pushOpenElement(element.name);
 
   const std::string& name = element.name;
   if (sameBytes(name, "edge")) {

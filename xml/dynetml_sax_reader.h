@@ -37,6 +37,18 @@ public:
   // `network` must outlive the reader and is used by nothing else meanwhile.
   explicit CDynetmlSaxReaderT(N& network) : network_(network) {}
 
+  // Reads the file at `path` as CSaxParser::parseFile does. A large file read
+  // into an empty network is cut at element starts and its pieces parsed on
+  // the worker pool's threads, and its edges are placed graph by graph on them
+  // too; the network, and a failure's message, are those of one thread. A
+  // file that fails that way, or that holds what only the plain parse reads
+  // as it must (a second "MetaMatrix", a "node" after a graph, an edge before
+  // any graph, an empty tag), is read again from its start with the plain
+  // parse, the network emptied first. In the parallel read, "edge" elements
+  // go to the reader's own placing rather than through startElement, and
+  // characters() is not called.
+  void parseFile(const std::string& path);
+
 protected:
   void startElement(const CSaxElement& element) override;
   void endElement(std::string_view name) override;
@@ -53,6 +65,12 @@ private:
     std::int32_t node = -1;
     Graph* graph = nullptr;
   };
+
+  // The parallel read of parseFile; false when the file is left to the
+  // plain parse (the network and the reader are then as they were).
+  bool parseInParallel(const std::string& path);
+  void pushOpenElement(std::string_view name);
+  void resetState();
 
   void readMetaMatrix(const CSaxElement& element);
   void readNodeSet(const CSaxElement& element);

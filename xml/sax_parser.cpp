@@ -1,5 +1,6 @@
 #include "xml/sax_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -402,3 +403,26 @@ void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
   }
   element.attributes.settle();
 }
+
+std::vector<std::size_t> CSaxParser::elementStartCuts(std::string_view document, std::size_t pieceBytes) {
+  std::vector<std::size_t> cuts{0};
+  pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+  for (std::size_t from = pieceBytes; from < document.size();) {
+    const std::size_t at = document.find('<', from);
+    if (at == std::string_view::npos) break;
+    std::size_t before = at;
+    while (before > 0 && (document[before - 1] == ' ' || document[before - 1] == '\t' || document[before - 1] == '\r' ||
+                          document[before - 1] == '\n')) {
+      --before;
+    }
+    if (before > 0 && document[before - 1] == '>') {
+      cuts.push_back(at);
+      from = at + pieceBytes;
+    } else {
+      from = at + 1;
+    }
+  }
+  return cuts;
+}
+
+std::string_view CSaxParser::decodeText(std::string_view raw, std::string& scratch) { return decodeEntities(raw, scratch); }

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xml/sax_element.h"
 
@@ -49,6 +50,17 @@ public:
   // element: " + the tag when it holds no token; the tokenizer's "No closing
   // quotation mark in the line: " + the line for a quote left open.
   static void parseTag(std::string_view tag, CSaxElement& element);
+
+  // Where a document may be cut into pieces that parse as the whole does:
+  // ascending positions, the first 0, each other one a "<" that parse would
+  // read as the start of a tag, about `pieceBytes` apart. (A "<" whose
+  // previous byte other than a blank or line end is ">" is one: whether that
+  // ">" ended a tag or stood in text, what follows it is text.)
+  static std::vector<std::size_t> elementStartCuts(std::string_view document, std::size_t pieceBytes);
+
+  // `raw` (an end tag's name, a text) with its entities decoded as parse
+  // decodes them; `scratch` holds the result when it differs.
+  static std::string_view decodeText(std::string_view raw, std::string& scratch);
 
 protected:
   // A start tag, or an empty-element tag (endElement follows at once).

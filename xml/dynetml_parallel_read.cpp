@@ -1,0 +1,348 @@
+// The parallel read of a DyNetML file: the file is cut at element starts,
+// the pieces split into their tags on the worker pool's threads, the tags
+// handed to the reader in file order on the calling thread (all but the
+// edges, which are only noted there), and then the edges of each graph looked
+// up and placed on the threads again. Whatever this read cannot do as the
+// plain parse would, it leaves to the plain parse.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <type_traits>
+
+#include "base/nsp_exception.h"
+#include "base/text.h"
+#include "base/worker_pool.h"
+#include "xml/dynetml_sax_reader.h"
+
+namespace {
+
+// Files below this are read by the plain parse: threads would not pay.
+constexpr std::uintmax_t kParallelFileBytes = std::uintmax_t{4} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 21;
+constexpr std::size_t kReadBlockBytes = std::size_t{8} << 20;
+constexpr std::size_t kEdgesPerRange = 16384;
+
+// Raised inside the parallel read when the plain parse must read the file.
+struct CLeaveToPlainParse {};
+
+// A text of a piece's arena, by offsets: the arena grows while it is filled.
+struct CArenaText {
+  std::uint32_t begin = 0;
+  std::uint32_t size = 0;
+};
+
+struct CEdgeTexts {
+  CArenaText source;
+  CArenaText target;
+  CArenaText value;
+  bool hasValue = false;
+};
+
+// One piece of the file, split into its tags.
+struct CPiece {
+  enum class Kind : std::uint8_t { kStart, kEmptyStart, kEnd, kEdge, kEmptyEdge, kStop };
+  struct CEvent {
+    Kind kind;
+    std::uint32_t index;  // into elements, endNames or edges
+  };
+  std::vector<CEvent> events;
+  std::vector<CSaxElement> elements;
+  std::vector<std::string> endNames;
+  std::vector<CEdgeTexts> edges;
+  std::string arena;  // the edges' texts
+  bool failed = false;  // a tag that does not split: the plain parse says why
+
+  std::string_view text(const CArenaText& at) const noexcept { return std::string_view(arena).substr(at.begin, at.size); }
+  CArenaText keep(std::string_view text) {
+    const CArenaText at{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
+    arena.append(text);
+    return at;
+  }
+};
+
+// Drops the CR of each CR LF pair of [begin, begin + size), in place, as a
+// text-mode read does; answers the new size. A piece ends before a "<", so no
+// pair is cut in two.
+std::size_t dropCrBeforeLf(char* begin, std::size_t size) {
+  char* const end = begin + size;
+  char* read = static_cast<char*>(std::memchr(begin, '\r', size));
+  if (read == nullptr) return size;
+  char* write = read;
+  while (read < end) {
+    // read is at a CR: it goes when a line feed follows, and stays otherwise.
+    if (read + 1 < end && read[1] == '\n') {
+      ++read;
+    } else {
+      *write++ = *read++;
+    }
+    char* cr = static_cast<char*>(std::memchr(read, '\r', static_cast<std::size_t>(end - read)));
+    char* stop = cr != nullptr ? cr : end;
+    std::memmove(write, read, static_cast<std::size_t>(stop - read));
+    write += stop - read;
+    read = stop;
+  }
+  return static_cast<std::size_t>(write - begin);
+}
+
+void splitPiece(std::string_view text, CPiece& piece) {
+  CSaxElement element;
+  std::string scratch;
+  piece.arena.reserve(text.size() / 3);
+  for (std::size_t position = 0;;) {
+    const std::size_t open = text.find('<', position);
+    if (open == std::string_view::npos) return;
+    const std::size_t close = text.find('>', open + 1);
+    const std::size_t tagEnd = close == std::string_view::npos ? text.size() : close;
+    const std::string_view tag = text.substr(open + 1, tagEnd - open - 1);
+    position = close == std::string_view::npos ? text.size() : close + 1;
+    if (tag.empty()) {
+      piece.events.push_back({CPiece::Kind::kStop, 0});
+      return;
+    }
+    if (tag.front() == '!' || tag.front() == '?') continue;
+    if (tag.front() == '/') {
+      piece.events.push_back({CPiece::Kind::kEnd, static_cast<std::uint32_t>(piece.endNames.size())});
+      piece.endNames.emplace_back(CSaxParser::decodeText(tag.substr(1), scratch));
+      continue;
+    }
+    element.clear();
+    try {
+      CSaxParser::parseTag(tag, element);
+    } catch (const nsp_exception&) {
+      piece.failed = true;
+      return;
+    }
+    const bool empty = tag.back() == '/';
+    if (element.name == "edge") {
+      CEdgeTexts edge;
+      if (const std::string* source = element.attributes.find("source")) edge.source = piece.keep(*source);
+      if (const std::string* target = element.attributes.find("target")) edge.target = piece.keep(*target);
+      if (const std::string* value = element.attributes.find("value")) {
+        edge.value = piece.keep(*value);
+        edge.hasValue = true;
+      }
+      piece.events.push_back({empty ? CPiece::Kind::kEmptyEdge : CPiece::Kind::kEdge,
+                              static_cast<std::uint32_t>(piece.edges.size())});
+      piece.edges.push_back(edge);
+    } else {
+      piece.events.push_back({empty ? CPiece::Kind::kEmptyStart : CPiece::Kind::kStart,
+                              static_cast<std::uint32_t>(piece.elements.size())});
+      piece.elements.push_back(element);
+    }
+  }
+}
+
+// The whole file, read on the pool's threads; null when it cannot be read
+// so (the plain parse then says why).
+std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWorkerPool& pool) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  std::unique_ptr<char[]> bytes(new char[size]);
+  std::atomic<bool> failed{false};
+  pool.run((size + kReadBlockBytes - 1) / kReadBlockBytes, [&](std::size_t block) {
+    std::size_t done = block * kReadBlockBytes;
+    const std::size_t end = std::min(size, done + kReadBlockBytes);
+    while (done < end && !failed.load(std::memory_order_relaxed)) {
+      const ssize_t count = ::pread(file, bytes.get() + done, end - done, static_cast<off_t>(done));
+      if (count <= 0) {
+        failed = true;
+        break;
+      }
+      done += static_cast<std::size_t>(count);
+    }
+  });
+  ::close(file);
+  if (failed) return nullptr;
+  return bytes;
+}
+
+}  // namespace
+
+template <typename N>
+void CDynetmlSaxReaderT<N>::parseFile(const std::string& path) {
+  if (CWorkerPool::current().threadCount() > 1 && parseInParallel(path)) return;
+  CSaxParser::parseFile(path);
+}
+
+template <typename N>
+void CDynetmlSaxReaderT<N>::resetState() {
+  depth_ = 0;
+  currentNodeSet_ = nullptr;
+  currentNode_ = COwner();
+  currentGraph_ = nullptr;
+  rowNodeSet_ = nullptr;
+  columnNodeSet_ = nullptr;
+  lastSource_.clear();
+  lastSourceRow_ = -1;
+  lastValueText_.assign(1, '1');
+  lastValue_ = 1.0;
+  currentMeasureOwner_ = COwner();
+  currentMeasure_ = 0;
+}
+
+template <typename N>
+bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
+  // Only a fresh reader into an empty network: a plain parse after this one
+  // must find both as they were.
+  if (depth_ != 0 || !network_.nodeSets.empty() || !network_.graphs.empty() || !network_.properties.empty() ||
+      !network_.measures.empty()) {
+    return false;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+  if (error || fileSize < kParallelFileBytes || fileSize >= std::uintmax_t{1} << 40) return false;
+  CWorkerPool& pool = CWorkerPool::current();
+  const auto size = static_cast<std::size_t>(fileSize);
+  const std::unique_ptr<char[]> bytes = readWhole(path, size, pool);
+  if (!bytes) return false;
+  const std::vector<std::size_t> cuts = CSaxParser::elementStartCuts(std::string_view(bytes.get(), size), kPieceBytes);
+
+  // The edges of one graph, in file order, as the pieces hold them.
+  struct CEdgeRef {
+    std::uint32_t piece;
+    std::uint32_t index;
+  };
+  struct CGraphEdges {
+    Graph* graph;
+    CNodeSet* rows;
+    CNodeSet* columns;
+    std::vector<CEdgeRef> edges;
+  };
+  std::vector<CPiece> pieces(cuts.size());
+  std::vector<CGraphEdges> graphs;
+  const std::string id = network_.id;
+  const std::string timePeriod = network_.timePeriod;
+  try {
+    bool stopped = false;
+    pool.produceInOrder<CPiece>(
+        cuts.size(),
+        [&](std::size_t i) {
+          const std::size_t begin = cuts[i];
+          const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : size;
+          CPiece piece;
+          const std::size_t length = dropCrBeforeLf(bytes.get() + begin, end - begin);
+          splitPiece(std::string_view(bytes.get() + begin, length), piece);
+          return piece;
+        },
+        [&](std::size_t i, CPiece& piece) {
+          if (stopped) return;
+          if (piece.failed) throw CLeaveToPlainParse();
+          for (const CPiece::CEvent& event : piece.events) {
+            switch (event.kind) {
+              case CPiece::Kind::kStop: stopped = true; break;
+              case CPiece::Kind::kStart:
+              case CPiece::Kind::kEmptyStart: {
+                const CSaxElement& element = piece.elements[event.index];
+                // These change what edges already noted would find.
+                if (!network_.graphs.empty() && (element.name == "MetaMatrix" || element.name == "node")) {
+                  throw CLeaveToPlainParse();
+                }
+                startElement(element);
+                if (event.kind == CPiece::Kind::kEmptyStart) endElement(element.name);
+                break;
+              }
+              case CPiece::Kind::kEnd: endElement(piece.endNames[event.index]); break;
+              case CPiece::Kind::kEdge:
+              case CPiece::Kind::kEmptyEdge:
+                pushOpenElement("edge");
+                if (currentGraph_ == nullptr) throw CLeaveToPlainParse();
+                if (graphs.empty() || graphs.back().graph != currentGraph_) {
+                  graphs.push_back({currentGraph_, rowNodeSet_, columnNodeSet_, {}});
+                }
+                graphs.back().edges.push_back({static_cast<std::uint32_t>(i), event.index});
+                if (event.kind == CPiece::Kind::kEmptyEdge) endElement("edge");
+                break;
+            }
+            if (stopped) break;
+          }
+          // The pieces' elements are done with; their edges wait.
+          piece.elements = {};
+          piece.endNames = {};
+          piece.events = {};
+          pieces[i] = std::move(piece);
+        });
+
+    using Edge = typename Graph::Edge;
+    static_assert(std::is_same_v<typename Graph::Value, float>, "weights are floats");
+    struct CPlaced {
+      std::int32_t row;
+      std::int32_t column;
+      float value;
+    };
+    for (CGraphEdges& edges : graphs) {
+      // Looked up on the threads: the node sets no longer change.
+      std::vector<CPlaced> placed(edges.edges.size());
+      std::atomic<bool> failed{false};
+      pool.forRanges(edges.edges.size(), kEdgesPerRange, [&](std::size_t begin, std::size_t end) {
+        std::string_view lastValueText = "1";
+        double lastValue = 1.0;
+        for (std::size_t e = begin; e < end; ++e) {
+          const CPiece& piece = pieces[edges.edges[e].piece];
+          const CEdgeTexts& texts = piece.edges[edges.edges[e].index];
+          const std::string_view source = piece.text(texts.source);
+          const std::string_view target = piece.text(texts.target);
+          double value = 1.0;
+          if (texts.hasValue) {
+            const std::string_view valueText = piece.text(texts.value);
+            if (valueText != lastValueText) {
+              lastValue = textToReal(valueText);
+              lastValueText = valueText;
+            }
+            value = lastValue;
+          }
+          const std::int32_t row = source.empty() ? -1 : edges.rows->findNode(source);
+          const std::int32_t column = target.empty() ? -1 : edges.columns->findNode(target);
+          if (row < 0 || column < 0) {
+            failed = true;  // the plain parse names the edge and why
+            return;
+          }
+          placed[e] = {row, value == 0.0 ? -1 : column, toFiniteFloat(value)};
+        }
+      });
+      if (failed) throw CLeaveToPlainParse();
+      Graph& graph = *edges.graph;
+      const bool mirrored = graph.undirected() && graph.descriptor.isOneMode();
+      const auto place = [&](std::int32_t from, std::int32_t to) {
+        // Each range of rows sees every edge in file order and places those
+        // in its rows: a row's edges come in the order one thread gives them.
+        for (const CPlaced& edge : placed) {
+          if (edge.column < 0) continue;
+          if (edge.row >= from && edge.row < to) graph.setEdge(edge.row, edge.column, Edge(edge.value));
+          if (mirrored && edge.column >= from && edge.column < to) graph.setEdge(edge.column, edge.row, Edge(edge.value));
+        }
+      };
+      if (graph.blockBytes() != 0 || graph.rowCount() == 0) {
+        place(0, graph.rowCount());
+        continue;
+      }
+      graph.placeAllRows();
+      const auto rowCount = static_cast<std::size_t>(graph.rowCount());
+      const std::size_t ranges = std::min<std::size_t>(pool.threadCount(), rowCount);
+      pool.run(ranges, [&](std::size_t r) {
+        place(static_cast<std::int32_t>(r * rowCount / ranges), static_cast<std::int32_t>((r + 1) * rowCount / ranges));
+      });
+    }
+    return true;
+  } catch (const CLeaveToPlainParse&) {
+  } catch (const std::exception&) {
+    // nsp_exception among them: the plain parse gives the message
+  }
+  // Back to the start, for the plain parse to read it all again.
+  network_ = N();
+  network_.id = id;
+  network_.timePeriod = timePeriod;
+  resetState();
+  return false;
+}
+
+template void CDynetmlSaxReaderT<CNetwork>::parseFile(const std::string& path);
+template void CDynetmlSaxReaderT<CNetwork>::resetState();
+template bool CDynetmlSaxReaderT<CNetwork>::parseInParallel(const std::string& path);
