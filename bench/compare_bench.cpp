@@ -21,9 +21,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/worker_pool.h"
 #include "bench/bench_report.h"
 #include "bench/peer_runner.h"
 #include "bench/tabulink_side.h"
@@ -230,9 +232,15 @@ private:
       // the peers save, which is the figure compared with theirs.
       const double durable = side().saveNetwork(dynetmlT1());
       CAtomicFile::setDiskWaits(false);
+      double oneSeconds = 0;
+      {
+        const CWorkerPoolOverride one(1);
+        oneSeconds = side().saveNetwork(dynetmlT1());
+      }
       const double seconds = side().saveNetwork(dynetmlT1());
       CAtomicFile::setDiskWaits(true);
       const double edges = static_cast<double>(side().edgeCount());
+      figures.add("tabulink.save.t1.one", edges / oneSeconds);
       figures.add("tabulink.save.t1.durable", edges / durable);
       figures.add("tabulink.save.t1", edges / seconds);
       figures.add("tabulink.save.t1.mb", megabytes(dynetmlT1()) / seconds);
@@ -249,6 +257,13 @@ private:
       side_.reset();
       warmFile(path);
       figures.add("ceiling.xml", megabytes(path) / ceilingSeconds(path));
+      {
+        const CWorkerPoolOverride one(1);
+        const double oneSeconds = side().loadNetwork(path);
+        figures.add("tabulink.load.t1.one", static_cast<double>(side().edgeCount()) / oneSeconds);
+      }
+      side_.reset();
+      warmFile(path);
       const double seconds = side().loadNetwork(path);
       figures.add("tabulink.load.t1.seconds", seconds);
       figures.add("tabulink.load.t1", static_cast<double>(side().edgeCount()) / seconds);
@@ -381,6 +396,13 @@ private:
       specs.push_back({"DL EDGELIST1 read, D1", "read ceiling of the file", "MB/s", "tabulink.dl.d1.rate", "ceiling.dl",
                        Kind::kHigher, "", nullptr});
     }
+    // Each parallel figure against its own on one thread.
+    const double threadsGoal = 0.6 * std::min(8U, CWorkerPool::current().threadCount());
+    const std::string threadsText = "ratio >= " + number(threadsGoal);
+    specs.push_back({"Save Network, T1", "itself on one thread", "edges/s", "tabulink.save.t1", "tabulink.save.t1.one",
+                     Kind::kHigher, threadsText, ratioAtLeast(threadsGoal)});
+    specs.push_back({"Load Network, T1", "itself on one thread", "edges/s", "tabulink.load.t1", "tabulink.load.t1.one",
+                     Kind::kHigher, threadsText, ratioAtLeast(threadsGoal)});
     specs.push_back({"Growth, T1 to T1-big", "Tabulink on T1", "s", "tabulink.add.t1big", "tabulink.add.t1",
                      Kind::kGrowth, "ratio <= 12", [](double, double ratio) { return ratio <= 12; }});
     const auto memoryMet = [](double value, double) { return value <= 32; };
@@ -418,7 +440,10 @@ private:
       std::printf("%s\n", text.c_str());
       if (markdown != nullptr) std::fprintf(markdown, "%s\n", text.c_str());
     };
-    std::printf("\n");
+    const std::string machine = "Ran on " + std::to_string(std::thread::hardware_concurrency()) + " cores, " +
+                                std::to_string(CWorkerPool::current().threadCount()) + " threads.";
+    std::printf("\n%s\n", machine.c_str());
+    if (markdown != nullptr) std::fprintf(markdown, "%s\n\n", machine.c_str());
     line(head);
     std::vector<std::string> rule;
     for (const std::size_t width : widths) rule.push_back(std::string(width, '-'));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/worker_pool.h"
 #include "bench/bench_report.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
@@ -103,6 +104,19 @@ void BM_LoadNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNetwork)->Unit(benchmark::kMillisecond);
 
+// The same two on one thread, beside the figures on all of them.
+void BM_SaveNetworkOneThread(benchmark::State& state) {
+  const CWorkerPoolOverride one(1);
+  BM_SaveNetworkToPageCache(state);
+}
+BENCHMARK(BM_SaveNetworkOneThread)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNetworkOneThread(benchmark::State& state) {
+  const CWorkerPoolOverride one(1);
+  BM_LoadNetwork(state);
+}
+BENCHMARK(BM_LoadNetworkOneThread)->Unit(benchmark::kMillisecond);
+
 const bool registered = tabulink_bench::onSummary([] {
   const double ceiling = tabulink_bench::secondsPerIteration("BM_ReadCeiling");
   const double durable = tabulink_bench::secondsPerIteration("BM_SaveNetwork");
@@ -122,6 +136,18 @@ const bool registered = tabulink_bench::onSummary([] {
     tabulink_bench::addRow("xml: Load Network, 1,000,000 edges (reference: fread ceiling)", megabytes / load, "MB/s",
                            haveCeiling ? megabytes / ceiling : 0, haveCeiling ? ceiling / load : 0);
     tabulink_bench::addRow("xml: Load Network, 1,000,000 edges", kEdges / load, "edges/s", 0, 0);
+  }
+  // Against the same on one thread: ratio is what the threads gain.
+  const std::string threads = std::to_string(CWorkerPool::current().threadCount()) + " threads";
+  const double saveOne = tabulink_bench::secondsPerIteration("BM_SaveNetworkOneThread");
+  if (save > 0 && saveOne > 0) {
+    tabulink_bench::addRow("xml: Save Network, 1,000,000 edges, " + threads + " (reference: one thread)", kEdges / save,
+                           "edges/s", kEdges / saveOne, saveOne / save);
+  }
+  const double loadOne = tabulink_bench::secondsPerIteration("BM_LoadNetworkOneThread");
+  if (load > 0 && loadOne > 0) {
+    tabulink_bench::addRow("xml: Load Network, 1,000,000 edges, " + threads + " (reference: one thread)", kEdges / load,
+                           "edges/s", kEdges / loadOne, loadOne / load);
   }
 });
 
