@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/text_decoder.h"
+
 // Splits text into tokens one line at a time: the scanner under every reader of
 // delimited text. A token is a run of bytes between delimiters, or a run in
 // double or single quotes that may hold delimiters. Runs of delimiters are
@@ -19,6 +21,10 @@
 // feed, a carriage return right before it is not part of the line, and a
 // UTF-8 byte-order mark at the very start of the input is dropped. A line
 // ends at its first NUL byte, as text lines always have.
+//
+// Tables are read by rules of their own (readAsTable): their bytes become
+// UTF-8, CR alone ends lines when it ends the first one, and a field in
+// double quotes may run over several lines.
 //
 // Tokens are views into the tokenizer's buffer: valid until the next line is
 // read. Nothing is allocated per line or per token.
@@ -63,11 +69,39 @@ public:
   // stands for one. Off by default; the table readers turn it on.
   void setDoubledQuotes(bool on) noexcept { doubledQuotes_ = on; }
 
-  // Bytes of the input consumed so far, up to the end of the current line.
+  // The rules of tables, set before the first token:
+  // - the input is converted from `encoding` to UTF-8 (Bytes: as it is);
+  // - when the first line ends with a CR alone, a CR ends lines too (a CR, a
+  //   line feed, or the two together); otherwise a lone CR stays in its line;
+  // - doubled quotes, and a field in double quotes runs on over line ends
+  //   until its closing quote: the line then holds several lines of the
+  //   input, and each line end inside the field reads as one line feed.
+  // Input not valid in its encoding raises "Invalid UTF-8 in line N",
+  // "Invalid UTF-16 in line N: a lone surrogate" or "Invalid UTF-16 in line
+  // N: an odd number of bytes" when reading reaches the line that holds it.
+  void readAsTable(TextEncoding encoding);
+
+  // The table's delimiter from its header line: the next firstToken looks at
+  // each line it reads, outside quotes: one holding no comma and holding
+  // semicolons or tabs has the more frequent of those two as its delimiter
+  // (semicolon on a tie), any other the comma. It looks for a token of that
+  // line with `headerDelimiters` and the chosen one; chosenDelimiter() then
+  // tells the choice for the rows.
+  void chooseDelimiterFromHeader(std::string_view headerDelimiters);
+  char chosenDelimiter() const noexcept { return chosenDelimiter_; }
+  static char headerDelimiter(std::string_view line) noexcept;
+
+  // Bytes of the text consumed so far, up to the end of the current line
+  // (after conversion when the input is converted).
   std::uint64_t bytesConsumed() const noexcept { return bytesRead_ - (blockEnd_ - blockBegin_); }
 
   // The current line as read (without its line end).
   std::string_view currentLine() const noexcept { return {line_, lineLength_}; }
+
+  // The number of the input line where the current line begins, counting
+  // from 1: every line end of the input counts, those inside a quoted field
+  // of several lines and those of lines passed over as empty too.
+  std::int64_t lineNumber() const noexcept { return lineNumber_; }
 
 private:
   // The tokens as views, a null view when there is none: a view comes back
@@ -79,9 +113,17 @@ private:
     if (token.data() == nullptr) return std::nullopt;
     return token;
   }
+  enum class LineEnds { Lf, Cr, Undecided };
+
   bool readLine();
-  bool refill();
+  bool extendLine();
+  bool findLineEnd(std::size_t& keep, std::size_t& from, std::size_t& end, std::size_t& next);
+  bool refill(std::size_t keep, std::size_t& shift);
+  bool refillDecoded();
+  [[noreturn]] void raiseDecodingFailure() const;
+  [[noreturn]] void raiseUnclosedQuote(std::size_t fieldLine) const;
   std::string_view cutQuoted(char quote);
+  std::size_t compactQuoted(std::size_t start, std::size_t close, char quote);
 
   std::unique_ptr<std::istream> ownedStream_;
   std::istream* in_ = nullptr;
@@ -94,10 +136,17 @@ private:
   bool blockHasNul_ = false;  // a NUL among the block's bytes: only then may a line end early
   bool linesEnded_ = false;
   bool atStart_ = true;
+  std::unique_ptr<CTextDecoder> decoder_;
+  LineEnds lineEnds_ = LineEnds::Lf;
+  bool tableRules_ = false;
 
   char* line_ = nullptr;
   std::size_t lineLength_ = 0;
   std::size_t position_ = 0;
+  std::size_t lastLineStart_ = 0;  // in the line: where the input line it ends with begins
+  bool lineCutAtNul_ = false;
+  std::int64_t linesRead_ = 0;
+  std::int64_t lineNumber_ = 0;
 
   std::string delimiters_;
   std::array<bool, 256> isDelimiter_{};
@@ -105,4 +154,7 @@ private:
   int skippedDelimiters_ = 0;
   bool started_ = false;
   bool doubledQuotes_ = false;
+  bool choosingDelimiter_ = false;
+  std::string headerDelimiters_;
+  char chosenDelimiter_ = ',';
 };

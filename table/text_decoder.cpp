@@ -1,0 +1,211 @@
+#include "table/text_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace {
+
+// Windows-1252's bytes 0x80 to 0x9F; the five it leaves unassigned keep the
+// control character of their number, as browsers read them.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t windows1252CodePoint(unsigned char byte) noexcept {
+  return byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : byte;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The first byte from `from` on that is not ASCII, or `end`.
+const unsigned char* skipAscii(const unsigned char* from, const unsigned char* end) noexcept {
+  for (; end - from >= 16; from += 16) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    if (((a | b) & kHighBits) != 0) break;
+  }
+  while (from < end && *from < 0x80) ++from;
+  return from;
+}
+
+// The end of the valid UTF-8 from `from` on: the first byte that starts no
+// valid sequence, or `end`; `truncated` tells when that byte starts a valid
+// sequence that `end` cuts.
+const unsigned char* validUtf8End(const unsigned char* from, const unsigned char* end, bool& truncated) noexcept {
+  truncated = false;
+  for (;;) {
+    from = skipAscii(from, end);
+    if (from == end) return end;
+    // Two-byte sequences (accented Latin letters) are the common case.
+    if (from[0] >= 0xC2 && from[0] <= 0xDF && end - from >= 2 && (from[1] & 0xC0) == 0x80) {
+      from += 2;
+      continue;
+    }
+    const int length = utf8SequenceLength(from, static_cast<std::size_t>(end - from));
+    if (length <= 0) {
+      truncated = length == kUtf8Truncated;
+      return from;
+    }
+    from += length;
+  }
+}
+
+void ensureSize(std::vector<char>& block, std::size_t size) {
+  if (block.size() < size) block.resize(std::max(size, block.size() + block.size() / 2));
+}
+
+}  // namespace
+
+bool encodingFromName(std::string_view name, TextEncoding& encoding) noexcept {
+  if (equalsNoCase(name, "utf-8")) {
+    encoding = TextEncoding::Utf8;
+  } else if (equalsNoCase(name, "utf-16")) {
+    encoding = TextEncoding::Utf16;
+  } else if (equalsNoCase(name, "windows-1252")) {
+    encoding = TextEncoding::Windows1252;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::size_t CTextDecoder::takeHeld(char* out) noexcept {
+  std::memcpy(out, held_, heldCount_);
+  const std::size_t count = heldCount_;
+  heldCount_ = 0;
+  return count;
+}
+
+void CTextDecoder::hold(const char* bytes, std::size_t count) noexcept {
+  std::memcpy(held_, bytes, count);
+  heldCount_ = count;
+}
+
+std::size_t CTextDecoder::decode(std::vector<char>& block, std::size_t from, std::size_t end, bool last) {
+  if (failure_ != Failure::None) return from;
+  if (!started_) {
+    // A UTF-16 byte-order mark decides; a detected or given UTF-16 text
+    // without one is little-endian.
+    if (end - from < 2 && !last) {
+      hold(block.data() + from, end - from);
+      return from;
+    }
+    started_ = true;
+    const std::string_view head(block.data() + from, std::min<std::size_t>(end - from, 2));
+    const bool little = head == "\xFF\xFE";
+    const bool big = head == "\xFE\xFF";
+    if (encoding_ == TextEncoding::Detect && (little || big)) encoding_ = TextEncoding::Utf16;
+    if (encoding_ == TextEncoding::Utf16 && (little || big)) {
+      bigEndian_ = big;
+      std::memmove(block.data() + from, block.data() + from + 2, end - from - 2);
+      end -= 2;
+    }
+  }
+  switch (encoding_) {
+    case TextEncoding::Bytes: return end;
+    case TextEncoding::Detect:
+    case TextEncoding::Utf8: return decodeUtf8(block, from, end, last);
+    case TextEncoding::Windows1252: return decodeWindows1252(block, from, end);
+    case TextEncoding::Utf16: return decodeUtf16(block, from, end, last);
+  }
+  return end;
+}
+
+std::size_t CTextDecoder::decodeUtf8(std::vector<char>& block, std::size_t from, std::size_t end, bool last) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+  bool truncated = false;
+  const auto valid = static_cast<std::size_t>(validUtf8End(bytes + from, bytes + end, truncated) - bytes);
+  if (valid == end) return end;
+  if (truncated && !last) {
+    hold(block.data() + valid, end - valid);
+    return valid;
+  }
+  if (encoding_ == TextEncoding::Utf8) {
+    failure_ = Failure::InvalidUtf8;
+    return valid;
+  }
+  // A byte outside a valid sequence: from here on the text may be longer
+  // than its bytes, so they are converted from a copy.
+  scratch_.assign(block.begin() + static_cast<std::ptrdiff_t>(valid), block.begin() + static_cast<std::ptrdiff_t>(end));
+  ensureSize(block, valid + 3 * scratch_.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(scratch_.data());
+  const unsigned char* const inEnd = in + scratch_.size();
+  char* out = block.data() + valid;
+  while (in < inEnd) {
+    const unsigned char* run = validUtf8End(in, inEnd, truncated);
+    std::memmove(out, in, static_cast<std::size_t>(run - in));
+    out += run - in;
+    in = run;
+    if (in == inEnd) break;
+    if (truncated && !last) {
+      hold(reinterpret_cast<const char*>(in), static_cast<std::size_t>(inEnd - in));
+      break;
+    }
+    out += encodeUtf8(windows1252CodePoint(*in++), out);
+  }
+  return static_cast<std::size_t>(out - block.data());
+}
+
+std::size_t CTextDecoder::decodeWindows1252(std::vector<char>& block, std::size_t from, std::size_t end) {
+  scratch_.assign(block.begin() + static_cast<std::ptrdiff_t>(from), block.begin() + static_cast<std::ptrdiff_t>(end));
+  ensureSize(block, from + 3 * scratch_.size());
+  char* out = block.data() + from;
+  for (const char c : scratch_) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      *out++ = c;
+    } else {
+      out += encodeUtf8(windows1252CodePoint(byte), out);
+    }
+  }
+  return static_cast<std::size_t>(out - block.data());
+}
+
+std::size_t CTextDecoder::decodeUtf16(std::vector<char>& block, std::size_t from, std::size_t end, bool last) {
+  scratch_.assign(block.begin() + static_cast<std::ptrdiff_t>(from), block.begin() + static_cast<std::ptrdiff_t>(end));
+  // Two bytes make at most three of UTF-8, four (a surrogate pair) four.
+  ensureSize(block, from + scratch_.size() * 3 / 2 + 4);
+  const auto* in = reinterpret_cast<const unsigned char*>(scratch_.data());
+  const std::size_t size = scratch_.size();
+  const auto unit = [&](std::size_t at) -> char32_t {
+    return bigEndian_ ? (char32_t{in[at]} << 8) | in[at + 1] : (char32_t{in[at + 1]} << 8) | in[at];
+  };
+  char* out = block.data() + from;
+  std::size_t at = 0;
+  for (; at + 2 <= size; at += 2) {
+    char32_t codePoint = unit(at);
+    if (codePoint < 0x80) {
+      *out++ = static_cast<char>(codePoint);
+      continue;
+    }
+    if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+      if (at + 4 > size) break;  // its pair may come with the next block
+      const char32_t low = unit(at + 2);
+      if (low < 0xDC00 || low > 0xDFFF) {
+        failure_ = Failure::LoneSurrogate;
+        return static_cast<std::size_t>(out - block.data());
+      }
+      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    } else if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+      failure_ = Failure::LoneSurrogate;
+      return static_cast<std::size_t>(out - block.data());
+    }
+    out += encodeUtf8(codePoint, out);
+  }
+  if (at < size) {
+    if (last) {
+      failure_ = size - at == 1 ? Failure::OddUtf16 : Failure::LoneSurrogate;
+    } else {
+      hold(scratch_.data() + at, size - at);
+    }
+  }
+  return static_cast<std::size_t>(out - block.data());
+}
