@@ -6,6 +6,7 @@
 #include "app/dialog_resources.h"
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
+#include "table/table.h"
 #include "table/tokenizer.h"
 
 void CTabulinkDlg::onAddAttribute() {
@@ -37,8 +38,8 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
   log.tableHeading(path);
   log.line("nodeset id: ", set.keyText());
   const bool createNodes = dialog_->isChecked(kIdCreateNodes);
-  CTokenizer tokenizer(path);
-  CTable::beginRowPass(tokenizer);
+  const std::unique_ptr<CTokenizer> rowPass = table_.openRowPass();
+  CTokenizer& tokenizer = *rowPass;
   CProgressPass progress(*dialog_, "Add Attribute", path);
 
   CRowPassCounts& counts = lastRowPass_;

@@ -13,6 +13,7 @@
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
 #include "base/nsp_exception.h"
+#include "table/table.h"
 #include "table/tokenizer.h"
 
 namespace {
@@ -128,8 +129,8 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddGraphLog);
   log.tableHeading(path);
   log.line("graph id: ", graph.descriptor.fullText());
-  CTokenizer tokenizer(path);
-  CTable::beginRowPass(tokenizer);
+  const std::unique_ptr<CTokenizer> rowPass = table_.openRowPass();
+  CTokenizer& tokenizer = *rowPass;
   CProgressPass progress(*dialog_, "Add Graph", path);
 
   CRowPassCounts& counts = lastRowPass_;
@@ -191,8 +192,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     sources->prefetchNode(row.sourceKey);
     targets->prefetchNode(row.targetKey);
   };
-  std::error_code noSize;
-  const std::uint64_t tableBytes = std::filesystem::file_size(path, noSize);
+  const std::uint64_t tableBytes = table_.byteSize();
   std::exception_ptr failure;
   for (;;) {
     if (read - handled == kRowsAhead) addRow(rows[handled++ % kRowsAhead]);

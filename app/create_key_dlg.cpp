@@ -7,17 +7,16 @@
 #include "app/tabulink_dlg.h"
 #include "table/key_creation.h"
 
-CCreateKeyDlg::CCreateKeyDlg(std::vector<std::string> columnNames, std::string tablePath)
-    : columnNames_(std::move(columnNames)), tablePath_(std::move(tablePath)) {}
+CCreateKeyDlg::CCreateKeyDlg(CTable table) : table_(std::move(table)) {}
 
 int CCreateKeyDlg::templateId() const { return kTemplateCreateKey; }
 
 void CCreateKeyDlg::onInitDialog(IDialogToolkit& dialog) {
   dialog_ = &dialog;
-  dialog_->fillList(kIdKeyColumns, CListTexts(columnNames_));
+  dialog_->fillList(kIdKeyColumns, CListTexts(table_.columnNames));
   // A multiple-selection list ignores this: no column starts selected.
   dialog_->selectListEntry(kIdKeyColumns, 0);
-  if (tablePath_.empty()) dialog_->showMessageBox(kSpecifyTableMessage, kApplicationName, MessageButtons::Ok);
+  if (table_.path.empty()) dialog_->showMessageBox(kSpecifyTableMessage, kApplicationName, MessageButtons::Ok);
 }
 
 void CCreateKeyDlg::onButton(int id) {
@@ -36,7 +35,7 @@ void CCreateKeyDlg::onSave() {
   const std::vector<int> selection = dialog_->selectedListIndexes(kIdKeyColumns);
   const KeyKind kind = dialog_->isChecked(kIdKeyNumeric) ? KeyKind::Numeric : KeyKind::Catenation;
   const auto failure = runGuarded([&] {
-    createKeys(*outputPath, tablePath_, static_cast<int>(columnNames_.size()), selection, kind);
+    createKeys(*outputPath, table_, static_cast<int>(table_.columnNames.size()), selection, kind);
   });
   if (!failure) {
     dialog_->endDialog(DialogResult::Ok);
@@ -53,6 +52,6 @@ void CTabulinkDlg::onCreateKeyField() {
     showInformation(std::string(kSpecifyTableMessage));
     return;
   }
-  CCreateKeyDlg keys(table_.columnNames, table_.path);
+  CCreateKeyDlg keys(table_);
   dialog_->runModal(keys);
 }

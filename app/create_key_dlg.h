@@ -2,13 +2,14 @@
 
 // The Create Key dialog: the user picks the columns that together identify a
 // row and the kind of key, and names the key file. It works on copies of the
-// table's column names and path; nothing goes back to the main dialog.
+// table (its column names, path and format); nothing goes back to the main dialog.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/dialog_toolkit.h"
+#include "table/table.h"
 
 // Shown, under the application's name, when a key is asked for before any
 // table was chosen.
@@ -16,7 +17,7 @@ inline constexpr std::string_view kSpecifyTableMessage = "Specify a table filena
 
 class CCreateKeyDlg : public IDialogController {
 public:
-  CCreateKeyDlg(std::vector<std::string> columnNames, std::string tablePath);
+  explicit CCreateKeyDlg(CTable table);
   CCreateKeyDlg(const CCreateKeyDlg&) = delete;
   CCreateKeyDlg& operator=(const CCreateKeyDlg&) = delete;
 
@@ -32,6 +33,5 @@ public:
 
 private:
   IDialogToolkit* dialog_ = nullptr;  // the window, from its initialisation until it ends
-  std::vector<std::string> columnNames_;
-  std::string tablePath_;
+  CTable table_;
 };

@@ -23,7 +23,9 @@ TEST_F(CreateKeyDlgTest, NeedsATableFirst) {
   EXPECT_TRUE(toolkit_.dialogsRun().empty());
 
   // Opened on its own without a path, it says the same and stays open.
-  CCreateKeyDlg keys({"a"}, "");
+  CTable table;
+  table.columnNames = {"a"};
+  CCreateKeyDlg keys(table);
   auto window = toolkit_.open(keys);
   EXPECT_EQ(boxes(), Texts(2, "Specify a table filename.|Tabulink"));
   EXPECT_FALSE(window->ended());

@@ -7,7 +7,8 @@
 //
 // Each command runs to completion, shows its failures in a message box and
 // leaves the dialog open. The table's rows are never held: Add Graph and Add
-// Attribute stream the file named by the table path control each time.
+// Attribute stream the table again each time (a table that reads only once,
+// such as a pipe, from the copy Load Table made of it).
 
 #include <cstdint>
 #include <string>
@@ -61,6 +62,8 @@ public:
 
   const CNetwork& network() const noexcept { return network_; }
   const CTable& table() const noexcept { return table_; }
+  // How the tables loaded from now on are read (the window always detects).
+  void setTableFormat(const CTableFormat& format) noexcept { table_.format = format; }
   const CRowPassCounts& lastRowPass() const noexcept { return lastRowPass_; }
 
 private:

@@ -16,6 +16,7 @@
 #include "model/graph.h"
 #include "base/test_support.h"
 #include "table/key_creation.h"
+#include "table/table.h"
 
 using tabulink_testing::CStateHome;
 using tabulink_testing::DialogTest;
@@ -111,7 +112,7 @@ TEST(FullDisk, KeyFileThatOutgrowsTheDiskKeepsTheEarlierFile) {
   const std::string keys = disk.file("keys.txt");
   writeFile(keys, "Key\r\nearlier\r\n");
   for (const KeyKind kind : {KeyKind::Numeric, KeyKind::Catenation}) {
-    EXPECT_NSP(createKeys(keys, table, 2, {0, 1}, kind), "Could not write the file: " + keys);
+    EXPECT_NSP(createKeys(keys, CTable(table), 2, {0, 1}, kind), "Could not write the file: " + keys);
     EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
     EXPECT_EQ(disk.names(), std::vector<std::string>{"keys.txt"});
   }
@@ -126,7 +127,7 @@ TEST(FullDisk, KeyFileOnADiskAlreadyFull) {
   const std::string keys = disk.file("keys.txt");
   writeFile(keys, "Key\r\nearlier\r\n");
   disk.fill();
-  EXPECT_NSP(createKeys(keys, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + keys);
+  EXPECT_NSP(createKeys(keys, CTable(table), 2, {0}, KeyKind::Numeric), "Could not write the file: " + keys);
   EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
   EXPECT_EQ(disk.names(), std::vector<std::string>{"keys.txt"});
 }
@@ -154,7 +155,7 @@ TEST(BadTableFile, KeyCreationAnswersWithItsMessageAndKeepsTheEarlierFile) {
   for (const Case& c : cases) {
     if (c.table.empty()) continue;
     SCOPED_TRACE(c.table);
-    EXPECT_NSP(createKeys(keys, c.table, 2, {0, 1}, KeyKind::Numeric), c.message);
+    EXPECT_NSP(createKeys(keys, CTable(c.table), 2, {0, 1}, KeyKind::Numeric), c.message);
     EXPECT_TRUE(holds(keys, "earlier"));
   }
 }
@@ -166,10 +167,10 @@ TEST(BadTarget, KeyFileOverAFolderOrInAMissingFolder) {
   const std::string folder = dir.file("keys");
   fs::create_directory(folder);
   writeFile(dir.file("keys/inside.txt"), "kept");
-  EXPECT_NSP(createKeys(folder, table, 2, {0}, KeyKind::Numeric), "A folder cannot be replaced by a file: " + folder);
+  EXPECT_NSP(createKeys(folder, CTable(table), 2, {0}, KeyKind::Numeric), "A folder cannot be replaced by a file: " + folder);
   EXPECT_TRUE(holds(dir.file("keys/inside.txt"), "kept"));
   const std::string missing = dir.file("missing/keys.txt");
-  EXPECT_NSP(createKeys(missing, table, 2, {0}, KeyKind::Numeric), "Could not write the file: " + missing);
+  EXPECT_NSP(createKeys(missing, CTable(table), 2, {0}, KeyKind::Numeric), "Could not write the file: " + missing);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());

@@ -11,11 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
-#include "base/text.h"
 #include "table/key_creation.h"
+#include "table/table.h"
 #include "table/tokenizer.h"
 
 namespace {
@@ -27,8 +28,8 @@ struct CRun {
   std::optional<nsp_exception> failure;
 };
 
-// What key creation reads of the table: the lines holding a comma-separated
-// token after the header line, and the line of an unclosed quote (0 for the
+// What key creation reads of the table: the lines holding a token after the
+// header line (by the table rules), and the line of an unclosed quote (0 for the
 // header, 1 for the first row), when there is one.
 struct CRows {
   std::int64_t count = 0;
@@ -37,8 +38,8 @@ struct CRows {
 
 CRows countRows(std::string_view table) {
   CTokenizer tokenizer(CTokenizer::Text{table});
-  tokenizer.setDoubledQuotes(true);
-  tokenizer.setDelimiters(",");
+  tokenizer.readAsTable(TextEncoding::Detect);
+  tokenizer.chooseDelimiterFromHeader("");
   std::int64_t lines = 0;
   CRows rows;
   if (failureOf([&] {
@@ -81,7 +82,7 @@ CRun run(const std::string& table, int columnCount, const std::vector<int>& sele
   const CScratchFolder& scratch = CScratchFolder::instance();
   const std::string output = scratch.write("keys.txt", kEarlier);
   CRun result;
-  result.failure = failureOf([&] { createKeys(output, table, columnCount, selection, kind); });
+  result.failure = failureOf([&] { createKeys(output, CTable(table), columnCount, selection, kind); });
   const std::vector<std::string> names = scratch.names();
   FUZZ_CHECK_MSG(names == std::vector<std::string>({"keys.txt", "table.csv"}), "a temporary file stayed behind");
 

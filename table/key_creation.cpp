@@ -6,11 +6,16 @@
 #include "base/atomic_file.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "table/table.h"
 #include "table/tokenizer.h"
 
 namespace {
 
-bool isSeparator(char c) noexcept { return c == ' ' || c == '\'' || c == '`' || c == '-' || c == '_'; }
+// A line feed, which only a quoted cell over several lines holds, would break
+// the key file's lines.
+bool isSeparator(char c) noexcept {
+  return c == ' ' || c == '\'' || c == '`' || c == '-' || c == '_' || c == '\n';
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
@@ -51,18 +56,22 @@ std::string catenationKey(std::string_view text) {
   return std::string(trimmedView(key, "-_ "));
 }
 
-void createKeys(const std::string& outputPath, const std::string& tablePath, int columnCount,
+void createKeys(const std::string& outputPath, const CTable& table, int columnCount,
                 const std::vector<int>& selection, KeyKind kind) {
   // Writing the keys over the table would lose the table itself.
-  if (sameFile(outputPath, tablePath)) throw nsp_exception("The key file cannot replace the table it is made from.");
+  if (sameFile(outputPath, table.path)) throw nsp_exception("The key file cannot replace the table it is made from.");
 
   CAtomicFile output(outputPath);
   std::ostream& out = output.stream();
   out << "Key\r\n";
 
-  CTokenizer tokenizer(tablePath);
-  tokenizer.setDoubledQuotes(true);
-  tokenizer.setDelimiters(",");
+  const std::unique_ptr<CTokenizer> rows = table.open();
+  CTokenizer& tokenizer = *rows;
+  if (table.format.delimiter == 0) {
+    tokenizer.chooseDelimiterFromHeader("");
+  } else {
+    tokenizer.setDelimiters(std::string(1, table.format.delimiter));
+  }
   tokenizer.firstToken();  // the header line
 
   std::vector<std::string> cells(static_cast<std::size_t>(std::max(columnCount, 0)));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/test_support.h"
+#include "table/table.h"
 
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
@@ -14,7 +15,7 @@ class KeyCreationTest : public ::testing::Test {
 protected:
   std::string keysOf(std::string_view table, int columnCount, const std::vector<int>& selection, KeyKind kind) {
     writeFile(table_, table);
-    createKeys(output_, table_, columnCount, selection, kind);
+    createKeys(output_, CTable(table_), columnCount, selection, kind);
     return readFile(output_);
   }
 
@@ -50,7 +51,7 @@ TEST_F(KeyCreationTest, FailuresNameTheLineAndKeepTheEarlierFile) {
   writeFile(output_, "earlier");
   writeFile(table_, "a,b\nx,1\n-,\n");
   try {
-    createKeys(output_, table_, 2, {0}, KeyKind::Catenation);
+    createKeys(output_, CTable(table_), 2, {0}, KeyKind::Catenation);
     ADD_FAILURE() << "no failure";
   } catch (const nsp_exception& failure) {
     EXPECT_STREQ(failure.what(), "Error in line 2");
@@ -61,9 +62,9 @@ TEST_F(KeyCreationTest, FailuresNameTheLineAndKeepTheEarlierFile) {
   EXPECT_EQ(keysOf("a,b\nx,1\n-,\n", 2, {0}, KeyKind::Numeric), "Key\r\n1\r\n2\r\n");
 
   writeFile(table_, "a,b\nx,1\n\"open,1\n");
-  EXPECT_NSP(createKeys(output_, table_, 2, {0}, KeyKind::Numeric), "Error in line 2");
-  EXPECT_NSP(createKeys(output_, dir_.file("missing.csv"), 2, {0}, KeyKind::Numeric), "Could not open the file");
-  EXPECT_NSP(createKeys(table_, table_, 2, {0}, KeyKind::Numeric),
+  EXPECT_NSP(createKeys(output_, CTable(table_), 2, {0}, KeyKind::Numeric), "Error in line 2");
+  EXPECT_NSP(createKeys(output_, CTable(dir_.file("missing.csv")), 2, {0}, KeyKind::Numeric), "Could not open the file");
+  EXPECT_NSP(createKeys(table_, CTable(table_), 2, {0}, KeyKind::Numeric),
              "The key file cannot replace the table it is made from.");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
 }

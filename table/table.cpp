@@ -1,7 +1,13 @@
 #include "table/table.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <streambuf>
 
+#include "base/nsp_exception.h"
 #include "base/text.h"
 #include "table/tokenizer.h"
 
@@ -14,6 +20,51 @@ constexpr std::array<bool, 256> kIsTrimmed = [] {
 }();
 
 bool isTrimmed(char c) noexcept { return kIsTrimmed[static_cast<unsigned char>(c)]; }
+
+// A stream over a table's copy, which it keeps alive.
+class CCopyStream : public std::istream {
+public:
+  explicit CCopyStream(std::shared_ptr<const std::string> copy) : std::istream(&buffer_), buffer_(std::move(copy)) {}
+
+private:
+  class CBuffer : public std::streambuf {
+  public:
+    explicit CBuffer(std::shared_ptr<const std::string> copy) : copy_(std::move(copy)) {
+      char* begin = const_cast<char*>(copy_->data());
+      setg(begin, begin, begin + copy_->size());
+    }
+
+  private:
+    std::shared_ptr<const std::string> copy_;
+  };
+  CBuffer buffer_;
+};
+
+// Whether `path` names something that reads only once: a pipe, a terminal,
+// a socket, standard input.
+bool readsOnce(const std::string& path) {
+  if (path == CTable::kStandardInput) return true;
+  std::error_code unknown;
+  const std::filesystem::file_status status = std::filesystem::status(path, unknown);
+  if (unknown) return false;
+  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
+std::shared_ptr<const std::string> readWhole(const std::string& path) {
+  auto copy = std::make_shared<std::string>();
+  const auto take = [&](std::istream& in) {
+    checkStreamState(in);
+    copy->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  if (path == CTable::kStandardInput) {
+    take(std::cin);
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    take(in);
+  }
+  return copy;
+}
 
 }  // namespace
 
@@ -28,22 +79,46 @@ void CTable::assignCell(std::string& cell, std::string_view token) {
   copyLowered(cell.data(), begin, cell.size());
 }
 
+std::unique_ptr<CTokenizer> CTable::open() const {
+  std::unique_ptr<CTokenizer> tokenizer = copy_ != nullptr ? std::make_unique<CTokenizer>(std::make_unique<CCopyStream>(copy_))
+                                                           : std::make_unique<CTokenizer>(path);
+  tokenizer->readAsTable(format.encoding);
+  return tokenizer;
+}
+
+std::unique_ptr<CTokenizer> CTable::openRowPass() const {
+  std::unique_ptr<CTokenizer> tokenizer = open();
+  beginRowPass(*tokenizer, format);
+  return tokenizer;
+}
+
 void CTable::loadColumnNames() {
   columnNames.clear();
-  CTokenizer tokenizer(path);
-  tokenizer.setDoubledQuotes(true);
-  tokenizer.setDelimiters(",");
-  for (auto token = tokenizer.firstToken(); token; token = tokenizer.nextToken()) {
+  copy_ = nullptr;
+  if (readsOnce(path)) copy_ = readWhole(path);
+  const std::unique_ptr<CTokenizer> tokenizer = open();
+  if (format.delimiter == 0) {
+    tokenizer->chooseDelimiterFromHeader("");
+  } else {
+    tokenizer->setDelimiters(std::string(1, format.delimiter));
+  }
+  for (auto token = tokenizer->firstToken(); token; token = tokenizer->nextToken()) {
     assignCell(columnNames.emplace_back(), *token);
   }
 }
 
-void CTable::beginRowPass(CTokenizer& tokenizer) {
-  tokenizer.setDoubledQuotes(true);
-  // The header is the first line holding a token by the default delimiters,
-  // so a leading line of blanks is passed over, not taken as the header.
+void CTable::beginRowPass(CTokenizer& tokenizer, const CTableFormat& format) {
+  tokenizer.readAsTable(format.encoding);
+  // The header is the first line holding a token by the default delimiters
+  // (and the table's), so a leading line of blanks is passed over, not taken
+  // as the header.
+  if (format.delimiter == 0) {
+    tokenizer.chooseDelimiterFromHeader(CTokenizer::kDefaultDelimiters);
+  } else {
+    tokenizer.setDelimiters(std::string(CTokenizer::kDefaultDelimiters) + format.delimiter);
+  }
   tokenizer.firstToken();
-  tokenizer.setDelimiters(",");
+  tokenizer.setDelimiters(std::string(1, format.delimiter != 0 ? format.delimiter : tokenizer.chosenDelimiter()));
 }
 
 bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
@@ -68,4 +143,11 @@ bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColu
   if (!firstFound) first.clear();
   if (!secondFound) second.clear();
   return rowRead;
+}
+
+std::uint64_t CTable::byteSize() const {
+  if (copy_ != nullptr) return copy_->size();
+  std::error_code unknown;
+  const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+  return unknown ? 0 : static_cast<std::uint64_t>(size);
 }

@@ -1,44 +1,79 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/text_decoder.h"
+
 class CTokenizer;
 
-// The current table: a comma-separated file whose first line names the
-// columns. Rows are never held; each command streams the file again with a
-// row pass:
+// How a table's text is read: its encoding (detected unless given) and its
+// delimiter (chosen from the header line unless given).
+struct CTableFormat {
+  TextEncoding encoding = TextEncoding::Detect;
+  char delimiter = 0;  // 0: from the header line
+};
+
+// The current table: a delimited file whose first line names the columns.
+// Rows are never held; each command streams the table again with a row pass:
 //
-//   CTokenizer tokenizer(path);
-//   CTable::beginRowPass(tokenizer);
-//   while (CTable::readRowCells(tokenizer, source, target, sourceCell, targetCell)) ...
+//   const std::unique_ptr<CTokenizer> rows = table.openRowPass();
+//   while (CTable::readRowCells(*rows, source, target, sourceCell, targetCell)) ...
 //
-// Cells and column names are trimmed of blanks, carriage returns and line
-// feeds (tabs stay) and lower-cased. Column i of a row is the field whose
-// field number is i. Quoted fields follow spreadsheet quoting: a doubled
-// quote inside them stands for one.
+// The text is read by the table rules of CTokenizer::readAsTable (UTF-8 from
+// the encoding, CR line ends, quoted fields over several lines). The
+// delimiter is the comma unless the header line, outside quotes, holds no
+// comma and holds semicolons or tabs. Cells and column names are trimmed of
+// blanks, carriage returns and line feeds (tabs stay) and lower-cased.
+// Column i of a row is the field whose field number is i. Quoted fields follow
+// spreadsheet quoting: a doubled quote inside them stands for one.
+//
+// A table that is not a regular file (a pipe, "<(...)", or "-" for standard
+// input) is read once, by loadColumnNames, and every pass reads that copy.
 class CTable {
 public:
   static constexpr std::string_view kTrimSet = " \r\n";
+  static constexpr std::string_view kStandardInput = "-";
 
-  // Replaces columnNames with those of the header line of the file at `path`.
-  // The list is emptied first; on failure it keeps the names read so far.
+  CTable() = default;
+  explicit CTable(std::string tablePath, CTableFormat tableFormat = {})
+      : path(std::move(tablePath)), format(tableFormat) {}
+
+  // Replaces columnNames with those of the header line of the table at
+  // `path`. The list is emptied first; on failure it keeps the names read so far.
   void loadColumnNames();
 
-  // Passes over the header line and switches the tokenizer to the table's
-  // quoting and comma delimiters.
-  static void beginRowPass(CTokenizer& tokenizer);
+  // A tokenizer over the table's text, with the table rules and encoding;
+  // "Could not open the file" when it cannot be opened.
+  std::unique_ptr<CTokenizer> open() const;
+  // open(), then beginRowPass.
+  std::unique_ptr<CTokenizer> openRowPass() const;
+
+  // Sets the table rules of `format` on a fresh tokenizer, passes over the
+  // header line (the first holding a token by the default delimiters and the
+  // table's) and switches to the table's delimiter.
+  static void beginRowPass(CTokenizer& tokenizer, const CTableFormat& format = {});
 
   // Reads the next row: `first` and `second` receive the cells at those column
   // positions (empty when the row has no such field; -1 matches none). False
-  // at the end of the file.
+  // at the end of the file. tokenizer.lineNumber() then tells the table line
+  // where the row begins.
   static bool readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
                            std::string& second);
 
   // Sets `cell` to `token` trimmed and lower-cased, reusing its storage.
   static void assignCell(std::string& cell, std::string_view token);
 
+  // The bytes of the table, for progress; 0 when not known.
+  std::uint64_t byteSize() const;
+
   std::string path;
   std::vector<std::string> columnNames;
+  CTableFormat format;
+
+private:
+  std::shared_ptr<const std::string> copy_;  // a table that is not a regular file, as read
 };

@@ -41,6 +41,12 @@ CTokenizer::CTokenizer(const std::string& path) : block_(kBlockSize) {
   in_ = ownedStream_.get();
 }
 
+CTokenizer::CTokenizer(std::unique_ptr<std::istream> in)
+    : ownedStream_(std::move(in)), in_(ownedStream_.get()), block_(kBlockSize) {
+  setDelimiters(kDefaultDelimiters);
+  checkStreamState(*in_);
+}
+
 // Read like any stream, so that a text takes the same road as a file.
 CTokenizer::CTokenizer(Text text)
     : ownedStream_(std::make_unique<std::istringstream>(std::string(text.text))),
@@ -76,6 +82,8 @@ char CTokenizer::headerDelimiter(std::string_view line) noexcept {
   std::int64_t semicolons = 0;
   std::int64_t tabs = 0;
   bool fieldStart = true;
+  // A line of blanks and tabs alone is one name, as under the comma.
+  if (line.find_first_not_of(" \t") == std::string_view::npos) return ',';
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == ',' || c == ';' || c == '\t') {

@@ -39,6 +39,8 @@ public:
   // Opens the file at `path` and reads it; "Could not open the file" when it
   // cannot be opened or is a folder.
   explicit CTokenizer(const std::string& path);
+  // Reads from `in`, which it keeps.
+  explicit CTokenizer(std::unique_ptr<std::istream> in);
   // Splits `text`, copied in.
   struct Text {
     std::string_view text;
