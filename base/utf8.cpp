@@ -1,10 +1,76 @@
 #include "base/utf8.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 namespace {
 
 bool isContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
 
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The first byte from `from` on that is not ASCII, or `end`. Where it is in
+// a word is read off the word's top bits: a loop to it byte by byte would
+// leave at a mispredicted branch at nearly every accented letter.
+const unsigned char* skipAscii(const unsigned char* from, const unsigned char* end) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - from >= 16; from += 16) {
+      std::uint64_t a;
+      std::uint64_t b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + 8, 8);
+      if (const std::uint64_t high = a & kHighBits) return from + std::countr_zero(high) / 8;
+      if (const std::uint64_t high = b & kHighBits) return from + 8 + std::countr_zero(high) / 8;
+    }
+  }
+  while (from < end && *from < 0x80) ++from;
+  return from;
+}
+
 }  // namespace
+
+std::size_t validUtf8Length(std::string_view text, bool* truncated) noexcept {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = begin + text.size();
+  const unsigned char* at = begin;
+  if (truncated != nullptr) *truncated = false;
+  for (;;) {
+    at = skipAscii(at, end);
+    if (at == end) break;
+    // Two-byte sequences (accented Latin letters) are the common case.
+    if (at[0] >= 0xC2 && at[0] <= 0xDF && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
+      at += 2;
+      continue;
+    }
+    const int length = utf8SequenceLength(at, static_cast<std::size_t>(end - at));
+    if (length <= 0) {
+      if (truncated != nullptr) *truncated = length == kUtf8Truncated;
+      break;
+    }
+    at += length;
+  }
+  return static_cast<std::size_t>(at - begin);
+}
+
+char32_t windows1252CodePoint(unsigned char byte) noexcept {
+  return byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : byte;
+}
+
+void appendStrayBytesAsUtf8(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t valid = validUtf8Length(text);
+    out.append(text.data(), valid);
+    if (valid == text.size()) break;
+    appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(text[valid])));
+    text.remove_prefix(valid + 1);
+  }
+}
 
 int utf8SequenceLength(const unsigned char* bytes, std::size_t available) noexcept {
   if (available == 0) return kUtf8Truncated;

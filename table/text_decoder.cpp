@@ -1,7 +1,6 @@
 #include "table/text_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "base/text.h"
@@ -9,52 +8,12 @@
 
 namespace {
 
-// Windows-1252's bytes 0x80 to 0x9F; the five it leaves unassigned keep the
-// control character of their number, as browsers read them.
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t windows1252CodePoint(unsigned char byte) noexcept {
-  return byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : byte;
-}
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The first byte from `from` on that is not ASCII, or `end`.
-const unsigned char* skipAscii(const unsigned char* from, const unsigned char* end) noexcept {
-  for (; end - from >= 16; from += 16) {
-    std::uint64_t a;
-    std::uint64_t b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + 8, 8);
-    if (((a | b) & kHighBits) != 0) break;
-  }
-  while (from < end && *from < 0x80) ++from;
-  return from;
-}
-
 // The end of the valid UTF-8 from `from` on: the first byte that starts no
 // valid sequence, or `end`; `truncated` tells when that byte starts a valid
 // sequence that `end` cuts.
 const unsigned char* validUtf8End(const unsigned char* from, const unsigned char* end, bool& truncated) noexcept {
-  truncated = false;
-  for (;;) {
-    from = skipAscii(from, end);
-    if (from == end) return end;
-    // Two-byte sequences (accented Latin letters) are the common case.
-    if (from[0] >= 0xC2 && from[0] <= 0xDF && end - from >= 2 && (from[1] & 0xC0) == 0x80) {
-      from += 2;
-      continue;
-    }
-    const int length = utf8SequenceLength(from, static_cast<std::size_t>(end - from));
-    if (length <= 0) {
-      truncated = length == kUtf8Truncated;
-      return from;
-    }
-    from += length;
-  }
+  const std::string_view text(reinterpret_cast<const char*>(from), static_cast<std::size_t>(end - from));
+  return from + validUtf8Length(text, &truncated);
 }
 
 void ensureSize(std::vector<char>& block, std::size_t size) {

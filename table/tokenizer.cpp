@@ -1,5 +1,6 @@
 #include "table/tokenizer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <filesystem>
@@ -139,7 +140,9 @@ bool CTokenizer::refillDecoded() {
   while (blockEnd_ == before && !inputEnded_) {
     if (block_.size() - blockEnd_ < 8) block_.resize(block_.size() * 2);
     const std::size_t at = blockEnd_ + decoder_->takeHeld(block_.data() + blockEnd_);
-    in_->read(block_.data() + at, static_cast<std::streamsize>(block_.size() - at));
+    // A read of at most a block: its text, up to three times as long where
+    // it is converted, then fits a block grown once, not again and again.
+    in_->read(block_.data() + at, static_cast<std::streamsize>(std::min(block_.size() - at, kBlockSize)));
     const auto count = static_cast<std::size_t>(in_->gcount());
     if (!*in_) inputEnded_ = true;
     blockEnd_ = decoder_->decode(block_, blockEnd_, at + count, inputEnded_);
@@ -221,13 +224,22 @@ bool CTokenizer::readLine() {
   lineCutAtNul_ = false;
   if (linesEnded_) return false;
 
-  std::size_t keep = blockBegin_;
   std::size_t from = blockBegin_;
-  std::size_t end = 0;
-  std::size_t next = 0;
-  if (!findLineEnd(keep, from, end, next)) {
-    linesEnded_ = true;
-    return false;
+  std::size_t end;
+  std::size_t next;
+  // Most lines end in the block read already: found here, at memchr's speed.
+  const void* feed = nullptr;
+  if (lineEnds_ == LineEnds::Lf && blockEnd_ > from) feed = std::memchr(block_.data() + from, '\n', blockEnd_ - from);
+  if (feed != nullptr) {
+    next = static_cast<std::size_t>(static_cast<const char*>(feed) - block_.data()) + 1;
+    end = next - 1;
+    if (end > from && block_[end - 1] == '\r') --end;
+  } else {
+    std::size_t keep = from;
+    if (!findLineEnd(keep, from, end, next)) {
+      linesEnded_ = true;
+      return false;
+    }
   }
   blockBegin_ = next;
   lineNumber_ = ++linesRead_;

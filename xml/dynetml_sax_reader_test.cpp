@@ -85,7 +85,7 @@ CNetwork richNetwork() {
   addMeasure(network.measures, CAttributeMeasure("density", inputs, CData(0.25)));
 
   CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
-  for (const std::string& id : std::vector<std::string>{"a", "6\" ruler", "&#x\"/><node id=\"x", "it's <b> & \xE9\t\r\n", std::string(5000, 'L')}) {
+  for (const std::string& id : std::vector<std::string>{"a", "6\" ruler", "&#x\"/><node id=\"x", "it's <b> & \xC3\xA9 \xE4\xB8\xAD\t\r\n", std::string(5000, 'L')}) {
     agents.appendNode(CNode(id));
   }
   agents.node(0).setTitle("Alice & \"Bob\"");
@@ -160,6 +160,38 @@ TEST(DynetmlReader, RoundTripKeepsTheNetwork) {
 
   // Nothing of this network is lost on the way, so saving it again gives the same file.
   EXPECT_EQ(readFile(saved(network, dir, "second.xml")), readFile(first));
+}
+
+// Texts of every kind come back as they were, a byte outside UTF-8 as its
+// Latin-1 character; from the second save on, a save of a loaded network is
+// the file it was loaded from, whichever writer wrote the first.
+TEST(DynetmlReader, TextsSurviveTheTripAndTheSecondSaveIsTheFirst) {
+  TempDir dir;
+  const auto idsAfterLoad = [](const std::string& path, CNetwork& network) {
+    network = CNetwork();
+    CDynetmlSaxReader(network).parseFile(path);
+    return idsOf(network.nodeSets.at(0));
+  };
+  CNetwork network;
+  CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
+  for (const char* id : {"a", "&#x61;", "&amp;", "jos\xC3\xA9", "\xE4\xB8\xAD", "\xE9"}) agents.appendNode(CNode(id));
+  const std::string first = saved(network, dir, "first.xml");
+  EXPECT_NE(readFile(first).find("<node id=\"jos&#x00E9;\"/>\r\n<node id=\"&#x4E2D;\"/>\r\n<node id=\"&#xE9;\"/>"),
+            std::string::npos);
+  EXPECT_EQ(idsAfterLoad(first, network), "a &#x61; &amp; jos\xC3\xA9 \xE4\xB8\xAD \xC3\xA9 ");
+  const std::string second = saved(network, dir, "second.xml");
+  idsAfterLoad(second, network);
+  EXPECT_EQ(readFile(saved(network, dir, "third.xml")), readFile(second));
+
+  // The earlier writer's bytes, and a standard writer's references.
+  const std::string earlier = dir.file("earlier.xml");
+  tabulink_testing::writeFile(earlier, metaMatrix("<nodes><nodeset type=\"agent\"><node id=\"jos&#xC3;&#xA9;\"/>"
+                                                  "<node id=\"&#xE4;&#xB8;&#xAD;\"/><node id=\"&#x4E2D;&#233;\"/>"
+                                                  "</nodeset></nodes>"));
+  EXPECT_EQ(idsAfterLoad(earlier, network), "jos\xC3\xA9 \xE4\xB8\xAD \xE4\xB8\xAD\xC3\xA9 ");
+  const std::string resaved = readFile(saved(network, dir, "resaved.xml"));
+  EXPECT_NE(resaved.find("<node id=\"jos&#x00E9;\"/>\r\n<node id=\"&#x4E2D;\"/>\r\n<node id=\"&#x4E2D;&#x00E9;\"/>"),
+            std::string::npos);
 }
 
 TEST(DynetmlReader, WhatIsNotRestored) {

@@ -17,6 +17,7 @@
 #include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "table/tokenizer.h"
 
 namespace {
@@ -244,52 +245,106 @@ private:
   const char* lineEnd_ = nullptr;
 };
 
-// The value of one character of a "#x" reference: letters count from a = 10
-// on (so g is 16), other characters by their distance from "0".
-int referenceDigit(char c) noexcept {
-  const char lower = toLowerAscii(c);
-  if (lower >= 'a' && lower <= 'z') return lower - 'a' + 10;
-  return static_cast<unsigned char>(c) - '0';
+bool isHexDigit(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::optional<char> decodeEntity(std::string_view name) noexcept {
+int hexValue(char c) noexcept {
+  if (c <= '9') return c - '0';
+  return toLowerAscii(c) - 'a' + 10;
+}
+
+// The code point of a character reference's name ("#x" and hexadecimal
+// digits, or "#" and decimal digits); none when the name is not one. A value
+// beyond any code point comes back as one beyond, not wrapped around.
+std::optional<std::uint64_t> referenceValue(std::string_view name) noexcept {
+  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  const bool hex = name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return std::nullopt;
+  constexpr std::uint64_t kBeyond = 0x110000;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (hex ? !isHexDigit(c) : (c < '0' || c > '9')) return std::nullopt;
+    value = std::min(kBeyond, value * (hex ? 16 : 10) + static_cast<std::uint64_t>(hex ? hexValue(c) : c - '0'));
+  }
+  return value;
+}
+
+// The byte of a reference "&#xHH;" (two digits, 0x80 to 0xFF) starting at
+// `at`, the earlier writer's form for each byte of a character; -1 when none
+// starts there.
+int byteReferenceAt(std::string_view raw, std::size_t at) noexcept {
+  if (raw.size() - at < 6 || raw.compare(at, 3, "&#x") != 0 || raw[at + 5] != ';') return -1;
+  if (!isHexDigit(raw[at + 3]) || !isHexDigit(raw[at + 4])) return -1;
+  const int value = 16 * hexValue(raw[at + 3]) + hexValue(raw[at + 4]);
+  return value >= 0x80 ? value : -1;
+}
+
+// A run of the earlier writer's byte references from `at` on that together
+// make one valid UTF-8 sequence: its bytes go to `out` and the answer is the
+// run's length in `raw`; 0 when the references there make no such run.
+std::size_t appendByteRun(std::string_view raw, std::size_t at, std::string& out) {
+  unsigned char bytes[4];
+  const int lead = byteReferenceAt(raw, at);
+  if (lead < 0xC2) return 0;
+  const int length = lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : 4;
+  for (int i = 0; i < length; ++i) {
+    const int byte = byteReferenceAt(raw, at + 6 * static_cast<std::size_t>(i));
+    if (byte < 0) return 0;
+    bytes[i] = static_cast<unsigned char>(byte);
+  }
+  if (utf8SequenceLength(bytes, static_cast<std::size_t>(length)) != length) return 0;
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  return 6 * static_cast<std::size_t>(length);
+}
+
+std::optional<char> decodeNamedEntity(std::string_view name) noexcept {
   if (name.starts_with("lt")) return '<';
   if (name.starts_with("gt")) return '>';
   if (name.starts_with("amp")) return '&';
   if (name.starts_with("quot")) return '"';
   if (name.starts_with("apos")) return '\'';
-  if (name.starts_with("#x") && name.size() >= 3) {
-    // Characters after the first two digits are ignored; one digit alone is
-    // the byte of that value, as a reference "&#xA;" means.
-    const int value = name.size() == 3 ? referenceDigit(name[2]) : 16 * referenceDigit(name[2]) + referenceDigit(name[3]);
-    return static_cast<char>(static_cast<unsigned>(value) & 0xFFu);
-  }
   return std::nullopt;
 }
 
-// The text with its entities decoded. Only the last "&" before a ";" can
-// start an entity, and a decoded "&" does not start another. Texts without
-// "&" come back as they are, with nothing copied.
+// The text with its entities and character references decoded. An entity's
+// name runs from an "&" to the next ";" with no other "&" between, and a
+// decoded "&" does not start another. A reference becomes its code point in
+// UTF-8; one to a code point no document may hold (0, a surrogate, above
+// 0x10FFFF) stays as written. Texts without "&" come back as they are,
+// with nothing copied.
 std::string_view decodeEntities(std::string_view raw, std::string& scratch) {
   if (raw.find('&') == std::string_view::npos) return raw;
   scratch.clear();
-  std::size_t pending = std::string::npos;
-  for (const char c : raw) {
-    if (c == '&') {
-      pending = scratch.size();
-      scratch.push_back(c);
-    } else if (c == ';' && pending != std::string::npos) {
-      const std::string_view name(scratch.data() + pending + 1, scratch.size() - pending - 1);
-      if (const std::optional<char> decoded = decodeEntity(name)) {
-        scratch.resize(pending);
-        scratch.push_back(*decoded);
-      } else {
-        scratch.push_back(c);
-      }
-      pending = std::string::npos;
-    } else {
-      scratch.push_back(c);
+  for (std::size_t at = 0; at < raw.size();) {
+    const std::size_t amp = raw.find('&', at);
+    if (amp == std::string_view::npos) {
+      scratch.append(raw, at, std::string_view::npos);
+      break;
     }
+    scratch.append(raw, at, amp - at);
+    const std::size_t stop = raw.find_first_of("&;", amp + 1);
+    if (stop == std::string_view::npos || raw[stop] == '&') {
+      scratch.push_back('&');
+      at = amp + 1;
+      continue;
+    }
+    const std::string_view name = raw.substr(amp + 1, stop - amp - 1);
+    at = stop + 1;
+    if (const std::optional<char> named = decodeNamedEntity(name)) {
+      scratch.push_back(*named);
+      continue;
+    }
+    if (const std::size_t run = appendByteRun(raw, amp, scratch); run > 0) {
+      at = amp + run;
+      continue;
+    }
+    if (const std::optional<std::uint64_t> value = referenceValue(name); value && isReferableCodePoint(*value)) {
+      appendUtf8(scratch, static_cast<char32_t>(*value));
+      continue;
+    }
+    scratch.append(raw, amp, stop + 1 - amp);
   }
   return scratch;
 }

@@ -20,8 +20,13 @@
 //   other quote.
 // - Entities are decoded after the split, in each name and value and in the
 //   text: "&lt;" "&gt;" "&amp;" "&quot;" "&apos;" (tested as prefixes of the
-//   entity name, e.g. "&ltx;" is "<") and "&#xHH;" (the first two characters
-//   after "#x" make the byte; "&#xH;" the one). Anything else stays as written.
+//   entity name, e.g. "&ltx;" is "<"), and character references, hexadecimal
+//   ("&#x4E2D;", any number of digits) or decimal ("&#233;"), as their code
+//   point in UTF-8. A run of two-digit references from "&#x80;" to "&#xFF;"
+//   that together make one valid UTF-8 sequence, as the earlier writer wrote
+//   each byte of a character, is those bytes ("jos&#xC3;&#xA9;" is "josé").
+//   A reference to a code point no document may hold (0, a surrogate, above
+//   0x10FFFF) stays as written, as does anything else.
 // - characters() gets the text right before an end tag only when that end
 //   tag's name equals the whole text of the last start tag that was not an
 //   empty-element tag, e.g. <value>5</value>; other text is dropped.

@@ -80,14 +80,37 @@ TEST(SaxParser, EntitiesAreDecodedAfterTheTagIsSplit) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"a&lt;b&amp;c&gt;", "a<b&c>"},
       {"&quot;&apos;", "\"'"},
+      // References are their code points in UTF-8, of any number of digits.
       {"&#x41;", "A"},
-      {"&#xe9;", "\xE9"},
-      {"&#x414;", "A"},  // characters after the first two are ignored
+      {"&#xe9;", "\xC3\xA9"},
+      {"&#x00E9;", "\xC3\xA9"},
+      {"&#x414;", "\xD0\x94"},
+      {"&#x4E2D;&#233;", "\xE4\xB8\xAD\xC3\xA9"},
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},
       {"&#x4;", "\x04"},
       {"&#xA;", "\n"},
-      {"&#x00;x", "\0x"sv},
+      {"&#65;", "A"},
+      {"&#0000065;", "A"},
+      // The earlier writer's references, one per byte of a character: a run
+      // that makes one valid sequence is those bytes, anything else Latin-1.
+      {"jos&#xC3;&#xA9;", "jos\xC3\xA9"},
+      {"&#xE4;&#xB8;&#xAD;&#xc3;&#xa9;", "\xE4\xB8\xAD\xC3\xA9"},
+      {"&#xC3;", "\xC3\x83"},
+      {"&#xC3;x&#xA9;", "\xC3\x83x\xC2\xA9"},
+      {"&#xC3;&#x00A9;", "\xC3\x83\xC2\xA9"},
+      {"&#xE4;&#xB8;", "\xC3\xA4\xC2\xB8"},
+      {"&#xC0;&#xAF;", "\xC3\x80\xC2\xAF"},  // an overlong form is no sequence
+      // Code points no document may hold, and what is no reference, stay as written.
+      {"&#x00;x", "&#x00;x"},
+      {"&#0;", "&#0;"},
+      {"&#xD800;", "&#xD800;"},
+      {"&#x110000;", "&#x110000;"},
+      {"&#99999999999999999999999;", "&#99999999999999999999999;"},
       {"&#x;", "&#x;"},
-      {"&#65;", "&#65;"},
+      {"&#;", "&#;"},
+      {"&#xg1;", "&#xg1;"},
+      {"&#X41;", "&#X41;"},
+      {"&#6x;", "&#6x;"},
       {"&LT;", "&LT;"},
       {"&nbsp;", "&nbsp;"},
       {"&ltx;", "<"},         // the names are tested as prefixes

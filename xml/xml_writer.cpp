@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/nsp_exception.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -17,27 +18,22 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
   return table;
 }();
 
-bool isHexDigit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Length of the hexadecimal character reference starting at `at` ("&#x" and at
-// least one hexadecimal digit, followed by ";" or the end of the text), without
-// its ";"; 0 when none starts there. Only such a reference may pass unescaped:
-// anything looser would let a quote or "<" through into the document.
-std::size_t hexReferenceLength(std::string_view text, std::size_t at) noexcept {
-  if (text.compare(at, 3, "&#x") != 0) return 0;
-  std::size_t end = at + 3;
-  while (end < text.size() && isHexDigit(text[end])) ++end;
-  if (end == at + 3) return 0;
-  if (end < text.size() && text[end] != ';') return 0;
-  return end - at;
-}
+constexpr std::string_view kHex = "0123456789ABCDEF";
 
 void appendByteReference(std::string& out, unsigned char c) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
   const char reference[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 0xF], ';'};
   out.append(reference, sizeof reference);
+}
+
+// At least four digits, so that no reader takes it for a byte of the
+// earlier form, which wrote two per byte.
+void appendCodePointReference(std::string& out, char32_t codePoint) {
+  char digits[8];
+  int count = 0;
+  for (; codePoint != 0 || count < 4; codePoint >>= 4) digits[count++] = kHex[codePoint & 0xF];
+  out.append("&#x");
+  while (count > 0) out.push_back(digits[--count]);
+  out.push_back(';');
 }
 
 }  // namespace
@@ -144,19 +140,22 @@ void CXmlWriter::appendEscapedXml(std::string& out, std::string_view text) {
     i = run;
     const char c = text[i];
     switch (c) {
-      case '&':
-        if (const std::size_t length = hexReferenceLength(text, i); length > 0) {
-          out.append(text, i, length);
-          i += length;
-          continue;
-        }
-        out.append("&amp;");
-        break;
+      case '&': out.append("&amp;"); break;
       case '<': out.append("&lt;"); break;
       case '>': out.append("&gt;"); break;
       case '"': out.append("&quot;"); break;
       case '\'': out.append("&apos;"); break;
-      default: appendByteReference(out, static_cast<unsigned char>(c)); break;
+      default: {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + i;
+        const int length = bytes[0] >= 0x80 ? utf8SequenceLength(bytes, text.size() - i) : 0;
+        if (length > 0) {
+          appendCodePointReference(out, utf8CodePoint(bytes, length));
+          i += static_cast<std::size_t>(length);
+          continue;
+        }
+        appendByteReference(out, bytes[0]);
+        break;
+      }
     }
     ++i;
   }

@@ -52,9 +52,11 @@ public:
   void setCrLfLineEnds(bool on) noexcept { lineEnd_ = on ? std::string_view("\r\n") : std::string_view("\n"); }
 
   // "&lt;", "&gt;", "&quot;", "&apos;" and "&amp;" for the five special
-  // characters, "&#xHH;" for every byte outside 0x20..0x7E. A hexadecimal
-  // character reference already in the text ("&#x", hexadecimal digits, then
-  // ";" or the end of the text) passes through unchanged.
+  // characters (so a reference already in the text loads back as the text
+  // it was); a valid UTF-8 sequence as one reference to its code point with
+  // at least four hexadecimal digits ("&#x00E9;", "&#x4E2D;"); "&#xHH;" for
+  // every other byte outside 0x20..0x7E (control characters, bytes outside a
+  // valid sequence).
   static std::string escapeXml(std::string_view text);
   static void appendEscapedXml(std::string& out, std::string_view text);
 

@@ -108,9 +108,10 @@ TEST(XmlWriter, Escaping) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"a<b & 'c'", "a&lt;b &amp; &apos;c&apos;"},
       {"x > \"y\"", "x &gt; &quot;y&quot;"},
-      {"&#x41;", "&#x41;"},
-      {"&#x41", "&#x41"},
-      {"&#xE9;&#x0a;b", "&#xE9;&#x0a;b"},
+      // A reference in the text is text: it loads back as it was.
+      {"&#x41;", "&amp;#x41;"},
+      {"&#x41", "&amp;#x41"},
+      {"&#xE9;&#x0a;b", "&amp;#xE9;&amp;#x0a;b"},
       {"&#65;", "&amp;#65;"},
       {"&#X41;", "&amp;#X41;"},
       {"ends in &#", "ends in &amp;#"},
@@ -122,7 +123,15 @@ TEST(XmlWriter, Escaping) {
       // A cell that must not end its quoted value or open an element of its own.
       {"&#x\"/><node id=\"x", "&amp;#x&quot;/&gt;&lt;node id=&quot;x"},
       {"a\nb\rc\td", "a&#x0A;b&#x0D;c&#x09;d"},
+      // One reference per character of valid UTF-8, four digits at least;
+      // bytes outside a valid sequence each as their own.
+      {"jos\xC3\xA9", "jos&#x00E9;"},
+      {"\xE4\xB8\xAD\xC2\x80", "&#x4E2D;&#x0080;"},
+      {"\xF0\x9F\x98\x80!", "&#x1F600;!"},
+      {"\xF4\x8F\xBF\xBF", "&#x10FFFF;"},
       {"\x7F\xE9\xFF", "&#x7F;&#xE9;&#xFF;"},
+      {"\xC3\xC3\xA9\xE4\xB8", "&#xC3;&#x00E9;&#xE4;&#xB8;"},
+      {"\xED\xA0\x80\xC0\xAF", "&#xED;&#xA0;&#x80;&#xC0;&#xAF;"},  // a surrogate, an overlong slash
       {"nul\0here"sv, "nul&#x00;here"},
       {"", ""},
       {"plain text 0123 ~!@#$%^*()", "plain text 0123 ~!@#$%^*()"},

@@ -6,13 +6,24 @@
 #include "app/cli/column_choice.h"
 #include "app/cli/command_line.h"
 #include "app/cli/dialog_driver.h"
+#include "app/cli/table_options.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
 #include "xml/dynetml_writer.h"
 
 namespace {
 
-enum class StepKind { LoadNetwork, LoadTable, AddGraph, AddAttribute, CreateNodes, ClearNetwork, SaveNetwork };
+enum class StepKind {
+  LoadNetwork,
+  LoadTable,
+  AddGraph,
+  AddAttribute,
+  CreateNodes,
+  ClearNetwork,
+  SaveNetwork,
+  Encoding,
+  Delimiter,
+};
 
 struct CBuildStep {
   StepKind kind;
@@ -49,6 +60,8 @@ std::vector<CBuildStep> parseSteps(const std::vector<std::string>& args) {
       {"--no-create-nodes", "", StepKind::CreateNodes, ""},
       {"--clear", "", StepKind::ClearNetwork, ""},
       {"--save", "-o", StepKind::SaveNetwork, "network file name"},
+      {"--encoding", "", StepKind::Encoding, "encoding"},
+      {"--delimiter", "", StepKind::Delimiter, "delimiter"},
   };
   std::vector<CBuildStep> steps;
   for (std::size_t at = 0; at < args.size(); ++at) {
@@ -65,9 +78,18 @@ std::vector<CBuildStep> parseSteps(const std::vector<std::string>& args) {
       step.option = std::string(option->name) + " " + step.value;
     }
     if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
+    if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
+    if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
     steps.push_back(std::move(step));
   }
   if (steps.empty()) throw CUsageError("build needs at least one step");
+  // A table's format says how the tables after it are read: one after the
+  // last table would silently change nothing.
+  for (auto step = steps.rbegin(); step != steps.rend() && step->kind != StepKind::LoadTable; ++step) {
+    if (step->kind == StepKind::Encoding || step->kind == StepKind::Delimiter) {
+      throw CUsageError(step->option + ": give it before the --table it is for");
+    }
+  }
   return steps;
 }
 
@@ -101,13 +123,21 @@ void reportSave(std::ostream& out, const CNetwork& network, const std::string& p
       << " graphs and " << intToText(edges) << " edges to " << path << "\n";
 }
 
-bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out) {
+bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, CTableFormat& format) {
   const std::vector<std::string>& columns = driver.dialog().table().columnNames;
   const std::string& tablePath = driver.dialog().table().path;
   switch (step.kind) {
     case StepKind::LoadNetwork: return driver.loadNetwork(step.value);
     case StepKind::LoadTable: return driver.loadTable(step.value);
     case StepKind::CreateNodes: driver.setCreateNodes(step.on); return true;
+    case StepKind::Encoding:
+      format.encoding = chooseEncoding(step.value, step.option);
+      driver.setTableFormat(format);
+      return true;
+    case StepKind::Delimiter:
+      format.delimiter = chooseDelimiter(step.value, step.option);
+      driver.setTableFormat(format);
+      return true;
     case StepKind::ClearNetwork: return driver.clearNetwork();
     case StepKind::SaveNetwork: {
       const bool saved = driver.saveNetwork(step.value);
@@ -144,8 +174,9 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
   bool saved = false;
+  CTableFormat format;
   for (const CBuildStep& step : steps) {
-    if (!runStep(driver, step, console.out)) {
+    if (!runStep(driver, step, console.out, format)) {
       console.err << "tabulink: " << step.option << " failed; the steps after it did not run\n";
       return kExitFailed;
     }

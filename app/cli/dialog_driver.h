@@ -29,6 +29,8 @@ public:
                 const std::string& name);
   bool addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType, const std::string& name);
   void setCreateNodes(bool on);
+  // How the tables loaded from now on are read.
+  void setTableFormat(const CTableFormat& format) noexcept { dialog_.setTableFormat(format); }
   bool clearNetwork();
   bool saveNetwork(const std::string& path);
   // Without a kind, neither radio button is touched (Catenation).

@@ -8,6 +8,7 @@
 #include "app/cli/column_choice.h"
 #include "app/cli/command_line.h"
 #include "app/cli/dialog_driver.h"
+#include "app/cli/table_options.h"
 #include "app/cli/usage_error.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct CKeysRequest {
   std::optional<std::string> columns;
   std::optional<KeyKind> kind;
   std::string output;
+  CTableFormat format;
 };
 
 CKeysRequest parseKeys(const std::vector<std::string>& args) {
@@ -31,6 +33,10 @@ CKeysRequest parseKeys(const std::vector<std::string>& args) {
       const KeyKind kind = arg == "--numeric" ? KeyKind::Numeric : KeyKind::Catenation;
       if (request.kind && *request.kind != kind) throw CUsageError("give --numeric or --catenation, not both");
       request.kind = kind;
+    } else if (isOptionNamed(arg, "--encoding")) {
+      request.format.encoding = chooseEncoding(optionValue(args, at, "--encoding", "encoding"), "--encoding");
+    } else if (isOptionNamed(arg, "--delimiter")) {
+      request.format.delimiter = chooseDelimiter(optionValue(args, at, "--delimiter", "delimiter"), "--delimiter");
     } else if (arg == "-o" || isOptionNamed(arg, "--output")) {
       request.output = optionValue(args, at, arg == "-o" ? "-o" : "--output", "key file name");
     } else {
@@ -60,6 +66,7 @@ int runKeys(const std::vector<std::string>& args, const CConsole& console) {
   const CKeysRequest request = parseKeys(args);
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
+  driver.setTableFormat(request.format);
   if (!driver.loadTable(request.table)) return kExitFailed;
   const std::vector<std::string>& columnNames = driver.dialog().table().columnNames;
   requireColumns(columnNames, "", request.table);

@@ -1,0 +1,14 @@
+#pragma once
+
+// How the command line says how a table is read: --encoding and --delimiter.
+// Each raises CUsageError naming `option` for a value it does not know.
+
+#include <string_view>
+
+#include "table/table.h"
+
+// "utf-8", "utf-16" or "windows-1252", any letter case.
+TextEncoding chooseEncoding(std::string_view given, std::string_view option);
+
+// ",", ";", "tab" (any letter case, or a tab itself) or "|".
+char chooseDelimiter(std::string_view given, std::string_view option);
