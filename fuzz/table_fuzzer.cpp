@@ -1,12 +1,14 @@
 // A table file of any bytes: its column names, then row passes over it. A
 // pass over the file and a pass over the same bytes in memory with the two
 // columns swapped read the same rows with the cells swapped and stop at the
-// same failure; every cell and column name is trimmed and lower-cased.
+// same failure; every cell and column name is trimmed, lower-cased and valid
+// UTF-8, and rows begin on lines in ascending order.
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
@@ -27,6 +29,7 @@ void checkCell(const std::string& cell) {
   if (cell.empty()) return;
   FUZZ_CHECK_MSG(CTable::kTrimSet.find(cell.front()) == std::string_view::npos, cell);
   FUZZ_CHECK_MSG(CTable::kTrimSet.find(cell.back()) == std::string_view::npos, cell);
+  FUZZ_CHECK_MSG(isValidUtf8(cell), cell);
 }
 
 CPass rowPass(CTokenizer& tokenizer, int first, int second) {
@@ -35,7 +38,10 @@ CPass rowPass(CTokenizer& tokenizer, int first, int second) {
   std::string b;
   pass.failure = failureMessage([&] {
     CTable::beginRowPass(tokenizer);
+    std::int64_t line = tokenizer.lineNumber();
     while (CTable::readRowCells(tokenizer, first, second, a, b)) {
+      FUZZ_CHECK(tokenizer.lineNumber() > line);
+      line = tokenizer.lineNumber();
       checkCell(a);
       checkCell(b);
       if (first == second) FUZZ_CHECK(a == b);
@@ -58,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.path = CScratchFolder::instance().write("table.csv", input.body());
   const std::string failure = failureMessage([&] { table.loadColumnNames(); });
   if (!failure.empty()) {
-    FUZZ_CHECK_MSG(failure.starts_with("No closing quotation mark in the line: "), failure);
+    FUZZ_CHECK_MSG(failure.starts_with("No closing quotation mark in the line: ") ||
+                       failure.starts_with("Invalid UTF-16 in line "),
+                   failure);
   }
   for (const std::string& name : table.columnNames) checkCell(name);
 

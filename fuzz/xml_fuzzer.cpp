@@ -1,17 +1,17 @@
 // An XML document of any bytes (after one option byte). The parser raises the
 // same events and the same failure from a stream as from a file of the same
 // bytes (where CR LF arrives as one line feed); every element's attributes are
-// sorted and unique; and every attribute value, and the input itself, written
-// by the XML writer reads back unchanged (a text holding a hexadecimal
-// character reference aside, which the writer passes through by design).
+// sorted and unique; every name and value is valid UTF-8; and every attribute
+// value, and the input itself, written by the XML writer reads back unchanged
+// (a byte outside UTF-8 as its Latin-1 character, the writer's "&#xHH;").
 // Some inputs are led by a comment that ends near the edge of the parser's
 // read block, so that refilling and growing it are exercised.
 
-#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
@@ -37,6 +37,7 @@ class CRecorder : public CSaxParser {
         FUZZ_CHECK_MSG(std::string_view(previous->name).compare(entry.name) < 0, "attributes out of order");
       }
       previous = &entry;
+      FUZZ_CHECK_MSG(isValidUtf8(entry.name) && isValidUtf8(entry.value), "a name or value not in UTF-8");
       std::string value;
       FUZZ_CHECK(element.getAttribute(entry.name, value) && value == entry.value);
       event += " " + entry.name + "=" + entry.value;
@@ -60,15 +61,21 @@ std::string withLineFeeds(std::string_view bytes) {
   return text;
 }
 
-bool holdsHexReference(std::string_view text) {
-  for (std::size_t at = text.find("&#x"); at != std::string_view::npos; at = text.find("&#x", at + 1)) {
-    if (at + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 3]))) return true;
+// `text` as it reads back once written: each byte outside a valid UTF-8
+// sequence as the Latin-1 character of its number.
+std::string readBack(std::string_view text) {
+  std::string expected;
+  while (!text.empty()) {
+    const std::size_t valid = validUtf8Length(text);
+    expected.append(text.substr(0, valid));
+    if (valid == text.size()) break;
+    appendUtf8(expected, static_cast<unsigned char>(text[valid]));
+    text.remove_prefix(valid + 1);
   }
-  return false;
+  return expected;
 }
 
 void checkWrittenValue(std::string_view value) {
-  if (holdsHexReference(value)) return;
   std::ostringstream out;
   CXmlWriter writer;
   writer.setStream(out);
@@ -82,7 +89,7 @@ void checkWrittenValue(std::string_view value) {
   std::istringstream in(document);
   const auto failure = failureOf([&] { reader.parse(in); });
   FUZZ_CHECK_MSG(!failure, "a written document does not parse: " + failure->message());
-  FUZZ_CHECK_MSG(reader.values.size() == 1 && reader.values.front() == value,
+  FUZZ_CHECK_MSG(reader.values.size() == 1 && reader.values.front() == readBack(value),
                  "a written value reads back otherwise: " + document);
 }
 

@@ -349,6 +349,19 @@ std::string_view decodeEntities(std::string_view raw, std::string& scratch) {
   return scratch;
 }
 
+// A name, value or text as the model holds it: bytes outside UTF-8 (a
+// document saved by hand in a single-byte code page) as their Windows-1252
+// characters, then its entities decoded. `stray`: whether the tag or text it
+// comes from is not valid UTF-8 (looked at once for all of its parts).
+std::string_view decodeModelText(std::string_view raw, bool stray, std::string& converted, std::string& scratch) {
+  if (stray && !isValidUtf8(raw)) {
+    converted.clear();
+    appendStrayBytesAsUtf8(converted, raw);
+    raw = converted;
+  }
+  return decodeEntities(raw, scratch);
+}
+
 }  // namespace
 
 void CSaxParser::parseFile(const std::string& path) {
@@ -410,12 +423,13 @@ void CSaxParser::parse(std::istream& in) {
 }
 
 void CSaxParser::readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag) {
+  std::string converted[3];
   std::string nameScratch;
-  const std::string_view name = decodeEntities(tag.substr(1), nameScratch);
+  const std::string_view name = decodeModelText(tag.substr(1), true, converted[0], nameScratch);
   std::string startScratch;
-  if (name == decodeEntities(lastStartTag, startScratch)) {
+  if (name == decodeModelText(lastStartTag, true, converted[1], startScratch)) {
     std::string textScratch;
-    characters(decodeEntities(text, textScratch));
+    characters(decodeModelText(text, true, converted[2], textScratch));
   }
   endElement(name);
 }
@@ -436,21 +450,25 @@ void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
   CTagSplitter splitter(tag);
   std::string_view name;
   if (!splitter.next(name)) throw nsp_exception(std::string(kCouldNotParseElement) + messageExcerpt(tag));
-  // Most tags hold no entity at all: one look decides for every token.
+  // Most tags hold no entity and no byte outside UTF-8 at all: one look
+  // decides for every token.
   const bool hasEntities = tag.find('&') != std::string_view::npos;
+  const bool stray = !isValidUtf8(tag);
   std::string nameScratch;
   std::string valueScratch;
-  const auto decoded = [&](std::string_view raw, std::string& scratch) {
-    return hasEntities ? decodeEntities(raw, scratch) : raw;
+  std::string nameConverted;
+  std::string valueConverted;
+  const auto decoded = [&](std::string_view raw, std::string& converted, std::string& scratch) {
+    return hasEntities || stray ? decodeModelText(raw, stray, converted, scratch) : raw;
   };
-  element.name.assign(decoded(name, nameScratch));
+  element.name.assign(decoded(name, nameConverted, nameScratch));
   std::string_view attribute;
   std::string_view value;
   try {
     while (splitter.next(attribute)) {
-      const std::string_view attributeName = decoded(attribute, nameScratch);
+      const std::string_view attributeName = decoded(attribute, nameConverted, nameScratch);
       if (!splitter.next(value)) value = std::string_view();
-      element.attributes.set(attributeName, decoded(value, valueScratch));
+      element.attributes.set(attributeName, decoded(value, valueConverted, valueScratch));
     }
   } catch (...) {
     element.attributes.settle();  // the message shows the attributes read so far, in order
@@ -480,4 +498,10 @@ std::vector<std::size_t> CSaxParser::elementStartCuts(std::string_view document,
   return cuts;
 }
 
-std::string_view CSaxParser::decodeText(std::string_view raw, std::string& scratch) { return decodeEntities(raw, scratch); }
+std::string_view CSaxParser::decodeText(std::string_view raw, std::string& scratch) {
+  if (isValidUtf8(raw)) return decodeEntities(raw, scratch);
+  std::string converted;
+  std::string decoded;
+  scratch.assign(decodeModelText(raw, true, converted, decoded));
+  return scratch;
+}

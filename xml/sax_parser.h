@@ -26,7 +26,9 @@
 //   that together make one valid UTF-8 sequence, as the earlier writer wrote
 //   each byte of a character, is those bytes ("jos&#xC3;&#xA9;" is "josé").
 //   A reference to a code point no document may hold (0, a surrogate, above
-//   0x10FFFF) stays as written, as does anything else.
+//   0x10FFFF) stays as written, as does anything else. A byte of the
+//   document outside a valid UTF-8 sequence is its Windows-1252 character:
+//   every name, value and text comes out as valid UTF-8.
 // - characters() gets the text right before an end tag only when that end
 //   tag's name equals the whole text of the last start tag that was not an
 //   empty-element tag, e.g. <value>5</value>; other text is dropped.
@@ -64,7 +66,8 @@ public:
   static std::vector<std::size_t> elementStartCuts(std::string_view document, std::size_t pieceBytes);
 
   // `raw` (an end tag's name, a text) with its entities decoded as parse
-  // decodes them; `scratch` holds the result when it differs.
+  // decodes them (a byte outside UTF-8 as its Windows-1252 character);
+  // `scratch` holds the result when it differs.
   static std::string_view decodeText(std::string_view raw, std::string& scratch);
 
 protected:

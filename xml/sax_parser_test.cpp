@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/test_support.h"
+#include "base/utf8.h"
 #include "table/tokenizer.h"
 
 using namespace std::literals;
@@ -111,6 +112,9 @@ TEST(SaxParser, EntitiesAreDecodedAfterTheTagIsSplit) {
       {"&#xg1;", "&#xg1;"},
       {"&#X41;", "&#X41;"},
       {"&#6x;", "&#6x;"},
+      // Bytes outside UTF-8 in the document are their Windows-1252 characters.
+      {"jos\xE9 \x80", "jos\xC3\xA9 \xE2\x82\xAC"},
+      {"jos\xC3\xA9", "jos\xC3\xA9"},
       {"&LT;", "&LT;"},
       {"&nbsp;", "&nbsp;"},
       {"&ltx;", "<"},         // the names are tested as prefixes
@@ -202,11 +206,17 @@ TEST(SaxParser, TagsSplitAsTheTokenizerSplitsThem) {
       tokenizer.setDelimiters("= /");
       CSaxElement element;
       if (auto name = tokenizer.nextTokenAcrossLines()) {
-        element.name = *name;
+        // Bytes outside UTF-8 come out as their Windows-1252 characters.
+        const auto asUtf8 = [](std::string_view text) {
+          std::string converted;
+          appendStrayBytesAsUtf8(converted, text);
+          return converted;
+        };
+        element.name = asUtf8(*name);
         while (auto attribute = tokenizer.nextTokenAcrossLines()) {
-          const std::string attributeName(*attribute);
+          const std::string attributeName = asUtf8(*attribute);
           const auto value = tokenizer.nextTokenAcrossLines();
-          element.attributes.set(attributeName, value ? *value : std::string_view());
+          element.attributes.set(attributeName, asUtf8(value ? *value : std::string_view()));
         }
         element.attributes.settle();
         expected = element.printTag();
