@@ -1,0 +1,255 @@
+// Text survives the trip through the command line: tables as spreadsheets
+// save them give the network of their plain form, and the saved names read
+// back as the same characters, here and in other readers.
+
+#include "app/cli/table_options.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/cli/command_line.h"
+#include "app/dialog_test_support.h"
+
+using namespace tabulink_testing;
+using namespace std::literals;
+
+namespace {
+
+constexpr std::string_view kPython = "/usr/bin/python3";
+
+// The names of the example, in UTF-8, one line per edge.
+constexpr std::string_view kNames = "name,boss\nJos\xC3\xA9,Zo\xC3\xAB\n\xE6\x9D\x8E,Jos\xC3\xA9\n";
+
+class TableTextTest : public ::testing::Test {
+protected:
+  struct CRun {
+    int status;
+    std::string out;
+    std::string err;
+  };
+
+  CRun run(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCommandLine(args, CConsole{out, err, false});
+    return {status, out.str(), err.str()};
+  }
+
+  std::string file(std::string_view name, std::string_view content) {
+    const std::string path = dir_.file(name);
+    writeFile(path, content);
+    return path;
+  }
+
+  // The network file that `table` builds with one graph from its first two columns.
+  std::string built(const std::string& table, std::vector<std::string> options = {}) {
+    const std::string network = table + ".xml";
+    std::vector<std::string> args = {"build"};
+    args.insert(args.end(), options.begin(), options.end());
+    for (const char* arg : {"--table", table.c_str(), "--graph", "#1,#2", "-o", network.c_str()}) args.emplace_back(arg);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    return readFile(network);
+  }
+
+  // The exit status of the program run by the shell with `command` after it.
+  int shell(const std::string& command) {
+    const std::string line = "XDG_STATE_HOME='" + (dir_.path() / "state").string() + "' '" TABULINK_PROGRAM "' " +
+                             command + " >'" + dir_.file("out.txt") + "' 2>'" + dir_.file("err.txt") + "'";
+    const int raw = std::system(("bash -c " + quoted(line)).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  static std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? "'\\''" : std::string(1, c);
+    return out + "'";
+  }
+
+  TempDir dir_;
+  CStateHome stateHome_{(dir_.path() / "state").string()};
+};
+
+std::string utf16Le(std::string_view utf8) {
+  // The example's characters all lie below U+10000.
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    char32_t code = c;
+    std::size_t length = 1;
+    if (c >= 0xE0) {
+      code = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+      length = 3;
+    } else if (c >= 0xC0) {
+      code = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+      length = 2;
+    }
+    out += static_cast<char>(code & 0xFF);
+    out += static_cast<char>(code >> 8);
+    i += length;
+  }
+  return out;
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST_F(TableTextTest, TablesAsSpreadsheetsSaveThemGiveThePlainFormsNetwork) {
+  const std::string plain = built(file("plain.csv", kNames));
+  EXPECT_NE(plain.find("<node id=\"jos&#x00E9;\"/>\r\n<node id=\"zo&#x00EB;\"/>\r\n<node id=\"&#x674E;\"/>"),
+            std::string::npos)
+      << plain;
+  const std::string latin = replaced(std::string(kNames), "\xE6\x9D\x8E", "li");
+  const std::string latinPlain = built(file("latin.csv", latin));
+
+  struct Case {
+    const char* name;
+    std::string table;
+    const std::string& expected;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE with its mark and tabs", utf16Le(replaced(std::string(kNames), ",", "\t")), plain},
+      {"UTF-8 with its mark and CR LF", "\xEF\xBB\xBF" + replaced(std::string(kNames), "\n", "\r\n"), plain},
+      {"CR alone", replaced(std::string(kNames), "\n", "\r"), plain},
+      {"semicolons", replaced(std::string(kNames), ",", ";"), plain},
+      {"quoted fields, one over two lines", "name,boss\r\n\"Jos\xC3\xA9\",\"Zo\xC3\xAB\"\r\n\xE6\x9D\x8E,\"Jos\r\n\"\r\n",
+       built(file("lf.csv", "name,boss\nJos\xC3\xA9,Zo\xC3\xAB\n\xE6\x9D\x8E,\"Jos\n\"\n"))},
+      {"Windows-1252", "name,boss\nJos\xE9,Zo\xEB\nli,Jos\xE9\n", latinPlain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(built(file("table.csv", c.table)), c.expected);
+  }
+  // Said outright, the encoding and the delimiter are as told.
+  EXPECT_EQ(built(file("given.csv", "name;boss\nJos\xE9;Zo\xEB\nli;Jos\xE9\n"),
+                  {"--encoding", "windows-1252", "--delimiter", ";"}),
+            latinPlain);
+  EXPECT_EQ(built(file("utf16.csv", utf16Le(std::string(kNames)).substr(2)), {"--encoding=UTF-16"}), plain);
+  const std::string asTold = built(file("semi.csv", "a;b,c\nx;y,z\n"), {"--delimiter", ","});
+  EXPECT_NE(asTold.find("<node id=\"x;y\"/>\r\n<node id=\"z\"/>"), std::string::npos) << asTold;
+}
+
+TEST_F(TableTextTest, TextThatIsNotWhatItSaysFailsNamingTheLine) {
+  const struct {
+    const char* name;
+    std::string table;
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {"a byte outside UTF-8", "a,b\nx,y\nx,\xE9\n", {"--encoding", "utf-8"}, "Invalid UTF-8 in line 3"},
+      {"an odd byte", utf16Le("a,b\nx,y\n") + "z", {}, "Invalid UTF-16 in line 3: an odd number of bytes"},
+      {"a lone surrogate", utf16Le("a,b\nx,") + "\x00\xD8"s + utf16Le("y\n").substr(2), {},
+       "Invalid UTF-16 in line 2: a lone surrogate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string table = file("bad.csv", c.table);
+    const std::string network = dir_.file("bad.xml");
+    std::vector<std::string> args = {"build"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (const char* arg : {"--table", table.c_str(), "--graph", "a,b", "-o", network.c_str()}) args.emplace_back(arg);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, "[Tabulink] " + c.message + "\ntabulink: --graph a,b failed; the steps after it did not run\n");
+    EXPECT_FALSE(std::filesystem::exists(network));
+  }
+}
+
+TEST_F(TableTextTest, TablesThatReadOnlyOnceAreReadWhole) {
+  const std::string network = dir_.file("out.xml");
+  EXPECT_EQ(shell("build --table <(printf 'a,b\\nx,y\\ny,z\\n') --graph a,b -o '" + network + "'"), 0)
+      << readFile(dir_.file("err.txt"));
+  EXPECT_NE(readFile(dir_.file("out.txt")).find("2 rows read, 2 edges set"), std::string::npos);
+  EXPECT_EQ(shell("build --table - --graph a,b --attribute b,a -o '" + network + "' < <(printf 'a,b\\nx,y\\n')"), 0);
+  EXPECT_NE(readFile(dir_.file("out.txt")).find("1 rows read, 1 values set"), std::string::npos);
+  const std::string keys = dir_.file("keys.txt");
+  EXPECT_EQ(shell("keys --table <(printf 'a;b\\nx;y\\nx;y\\n') --columns a,b --numeric -o '" + keys + "'"), 0);
+  EXPECT_EQ(readFile(keys), "Key\r\n1\r\n1\r\n");
+}
+
+TEST_F(TableTextTest, KeysReadTheTableAsTold) {
+  const std::string keys = dir_.file("keys.txt");
+  const std::string table = file("keys.csv", "a\tb\r\n\"Jos\xE9\r\nA\"\tx\r\n");
+  CRun result = run({"keys", "--table", table, "--encoding", "windows-1252", "--columns", "a,b", "-o", keys});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(readFile(keys), "Key\r\njos\xC3\xA9_a_x\r\n");
+  result = run({"keys", "--table", table, "--encoding", "utf-8", "--numeric", "-o", keys});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.err, "[Error Creating Keys] Could not create the keys.\nError in line 1\n  Invalid UTF-8 in line 2\n");
+}
+
+TEST_F(TableTextTest, UnknownEncodingsAndDelimitersAreUsageErrors) {
+  const std::string table = file("t.csv", "a,b\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"build", "--encoding", "latin1", "--table", table}, "--encoding latin1: unknown encoding; give utf-8, utf-16 or windows-1252"},
+      {{"build", "--delimiter", ":", "--table", table}, "--delimiter :: unknown delimiter; give , ; tab or |"},
+      {{"build", "--table", table, "--delimiter", "tab"}, "--delimiter tab: give it before the --table it is for"},
+      {{"keys", "--table", table, "--encoding", "ascii", "-o", "k"}, "--encoding: unknown encoding; give utf-8, utf-16 or windows-1252"},
+  };
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
+  }
+  EXPECT_EQ(chooseDelimiter("TAB", "--delimiter"), '\t');
+  EXPECT_EQ(chooseDelimiter("|", "--delimiter"), '|');
+}
+
+// Other XML readers read the names as the characters they are, and files of
+// other writers and of the earlier writer load as the characters they hold.
+TEST_F(TableTextTest, NamesSurviveOtherXmlReadersAndWriters) {
+  const std::string network = dir_.file("names.xml");
+  const std::string table = file("names.csv", kNames);
+  ASSERT_EQ(run({"build", "--table", table, "--graph", "name,boss", "-o", network}).status, kExitOk);
+
+  const auto idsOf = [&](const std::string& path) {
+    const std::string copy = dir_.file("copy.xml");
+    const CRun result = run({"build", "--network", path, "-o", copy});
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    std::string ids;
+    const std::string saved = readFile(copy);
+    for (std::size_t at = saved.find("<node id=\""); at != std::string::npos; at = saved.find("<node id=\"", at + 1)) {
+      ids += saved.substr(at + 10, saved.find('"', at + 10) - at - 10) + " ";
+    }
+    return ids;
+  };
+  // The earlier writer's file: each byte of a character a reference of its own.
+  const std::string earlier = file("earlier.xml",
+                                   "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\">"
+                                   "<node id=\"jos&#xC3;&#xA9;\"/><node id=\"&#xE6;&#x9D;&#x8E;\"/>"
+                                   "</nodeset></nodes></MetaMatrix></DynamicNetwork>");
+  EXPECT_EQ(idsOf(earlier), "jos&#x00E9; &#x674E; ");
+  const std::string standard = file("standard.xml",
+                                    "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\">"
+                                    "<node id=\"&#x4E2D;\"/><node id=\"&#233;\"/>"
+                                    "</nodeset></nodes></MetaMatrix></DynamicNetwork>");
+  EXPECT_EQ(idsOf(standard), "&#x4E2D; &#x00E9; ");
+
+  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << kPython << " is absent: ElementTree was not tried";
+  const std::string script = file("names.py",
+                                  "import sys, xml.etree.ElementTree as ET\n"
+                                  "ids = [n.get('id') for n in ET.parse(sys.argv[1]).iter('node')]\n"
+                                  "open(sys.argv[2], 'w', encoding='utf-8').write(' '.join(ids))\n"
+                                  "root = ET.fromstring('<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"/>"
+                                  "</nodes></MetaMatrix></DynamicNetwork>')\n"
+                                  "for name in ['\\u4e2d', '\\u00e9', 'Zo\\u00eb']:\n"
+                                  "    ET.SubElement(root.find('.//nodeset'), 'node', id=name)\n"
+                                  "ET.ElementTree(root).write(sys.argv[3], encoding='us-ascii')\n");
+  const std::string names = dir_.file("names.txt");
+  const std::string written = dir_.file("written.xml");
+  const std::string command = std::string(kPython) + " " + quoted(script) + " " + quoted(network) + " " +
+                              quoted(names) + " " + quoted(written);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(readFile(names), "jos\xC3\xA9 zo\xC3\xAB \xE6\x9D\x8E");
+  EXPECT_NE(readFile(written).find("&#20013;"), std::string::npos);  // decimal, as ElementTree writes them
+  EXPECT_EQ(idsOf(written), "&#x4E2D; &#x00E9; Zo&#x00EB; ");
+}
