@@ -29,8 +29,9 @@ struct CRun {
 };
 
 // What key creation reads of the table: the lines holding a token after the
-// header line (by the table rules), and the line of an unclosed quote (0 for the
-// header, 1 for the first row), when there is one.
+// header line (by the table rules), and the line of an unclosed quote or of
+// text not valid in its encoding (0 for the header, 1 for the first row),
+// when there is one.
 struct CRows {
   std::int64_t count = 0;
   std::optional<std::int64_t> unclosedAt;
@@ -90,8 +91,10 @@ CRun run(const std::string& table, int columnCount, const std::vector<int>& sele
   if (result.failure) {
     FUZZ_CHECK_MSG(written == kEarlier, "a failed run changed the earlier key file");
     if (rows.unclosedAt == 0) {
-      FUZZ_CHECK_MSG(result.failure->message().starts_with("No closing quotation mark in the line: "),
-                     result.failure->message());
+      const std::string& message = result.failure->message();
+      FUZZ_CHECK_MSG(message.starts_with("No closing quotation mark in the line: ") ||
+                         message.starts_with("Invalid UTF-16 in line "),
+                     message);
       return result;
     }
     // Only a blank catenated key fails before the tokenizer does.

@@ -62,12 +62,19 @@ std::string withLineFeeds(std::string_view bytes) {
 }
 
 // `text` as it reads back once written: each byte outside a valid UTF-8
-// sequence as the Latin-1 character of its number.
+// sequence as the Latin-1 character of its number, and a NUL as the
+// reference the writer wrote for it, which no document may hold.
 std::string readBack(std::string_view text) {
   std::string expected;
   while (!text.empty()) {
     const std::size_t valid = validUtf8Length(text);
-    expected.append(text.substr(0, valid));
+    for (const char c : text.substr(0, valid)) {
+      if (c == '\0') {
+        expected += "&#x00;";
+      } else {
+        expected += c;
+      }
+    }
     if (valid == text.size()) break;
     appendUtf8(expected, static_cast<unsigned char>(text[valid]));
     text.remove_prefix(valid + 1);

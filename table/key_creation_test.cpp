@@ -45,6 +45,7 @@ TEST(CatenationKey, SeparatorsBecomeOneUnderscore) {
   EXPECT_EQ(catenationKey("John Smith_O'Neil-Ltd"), "john_smith_o_neil_ltd");
   EXPECT_EQ(catenationKey("  --a``b__ "), "a_b");
   EXPECT_EQ(catenationKey("-"), "");
+  EXPECT_EQ(catenationKey("Jos\xC3\xA9\nA"), "jos\xC3\xA9_a");  // a cell over two lines
 }
 
 TEST_F(KeyCreationTest, FailuresNameTheLineAndKeepTheEarlierFile) {

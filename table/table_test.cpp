@@ -104,3 +104,41 @@ TEST(TablePeers, SpreadsheetQuotingOfThePeersFiles) {
     EXPECT_EQ(cells, c.cells);
   }
 }
+
+// Every pass takes the same header line and the same delimiter, chosen or given.
+TEST_F(TableTest, TheDelimiterOfTheHeaderServesEveryPass) {
+  const struct {
+    std::string_view content;
+    char given;
+    Names names;
+    std::string rows;
+  } cases[] = {
+      {"Name;Boss\r\nAl;Bo;x\r\n", 0, {"name", "boss"}, "al/bo;"},
+      {"a\tb\nx\ty\n", 0, {"a", "b"}, "x/y;"},
+      {";;\na;b\nx;y\n", 0, {"a", "b"}, "x/y;"},
+      {"a;b,c\nx;y,z\n", 0, {"a;b", "c"}, "x;y/z;"},
+      {"a;b,c\nx;y,z\n", ';', {"a", "b,c"}, "x/y,z;"},
+      {"a|b\nx|y\n", '|', {"a", "b"}, "x/y;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.content)));
+    writeFile(path_, c.content);
+    CTable table(path_, {TextEncoding::Detect, c.given});
+    table.loadColumnNames();
+    EXPECT_EQ(table.columnNames, c.names);
+    const std::unique_ptr<CTokenizer> rows = table.openRowPass();
+    std::string a, b, seen;
+    while (CTable::readRowCells(*rows, 0, 1, a, b)) seen += a + "/" + b + ";";
+    EXPECT_EQ(seen, c.rows);
+  }
+}
+
+// The table line where each row begins, counting the lines inside its cells.
+TEST_F(TableTest, RowsKnowTheLineWhereTheyBegin) {
+  writeFile(path_, "a,b\r\n\r\n\"x\r\ny\",z\r\nw,\"1\n2\n3\"\r\nv,u\r\n");
+  const std::unique_ptr<CTokenizer> rows = CTable(path_).openRowPass();
+  std::string a, b;
+  std::vector<std::int64_t> lines;
+  while (CTable::readRowCells(*rows, 0, 1, a, b)) lines.push_back(rows->lineNumber());
+  EXPECT_EQ(lines, (std::vector<std::int64_t>{3, 5, 8}));
+}

@@ -10,6 +10,7 @@
 #include "base/byte_scan.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -354,10 +355,15 @@ std::string_view CTokenizer::cutQuoted(char quote) {
       read = at + 2;
       continue;
     }
-    // The closing quote and the byte after it (normally the delimiter) are
-    // both consumed, also after an empty quoted field, so that every field
-    // takes the delimiter that follows it.
+    // The closing quote and the character after it (normally the delimiter)
+    // are both consumed, also after an empty quoted field, so that every
+    // field takes the delimiter that follows it. A table's text is UTF-8:
+    // its character there may be several bytes, which go together.
     position_ = at + 2;
+    if (tableRules_ && position_ <= lineLength_ && static_cast<unsigned char>(line_[at + 1]) >= 0x80) {
+      const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(line_ + at + 1), lineLength_ - at - 1);
+      if (length > 1) position_ = at + 1 + static_cast<std::size_t>(length);
+    }
     if (!rewrite) return std::string_view(line_ + start, at - start);
     return std::string_view(line_ + start, compactQuoted(start, at, quote));
   }

@@ -195,3 +195,105 @@ TEST(Tokenizer, BinaryGarbageNeverCrashes) {
   }
   EXPECT_GT(tokens, 0);
 }
+
+namespace {
+
+// Every line's tokens as "N:[a][b]", N the input line where the line begins,
+// read by the table rules with the comma.
+std::string splitTable(std::string_view input, TextEncoding encoding = TextEncoding::Detect) {
+  std::istringstream stream{std::string(input)};
+  CTokenizer tokenizer(stream);
+  tokenizer.readAsTable(encoding);
+  tokenizer.setDelimiters(",");
+  std::string out;
+  for (auto token = tokenizer.firstToken(); token; token = tokenizer.firstToken()) {
+    out += std::to_string(tokenizer.lineNumber()) + ":";
+    for (; token; token = tokenizer.nextToken()) out += "[" + std::string(*token) + "]";
+    out += "|";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Tokenizer, TableRulesForLineEndsAndQuotedFieldsOverLines) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a,b\nc,d", "1:[a][b]|2:[c][d]|"},
+      {"a,b\r\nc,d\r\n", "1:[a][b]|2:[c][d]|"},
+      // A CR alone ends the first line: CR lines, CR LF and LF alike.
+      {"a,b\rc,d\r\re\r\nf\ng", "1:[a][b]|2:[c][d]|4:[e]|5:[f]|6:[g]|"},
+      // The first line ends with CR LF or LF: a lone CR stays in its line.
+      {"a,b\r\nc\rd,e\n", "1:[a][b]|2:[c\rd][e]|"},
+      {"a\rb\n", "1:[a]|2:[b]|"},  // the first line end decides
+      {"a\r", "1:[a]|"},
+      // Double-quoted fields run over line ends, each read as a line feed.
+      {"h\n\"x\ny\",z\nw", "1:[h]|2:[x\ny][z]|4:[w]|"},
+      {"h\r\n\"x\r\n\r\ny\"\"q\"\"\",z\r\nw", "1:[h]|2:[x\n\ny\"q\"][z]|5:[w]|"},
+      {"h\r\"x\ry\",z\rw", "1:[h]|2:[x\ny][z]|4:[w]|"},
+      {"\"a\nb\",\"c\nd\",e\nf", "1:[a\nb][c\nd][e]|4:[f]|"},
+      {"a,\"b\r\nc\rd\"\r\n", "1:[a][b\nc\rd]|"},  // in an LF table a lone CR stays, also quoted
+      {"\"a\"\xC3\xA9,b\n", "1:[a][b]|"},  // the character after a closing quote goes whole
+  };
+  for (const auto& [input, expected] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(input)));
+    EXPECT_EQ(splitTable(input), expected);
+  }
+}
+
+TEST(Tokenizer, AQuoteLeftOpenNamesTheLineWhereItsFieldBegan) {
+  EXPECT_NSP(splitTable("h\n\"x\ny\",\"open\r\nz\r\n"), "No closing quotation mark in the line: y\",\"open");
+  EXPECT_NSP(splitTable("h\r\na,\"open\r\nz"), "No closing quotation mark in the line: a,\"open");
+  EXPECT_NSP(splitTable("h\ra,\"open\rz"), "No closing quotation mark in the line: a,\"open");
+  // An apostrophe opening a field stays in its line, as does a field cut by NUL.
+  EXPECT_NSP(splitTable("h\n'open,x\ny'\n"), "No closing quotation mark in the line: 'open,x");
+  EXPECT_NSP(splitTable("h\n\"open\0x\ny\"\n"sv), "No closing quotation mark in the line: \"open");
+  // Without the table rules a field stays in its line.
+  EXPECT_NSP(show(split("\"a\nb\"", ",", true)), "No closing quotation mark in the line: \"a");
+}
+
+// A field of several megabytes over many lines, behind and across read blocks.
+TEST(Tokenizer, AQuotedFieldOfAnyLengthOverLines) {
+  std::string field;
+  for (int i = 0; i < 300000; ++i) field += "line " + std::to_string(i) + "\n";
+  const std::string input = "h\r\n\"" + field + "\",z\r\nw,\"\"\r\n";
+  std::istringstream stream(input);
+  CTokenizer tokenizer(stream);
+  tokenizer.readAsTable(TextEncoding::Detect);
+  tokenizer.setDelimiters(",");
+  EXPECT_EQ(tokenizer.firstToken(), "h");
+  EXPECT_EQ(tokenizer.firstToken(), field);
+  EXPECT_EQ(tokenizer.lineNumber(), 2);
+  EXPECT_EQ(tokenizer.nextToken(), "z");
+  EXPECT_EQ(tokenizer.firstToken(), "w");
+  EXPECT_EQ(tokenizer.lineNumber(), 300003);
+  EXPECT_EQ(tokenizer.bytesConsumed(), input.size());
+}
+
+TEST(Tokenizer, TableTextIsConvertedAndFaultsNameTheirLine) {
+  EXPECT_EQ(splitTable("\xFF\xFE" "a\0,\0\xE9\0\r\0\n\0\"\0x\0\n\0y\0\"\0"sv), "1:[a][\xC3\xA9]|2:[x\ny]|");
+  EXPECT_EQ(splitTable("jos\xE9,\x80\n"), "1:[jos\xC3\xA9][\xE2\x82\xAC]|");
+  EXPECT_EQ(splitTable("jos\xC3\xA9\n", TextEncoding::Windows1252), "1:[jos\xC3\x83\xC2\xA9]|");
+  EXPECT_NSP(splitTable("a\nb\nc\xE9\nd\n", TextEncoding::Utf8), "Invalid UTF-8 in line 3");
+  EXPECT_NSP(splitTable("a\n\"b\nc\xE9\"\n", TextEncoding::Utf8), "Invalid UTF-8 in line 3");
+  EXPECT_NSP(splitTable("\xFF\xFE" "a\0\n\0b"sv), "Invalid UTF-16 in line 2: an odd number of bytes");
+  EXPECT_NSP(splitTable("\xFE\xFF\0a\0\n\xDC\0"sv), "Invalid UTF-16 in line 2: a lone surrogate");
+}
+
+TEST(Tokenizer, TheHeaderChoosesTheDelimiter) {
+  const std::pair<std::string_view, char> cases[] = {
+      {"a,b", ','},        {"a;b;c", ';'},          {"a\tb", '\t'},          {"a;b,c", ','},
+      {"\"a,b\";c", ';'},  {"\"a;b\",c", ','},      {"\"a\"\",b\";c", ';'},  {"a\tb;c;d", ';'},
+      {"a\tb\tc;d", '\t'}, {"a;b\tc", ';'},         {"name", ','},           {" \t ", ','},
+      {"x'y;z", ';'},      {"'a,b'\tc", '\t'},      {"", ','},
+  };
+  for (const auto& [header, delimiter] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(header)));
+    EXPECT_EQ(CTokenizer::headerDelimiter(header), delimiter);
+  }
+  CTokenizer tokenizer(CTokenizer::Text{";;\n\n a;b\tc;\nx;y\n"});
+  tokenizer.chooseDelimiterFromHeader(CTokenizer::kDefaultDelimiters);
+  EXPECT_EQ(tokenizer.firstToken(), "a");  // a line of semicolons alone is passed over
+  EXPECT_EQ(tokenizer.chosenDelimiter(), ';');
+  EXPECT_EQ(tokenizer.nextToken(), "b");
+  EXPECT_EQ(tokenizer.nextToken(), "c");
+}
