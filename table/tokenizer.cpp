@@ -357,10 +357,10 @@ std::string_view CTokenizer::cutQuoted(char quote) {
     }
     // The closing quote and the character after it (normally the delimiter)
     // are both consumed, also after an empty quoted field, so that every
-    // field takes the delimiter that follows it. A table's text is UTF-8:
-    // its character there may be several bytes, which go together.
+    // field takes the delimiter that follows it. Text is UTF-8: a character
+    // there may be several bytes, which go together.
     position_ = at + 2;
-    if (tableRules_ && position_ <= lineLength_ && static_cast<unsigned char>(line_[at + 1]) >= 0x80) {
+    if (position_ <= lineLength_ && static_cast<unsigned char>(line_[at + 1]) >= 0x80) {
       const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(line_ + at + 1), lineLength_ - at - 1);
       if (length > 1) position_ = at + 1 + static_cast<std::size_t>(length);
     }

@@ -124,6 +124,11 @@ public:
   // Bytes before the current position may be dropped from now on.
   void keepFromHere() noexcept { kept_ = absolute(position_); }
 
+  // Whether the input read so far may hold a byte outside a valid UTF-8
+  // sequence. Each block is looked over once as it arrives, so that in the
+  // usual document no tag needs a look of its own.
+  bool mayHoldStrayBytes() const noexcept { return stray_; }
+
 private:
   std::uint64_t absolute(std::size_t index) const noexcept { return blockStart_ + index; }
   std::size_t relative(std::uint64_t position) const noexcept {
@@ -145,7 +150,18 @@ private:
     const auto count = static_cast<std::size_t>(in_.gcount());
     end_ += count;
     if (!in_) ended_ = true;
+    lookForStrayBytes();
     return count > 0;
+  }
+
+  void lookForStrayBytes() noexcept {
+    if (stray_) return;
+    // A character cut by the block's end is looked at again with the rest.
+    const std::size_t from = checked_ > blockStart_ ? relative(checked_) : 0;
+    bool truncated = false;
+    const std::size_t valid = from + validUtf8Length({block_.data() + from, end_ - from}, &truncated);
+    if (valid < end_ && !(truncated && !ended_)) stray_ = true;
+    checked_ = absolute(valid);
   }
 
   std::istream& in_;
@@ -155,6 +171,8 @@ private:
   std::size_t position_ = 0;      // next byte to read, in the block
   std::size_t end_ = 0;           // end of the bytes read into the block
   bool ended_ = false;
+  std::uint64_t checked_ = 0;  // the input before it is valid UTF-8
+  bool stray_ = false;
 };
 
 constexpr std::array<bool, 256> kIsTagDelimiter = [] {
@@ -209,8 +227,14 @@ private:
           [first](char c) { return c == first; });
       if (close == lineEnd_) raiseUnclosedQuote();
       token = std::string_view(at + 1, static_cast<std::size_t>(close - at - 1));
-      // The closing quote and the byte after it go, within the line.
-      position_ = lineEnd_ - close > 2 ? close + 2 : lineEnd_;
+      // The closing quote and the character after it go, within the line.
+      std::size_t after = 1;
+      if (lineEnd_ - close > 1 && static_cast<unsigned char>(close[1]) >= 0x80) {
+        const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(close + 1),
+                                              static_cast<std::size_t>(lineEnd_ - close - 1));
+        if (length > 1) after = static_cast<std::size_t>(length);
+      }
+      position_ = static_cast<std::size_t>(lineEnd_ - close) > after + 1 ? close + 1 + after : lineEnd_;
       return true;
     }
     const char* stop = findFirst(
@@ -409,9 +433,9 @@ void CSaxParser::parse(std::istream& in) {
     switch (tagText.front()) {
       case '!':
       case '?': break;
-      case '/': readEndTag(tagText, input.view(text), lastStartTag); break;
+      case '/': readEndTag(tagText, input.view(text), lastStartTag, input.mayHoldStrayBytes()); break;
       default:
-        readStartTag(tagText, element);
+        readStartTag(tagText, element, input.mayHoldStrayBytes());
         if (tagText.back() == '/') {
           endElement(element.name);
         } else {
@@ -422,22 +446,23 @@ void CSaxParser::parse(std::istream& in) {
   }
 }
 
-void CSaxParser::readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag) {
+void CSaxParser::readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag,
+                            bool mayHoldStrayBytes) {
   std::string converted[3];
   std::string nameScratch;
-  const std::string_view name = decodeModelText(tag.substr(1), true, converted[0], nameScratch);
+  const std::string_view name = decodeModelText(tag.substr(1), mayHoldStrayBytes, converted[0], nameScratch);
   std::string startScratch;
-  if (name == decodeModelText(lastStartTag, true, converted[1], startScratch)) {
+  if (name == decodeModelText(lastStartTag, mayHoldStrayBytes, converted[1], startScratch)) {
     std::string textScratch;
-    characters(decodeModelText(text, true, converted[2], textScratch));
+    characters(decodeModelText(text, mayHoldStrayBytes, converted[2], textScratch));
   }
   endElement(name);
 }
 
-void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element) {
+void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes) {
   element.clear();
   try {
-    parseTag(tag, element);
+    splitTag(tag, element, mayHoldStrayBytes);
     startElement(element);
   } catch (nsp_exception& failure) {
     failure.replaceMessage(std::string(kCouldNotParseElement) + messageExcerpt(element.printTag()));
@@ -445,7 +470,9 @@ void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element) {
   }
 }
 
-void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
+void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) { splitTag(tag, element, true); }
+
+void CSaxParser::splitTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes) {
   if (tag.data() == nullptr) throw nsp_exception("Cannot parse a null element");
   CTagSplitter splitter(tag);
   std::string_view name;
@@ -453,7 +480,7 @@ void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) {
   // Most tags hold no entity and no byte outside UTF-8 at all: one look
   // decides for every token.
   const bool hasEntities = tag.find('&') != std::string_view::npos;
-  const bool stray = !isValidUtf8(tag);
+  const bool stray = mayHoldStrayBytes && !isValidUtf8(tag);
   std::string nameScratch;
   std::string valueScratch;
   std::string nameConverted;

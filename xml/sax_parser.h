@@ -85,6 +85,8 @@ protected:
 private:
   std::string_view textAhead_;
 
-  void readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag);
-  void readStartTag(std::string_view tag, CSaxElement& element);
+  void readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag, bool mayHoldStrayBytes);
+  void readStartTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes);
+  // parseTag; `mayHoldStrayBytes` false when the tag is known to be valid UTF-8.
+  static void splitTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes);
 };
