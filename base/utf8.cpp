@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 bool isContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
@@ -15,47 +19,175 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-// The first byte from `from` on that is not ASCII, or `end`. Where it is in
-// a word is read off the word's top bits: a loop to it byte by byte would
-// leave at a mispredicted branch at nearly every accented letter.
+// The first byte from `from` on, before `end`, that is not ASCII, or `end`.
 const unsigned char* skipAscii(const unsigned char* from, const unsigned char* end) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
-    for (; end - from >= 16; from += 16) {
-      std::uint64_t a;
-      std::uint64_t b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + 8, 8);
-      if (const std::uint64_t high = a & kHighBits) return from + std::countr_zero(high) / 8;
-      if (const std::uint64_t high = b & kHighBits) return from + 8 + std::countr_zero(high) / 8;
+    for (; end - from >= 8; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      if (const std::uint64_t high = word & kHighBits) return from + std::countr_zero(high) / 8;
     }
   }
   while (from < end && *from < 0x80) ++from;
   return from;
 }
 
+// Checks the sequences that start before `limit` (the last may run on up to
+// `end`) one by one. Answers where it stopped: on a sequence boundary at or
+// past `limit`, or with `bad` set at the first byte that starts no valid
+// sequence (`truncated`: one that `end` cuts).
+const unsigned char* checkSequences(const unsigned char* from, const unsigned char* limit, const unsigned char* end,
+                                    bool& bad, bool& truncated) noexcept {
+  for (;;) {
+    from = skipAscii(from, limit);
+    if (from >= limit) return from;
+    const int length = utf8SequenceLength(from, static_cast<std::size_t>(end - from));
+    if (length <= 0) {
+      bad = true;
+      truncated = length == kUtf8Truncated;
+      return from;
+    }
+    from += length;
+  }
+}
+
+#if defined(__x86_64__)
+
+// Tables are ASCII with a sprinkle of other characters, mostly accented
+// letters (two bytes) and signs such as the euro (three): a vector of bytes
+// that holds nothing else passes at once, however they fall in it (a loop
+// from character to character mispredicts at nearly every one). Its bytes of
+// 0x80 and above are then lead bytes (C2 to DF for two bytes, E0 to EF for
+// three) and continuation bytes (80 to BF) exactly where the leads want them,
+// the last lead's perhaps in the next vector; after E0 no byte below A0
+// (overlong) and after ED none above 9F (a surrogate). Anything else, four
+// bytes too, is checked sequence by sequence.
+struct CVectorMasks {
+  std::uint32_t high;           // 80 and above
+  std::uint32_t continuations;  // 80 to BF
+  std::uint32_t low;            // 80 to 9F
+  std::uint32_t leads2;         // C2 to DF
+  std::uint32_t leads3;         // E0 to EF
+  std::uint32_t e0;
+  std::uint32_t ed;
+};
+
+// `carry`: the continuations the vector before wants of this one (bit 0 its
+// first byte); `back`: how many bytes before this vector their lead stands.
+template <int kWidth>
+bool onlyShortSequences(const CVectorMasks& m, std::uint64_t& carry, int& back) noexcept {
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << kWidth) - 1;
+  if ((m.continuations | m.leads2 | m.leads3) != m.high) return false;
+  const std::uint64_t wanted = (std::uint64_t{m.leads2} << 1) | (std::uint64_t{m.leads3} << 1) |
+                               (std::uint64_t{m.leads3} << 2) | carry;
+  if (m.continuations != (wanted & kAll)) return false;
+  // The byte after an E0 or ED at the very end is the next vector's.
+  if ((((m.e0 | m.ed) >> (kWidth - 1)) & 1) != 0) return false;
+  if (((std::uint64_t{m.e0} << 1) & m.low) != 0 || ((std::uint64_t{m.ed} << 1) & m.continuations & ~m.low) != 0) {
+    return false;
+  }
+  carry = wanted >> kWidth;
+  if (carry != 0) back = kWidth - (31 - std::countl_zero(m.leads2 | m.leads3));
+  return true;
+}
+
+// Vector by vector while whole vectors remain, sequence by sequence in a
+// vector with anything else. Answers where the checked part ends, on a
+// sequence boundary, or with `bad` set where a byte starts no valid
+// sequence. (Signed, the bytes from 0x80 on are the lowest: "below C0" is 80
+// to BF.)
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t below(__m256i bytes, unsigned char limit) noexcept {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(limit)), bytes)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t equal(__m256i bytes, unsigned char value) noexcept {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_set1_epi8(static_cast<char>(value)), bytes)));
+}
+
+[[gnu::always_inline]] inline std::uint32_t below(__m128i bytes, unsigned char limit) noexcept {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(limit)), bytes)));
+}
+
+[[gnu::always_inline]] inline std::uint32_t equal(__m128i bytes, unsigned char value) noexcept {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_set1_epi8(static_cast<char>(value)), bytes)));
+}
+
+[[gnu::target("avx2")]] const unsigned char* checkAvx2(const unsigned char* from, const unsigned char* end, bool& bad,
+                                                        bool& truncated) noexcept {
+  std::uint64_t carry = 0;
+  int back = 0;
+  while (end - from >= 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+    if ((high | carry) == 0) {
+      from += 32;
+      continue;
+    }
+    const CVectorMasks masks{high,
+                             below(bytes, 0xC0),
+                             below(bytes, 0xA0),
+                             below(bytes, 0xE0) & ~below(bytes, 0xC2),
+                             below(bytes, 0xF0) & ~below(bytes, 0xE0),
+                             equal(bytes, 0xE0),
+                             equal(bytes, 0xED)};
+    if (onlyShortSequences<32>(masks, carry, back)) {
+      from += 32;
+      continue;
+    }
+    from = checkSequences(from - (carry != 0 ? back : 0), from + 32, end, bad, truncated);
+    if (bad) return from;
+    carry = 0;
+  }
+  return from - (carry != 0 ? back : 0);
+}
+
+const unsigned char* checkSse2(const unsigned char* from, const unsigned char* end, bool& bad,
+                               bool& truncated) noexcept {
+  std::uint64_t carry = 0;
+  int back = 0;
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
+    if ((high | carry) == 0) {
+      from += 16;
+      continue;
+    }
+    const CVectorMasks masks{high,
+                             below(bytes, 0xC0),
+                             below(bytes, 0xA0),
+                             below(bytes, 0xE0) & ~below(bytes, 0xC2),
+                             below(bytes, 0xF0) & ~below(bytes, 0xE0),
+                             equal(bytes, 0xE0),
+                             equal(bytes, 0xED)};
+    if (onlyShortSequences<16>(masks, carry, back)) {
+      from += 16;
+      continue;
+    }
+    from = checkSequences(from - (carry != 0 ? back : 0), from + 16, end, bad, truncated);
+    if (bad) return from;
+    carry = 0;
+  }
+  return from - (carry != 0 ? back : 0);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+#endif
+
 }  // namespace
 
 std::size_t validUtf8Length(std::string_view text, bool* truncated) noexcept {
   const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = begin + text.size();
+  bool bad = false;
+  bool cut = false;
   const unsigned char* at = begin;
-  if (truncated != nullptr) *truncated = false;
-  for (;;) {
-    at = skipAscii(at, end);
-    if (at == end) break;
-    // Two-byte sequences (accented Latin letters) are the common case.
-    if (at[0] >= 0xC2 && at[0] <= 0xDF && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
-      at += 2;
-      continue;
-    }
-    const int length = utf8SequenceLength(at, static_cast<std::size_t>(end - at));
-    if (length <= 0) {
-      if (truncated != nullptr) *truncated = length == kUtf8Truncated;
-      break;
-    }
-    at += length;
-  }
-  return static_cast<std::size_t>(at - begin);
+#if defined(__x86_64__)
+  at = kHasAvx2 ? checkAvx2(at, end, bad, cut) : checkSse2(at, end, bad, cut);
+#endif
+  if (!bad) at = checkSequences(at, end, end, bad, cut);
+  if (truncated != nullptr) *truncated = bad && cut;
+  return static_cast<std::size_t>((bad ? at : end) - begin);
 }
 
 char32_t windows1252CodePoint(unsigned char byte) noexcept {

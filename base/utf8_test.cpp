@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <random>
+
 #include "base/test_support.h"
 
 namespace {
@@ -50,5 +52,37 @@ TEST(Utf8, EncodesWhatItDecodes) {
     const int length = utf8SequenceLength(bytes, text.size());
     ASSERT_EQ(length, static_cast<int>(text.size())) << static_cast<std::uint32_t>(codePoint);
     EXPECT_EQ(utf8CodePoint(bytes, length), codePoint);
+  }
+}
+
+// The longest valid start, vector by vector, against sequence by sequence,
+// for texts of every mix and length around the vectors' widths.
+TEST(Utf8, ValidLengthAgreesWithSequenceBySequence) {
+  // Valid pieces first, then faults.
+  const std::string_view pieces[] = {"a",           "bcdefgh",      "\xC3\xA9",     "\xE2\x82\xAC",
+                                     "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xE9",
+                                     "\x80",        "\xC0\xAF",     "\xED\xA0\x80", "\xE0\x9F\xBF",
+                                     "\xC3",        "\xE2\x82"};
+  std::minstd_rand random(7);
+  for (int round = 0; round < 50000; ++round) {
+    std::string text;
+    const std::size_t count = random() % 40;
+    // Mostly valid pieces, so that faults fall anywhere, late ones too.
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % (random() % 8 == 0 ? 14 : 7)];
+    std::size_t expected = 0;
+    bool expectedCut = false;
+    while (expected < text.size()) {
+      const int length =
+          utf8SequenceLength(reinterpret_cast<const unsigned char*>(text.data()) + expected, text.size() - expected);
+      if (length <= 0) {
+        expectedCut = length == kUtf8Truncated;
+        break;
+      }
+      expected += static_cast<std::size_t>(length);
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    bool cut = false;
+    ASSERT_EQ(validUtf8Length(text, &cut), expected);
+    ASSERT_EQ(cut, expectedCut);
   }
 }

@@ -1,6 +1,7 @@
 #include "table/text_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/text.h"
@@ -14,6 +15,24 @@ namespace {
 const unsigned char* validUtf8End(const unsigned char* from, const unsigned char* end, bool& truncated) noexcept {
   const std::string_view text(reinterpret_cast<const char*>(from), static_cast<std::size_t>(end - from));
   return from + validUtf8Length(text, &truncated);
+}
+
+// Copies the ASCII bytes from `in` on to `out`, which has room for three
+// times as many bytes as remain; answers the first byte that is not ASCII,
+// or `end`. A word goes whole, the bytes after its first non-ASCII one
+// overwritten later: no loop byte by byte to where the letter stands.
+const unsigned char* copyAscii(const unsigned char* in, const unsigned char* end, char* out) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - in >= 8; in += 8, out += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in, 8);
+      std::memcpy(out, &word, 8);
+      if (const std::uint64_t high = word & kHighBits) return in + std::countr_zero(high) / 8;
+    }
+  }
+  while (in < end && *in < 0x80) *out++ = static_cast<char>(*in++);
+  return in;
 }
 
 void ensureSize(std::vector<char>& block, std::size_t size) {
@@ -98,16 +117,21 @@ std::size_t CTextDecoder::decodeUtf8(std::vector<char>& block, std::size_t from,
   const unsigned char* const inEnd = in + scratch_.size();
   char* out = block.data() + valid;
   while (in < inEnd) {
-    const unsigned char* run = validUtf8End(in, inEnd, truncated);
-    std::memmove(out, in, static_cast<std::size_t>(run - in));
-    out += run - in;
-    in = run;
+    const unsigned char* ascii = copyAscii(in, inEnd, out);
+    out += ascii - in;
+    in = ascii;
     if (in == inEnd) break;
-    if (truncated && !last) {
+    const int length = utf8SequenceLength(in, static_cast<std::size_t>(inEnd - in));
+    if (length > 0) {
+      std::memcpy(out, in, static_cast<std::size_t>(length));
+      out += length;
+      in += length;
+    } else if (length == kUtf8Truncated && !last) {
       hold(reinterpret_cast<const char*>(in), static_cast<std::size_t>(inEnd - in));
       break;
+    } else {
+      out += encodeUtf8(windows1252CodePoint(*in++), out);
     }
-    out += encodeUtf8(windows1252CodePoint(*in++), out);
   }
   return static_cast<std::size_t>(out - block.data());
 }
@@ -115,14 +139,14 @@ std::size_t CTextDecoder::decodeUtf8(std::vector<char>& block, std::size_t from,
 std::size_t CTextDecoder::decodeWindows1252(std::vector<char>& block, std::size_t from, std::size_t end) {
   scratch_.assign(block.begin() + static_cast<std::ptrdiff_t>(from), block.begin() + static_cast<std::ptrdiff_t>(end));
   ensureSize(block, from + 3 * scratch_.size());
+  const auto* in = reinterpret_cast<const unsigned char*>(scratch_.data());
+  const unsigned char* const inEnd = in + scratch_.size();
   char* out = block.data() + from;
-  for (const char c : scratch_) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      *out++ = c;
-    } else {
-      out += encodeUtf8(windows1252CodePoint(byte), out);
-    }
+  while (in < inEnd) {
+    const unsigned char* ascii = copyAscii(in, inEnd, out);
+    out += ascii - in;
+    in = ascii;
+    if (in < inEnd) out += encodeUtf8(windows1252CodePoint(*in++), out);
   }
   return static_cast<std::size_t>(out - block.data());
 }
