@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/byte_scan.h"
+#include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -400,7 +401,7 @@ void CTokenizer::raiseUnclosedQuote(std::size_t fieldLine) const {
       if (lineEnds_ == LineEnds::Lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     }
   }
-  throw nsp_exception("No closing quotation mark in the line: " + std::string(line));
+  throw nsp_exception("No closing quotation mark in the line: " + messageExcerpt(line));
 }
 
 std::optional<std::string_view> CTokenizer::nextTokenAcrossLines() {
