@@ -96,53 +96,138 @@ bool onlyShortSequences(const CVectorMasks& m, std::uint64_t& carry, int& back) 
 // sequence boundary, or with `bad` set where a byte starts no valid
 // sequence. (Signed, the bytes from 0x80 on are the lowest: "below C0" is 80
 // to BF.)
-[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t below(__m256i bytes, unsigned char limit) noexcept {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(limit)), bytes)));
+// The masks of the bytes below `limit` (signed) and equal to `value`.
+[[gnu::always_inline]] inline std::uint32_t below(__m128i bytes, __m128i limit) noexcept {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(limit, bytes)));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t equal(__m256i bytes, unsigned char value) noexcept {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_set1_epi8(static_cast<char>(value)), bytes)));
+[[gnu::always_inline]] inline std::uint32_t equal(__m128i bytes, __m128i value) noexcept {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(value, bytes)));
 }
 
-[[gnu::always_inline]] inline std::uint32_t below(__m128i bytes, unsigned char limit) noexcept {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(limit)), bytes)));
+// With AVX2 every character is looked at by tables: each byte, with the one
+// before it, is classed by three lookups of four bits each (the earlier
+// byte's halves, the later byte's high half), whose common bits name what is
+// wrong with the pair: a lead without its continuation, a continuation
+// without its lead, an overlong form, a surrogate, a code point above
+// 10FFFF, two continuations in a row. Two continuations in a row are right
+// exactly where a lead two or three bytes back wants a third or fourth byte,
+// which flips that bit. No branch depends on the text, so a table of many
+// accented names costs as little as one of ASCII.
+enum : std::uint8_t {
+  kLeadAlone = 1 << 0,         // a lead, then no continuation
+  kContinuationAlone = 1 << 1,  // ASCII, then a continuation
+  kOverlong3 = 1 << 2,          // E0, then 80 to 9F
+  kAbove = 1 << 3,              // F4 then 90 to BF, F5 to FF then 90 to BF
+  kSurrogate = 1 << 4,          // ED, then A0 to BF
+  kOverlong2 = 1 << 5,          // C0 or C1, then a continuation
+  kOverlong4OrAbove = 1 << 6,   // F0 then 80 to 8F, F5 to FF then 80 to 8F
+  kTwoContinuations = 1 << 7,   // a continuation, then another
+  kAnyLow = kLeadAlone | kContinuationAlone | kTwoContinuations,  // whatever the low half
+};
+
+[[gnu::target("avx2")]] inline __m256i table16(std::array<std::uint8_t, 16> entries) noexcept {
+  __m128i half;
+  std::memcpy(&half, entries.data(), sizeof half);
+  return _mm256_broadcastsi128_si256(half);
 }
 
-[[gnu::always_inline]] inline std::uint32_t equal(__m128i bytes, unsigned char value) noexcept {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_set1_epi8(static_cast<char>(value)), bytes)));
+// The faults of the 32 bytes at `at`, which has three bytes before it.
+[[gnu::target("avx2")]] inline __m256i faultsAt(const unsigned char* at, __m256i firstHigh, __m256i firstLow,
+                                                 __m256i secondHigh) noexcept {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  const __m256i before2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2));
+  const __m256i before3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 3));
+  const __m256i pair = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(before1, 4), nibble)),
+                       _mm256_shuffle_epi8(firstLow, _mm256_and_si256(before1, nibble))),
+      _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+  // A third byte (a lead of E0 or above two back) or a fourth (F0 or above three back).
+  const __m256i third = _mm256_subs_epu8(before2, _mm256_set1_epi8(static_cast<char>(0xDF)));
+  const __m256i fourth = _mm256_subs_epu8(before3, _mm256_set1_epi8(static_cast<char>(0xEF)));
+  const __m256i wanted = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_or_si256(third, fourth), _mm256_setzero_si256()),
+                                          _mm256_set1_epi8(static_cast<char>(kTwoContinuations)));
+  return _mm256_xor_si256(pair, wanted);
 }
 
+// Where the sequence that `at` may cut begins: `at` itself unless one of the
+// three bytes before it is a lead whose sequence runs on past it.
+const unsigned char* sequenceStart(const unsigned char* begin, const unsigned char* at) noexcept {
+  for (int back = 1; back <= 3 && at - back >= begin; ++back) {
+    const unsigned char c = at[-back];
+    if (c < 0x80) break;
+    if (c >= 0xC0) {
+      const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      return length > back ? at - back : at;
+    }
+  }
+  return at;
+}
+
+// Answers where the checked part ends, on a sequence boundary, or with `bad`
+// set where a byte starts no valid sequence.
 [[gnu::target("avx2")]] const unsigned char* checkAvx2(const unsigned char* from, const unsigned char* end, bool& bad,
                                                         bool& truncated) noexcept {
-  std::uint64_t carry = 0;
-  int back = 0;
-  while (end - from >= 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-    if ((high | carry) == 0) {
-      from += 32;
+  constexpr std::uint8_t kAscii = kContinuationAlone;
+  constexpr std::uint8_t kCont = kTwoContinuations;
+  const __m256i firstHigh = table16({kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii,  // 0 to 7
+                                     kCont, kCont, kCont, kCont,                                      // 8 to B
+                                     kLeadAlone | kOverlong2,                                         // C
+                                     kLeadAlone,                                                      // D
+                                     kLeadAlone | kOverlong3 | kSurrogate,                            // E
+                                     kLeadAlone | kAbove | kOverlong4OrAbove});                       // F
+  constexpr std::uint8_t kHigh = kAnyLow | kAbove | kOverlong4OrAbove;
+  const __m256i firstLow = table16({kAnyLow | kOverlong3 | kOverlong2 | kOverlong4OrAbove,  // C0 E0 F0
+                                    kAnyLow | kOverlong2,                                   // C1
+                                    kAnyLow, kAnyLow,                                       // F2 F3
+                                    kAnyLow | kAbove,                                       // F4
+                                    kHigh, kHigh, kHigh, kHigh, kHigh, kHigh, kHigh, kHigh,  // F5 to FC
+                                    kHigh | kSurrogate,                                     // ED
+                                    kHigh, kHigh});
+  constexpr std::uint8_t kCont8 = kContinuationAlone | kOverlong2 | kTwoContinuations;
+  const __m256i secondHigh = table16({kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone,
+                                      kLeadAlone, kLeadAlone,                                   // 0 to 7
+                                      kCont8 | kOverlong3 | kOverlong4OrAbove,                  // 80 to 8F
+                                      kCont8 | kOverlong3 | kAbove,                             // 90 to 9F
+                                      kCont8 | kSurrogate | kAbove, kCont8 | kSurrogate | kAbove,  // A0 to BF
+                                      kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone});          // C0 to FF
+  const unsigned char* const begin = from;
+  // The first bytes have fewer than three before them.
+  if (end - from < 35) return from;
+  from = checkSequences(from, from + 3, end, bad, truncated);
+  if (bad) return from;
+  while (end - from >= 64) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    // Most of most tables is ASCII: 64 bytes of it, with nothing cut before, pass at once.
+    if (_mm256_movemask_epi8(_mm256_or_si256(first, second)) == 0 && sequenceStart(begin, from) == from) {
+      from += 64;
       continue;
     }
-    const CVectorMasks masks{high,
-                             below(bytes, 0xC0),
-                             below(bytes, 0xA0),
-                             below(bytes, 0xE0) & ~below(bytes, 0xC2),
-                             below(bytes, 0xF0) & ~below(bytes, 0xE0),
-                             equal(bytes, 0xE0),
-                             equal(bytes, 0xED)};
-    if (onlyShortSequences<32>(masks, carry, back)) {
-      from += 32;
+    const __m256i faults = _mm256_or_si256(faultsAt(from, firstHigh, firstLow, secondHigh),
+                                           faultsAt(from + 32, firstHigh, firstLow, secondHigh));
+    if (_mm256_testz_si256(faults, faults) == 0) {
+      // Found one: where exactly, by the sequences.
+      from = checkSequences(sequenceStart(begin, from), from + 64, end, bad, truncated);
+      if (bad) return from;
       continue;
     }
-    from = checkSequences(from - (carry != 0 ? back : 0), from + 32, end, bad, truncated);
-    if (bad) return from;
-    carry = 0;
+    from += 64;
   }
-  return from - (carry != 0 ? back : 0);
+  return sequenceStart(begin, from);
 }
 
 const unsigned char* checkSse2(const unsigned char* from, const unsigned char* end, bool& bad,
                                bool& truncated) noexcept {
+  const auto all = [](unsigned char byte) { return static_cast<char>(byte); };
+  const __m128i a0 = _mm_set1_epi8(all(0xA0));
+  const __m128i c0 = _mm_set1_epi8(all(0xC0));
+  const __m128i c2 = _mm_set1_epi8(all(0xC2));
+  const __m128i e0 = _mm_set1_epi8(all(0xE0));
+  const __m128i ed = _mm_set1_epi8(all(0xED));
+  const __m128i f0 = _mm_set1_epi8(all(0xF0));
   std::uint64_t carry = 0;
   int back = 0;
   while (end - from >= 16) {
@@ -152,13 +237,14 @@ const unsigned char* checkSse2(const unsigned char* from, const unsigned char* e
       from += 16;
       continue;
     }
+    const std::uint32_t belowE0 = below(bytes, e0);
     const CVectorMasks masks{high,
-                             below(bytes, 0xC0),
-                             below(bytes, 0xA0),
-                             below(bytes, 0xE0) & ~below(bytes, 0xC2),
-                             below(bytes, 0xF0) & ~below(bytes, 0xE0),
-                             equal(bytes, 0xE0),
-                             equal(bytes, 0xED)};
+                             below(bytes, c0),
+                             below(bytes, a0),
+                             belowE0 & ~below(bytes, c2),
+                             below(bytes, f0) & ~belowE0,
+                             equal(bytes, e0),
+                             equal(bytes, ed)};
     if (onlyShortSequences<16>(masks, carry, back)) {
       from += 16;
       continue;
@@ -170,7 +256,12 @@ const unsigned char* checkSse2(const unsigned char* from, const unsigned char* e
   return from - (carry != 0 ? back : 0);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Asked when the program starts, perhaps before the runtime has looked at
+// the processor itself: so it is asked to look first.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 #endif
 

@@ -66,7 +66,7 @@ TEST(Utf8, ValidLengthAgreesWithSequenceBySequence) {
   std::minstd_rand random(7);
   for (int round = 0; round < 50000; ++round) {
     std::string text;
-    const std::size_t count = random() % 40;
+    const std::size_t count = random() % (round % 2 == 0 ? 40 : 200);
     // Mostly valid pieces, so that faults fall anywhere, late ones too.
     for (std::size_t i = 0; i < count; ++i) text += pieces[random() % (random() % 8 == 0 ? 14 : 7)];
     std::size_t expected = 0;
