@@ -18,6 +18,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "base/worker_pool.h"
 #include "xml/dynetml_sax_reader.h"
 
@@ -95,6 +96,8 @@ void splitPiece(std::string_view text, CPiece& piece) {
   CSaxElement element;
   std::string scratch;
   piece.arena.reserve(text.size() / 3);
+  // One look over the piece for bytes outside UTF-8 spares each tag its own.
+  const bool mayHoldStrayBytes = !isValidUtf8(text);
   for (std::size_t position = 0;;) {
     const std::size_t open = text.find('<', position);
     if (open == std::string_view::npos) return;
@@ -114,7 +117,7 @@ void splitPiece(std::string_view text, CPiece& piece) {
     }
     element.clear();
     try {
-      CSaxParser::parseTag(tag, element);
+      CSaxParser::parseTag(tag, element, mayHoldStrayBytes);
     } catch (const nsp_exception&) {
       piece.failed = true;
       return;

@@ -112,6 +112,19 @@ TEST(DynetmlThreads, SaveAndLoadGiveTheBytesOfOneThread) {
   std::string expectedText = one;
   std::erase(expectedText, '\r');
   EXPECT_TRUE(crlfFree == expectedText);
+
+  // Bytes outside UTF-8 in the file read as their Windows-1252 characters on any thread count.
+  std::string stray = one;
+  for (std::size_t at = stray.find("&#x00E9;"), count = 0; at != std::string::npos && count < 50;
+       at = stray.find("&#x00E9;", at + 1), ++count) {
+    stray.replace(at, 8, "\xE9");
+  }
+  const std::string strayPath = dir.file("stray.xml");
+  writeFile(strayPath, stray);
+  const CReadResult strayOne = readOnThreads(strayPath, 1);
+  EXPECT_EQ(strayOne.message, "");
+  EXPECT_TRUE(readOnThreads(strayPath, 8).network == strayOne.network);
+  EXPECT_TRUE(strayOne.network == expected.network);
 }
 
 // Files that go wrong half way, or hold what only the plain parse reads: the

@@ -462,7 +462,7 @@ void CSaxParser::readEndTag(std::string_view tag, std::string_view text, std::st
 void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes) {
   element.clear();
   try {
-    splitTag(tag, element, mayHoldStrayBytes);
+    parseTag(tag, element, mayHoldStrayBytes);
     startElement(element);
   } catch (nsp_exception& failure) {
     failure.replaceMessage(std::string(kCouldNotParseElement) + messageExcerpt(element.printTag()));
@@ -470,9 +470,9 @@ void CSaxParser::readStartTag(std::string_view tag, CSaxElement& element, bool m
   }
 }
 
-void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) { splitTag(tag, element, true); }
+void CSaxParser::parseTag(std::string_view tag, CSaxElement& element) { parseTag(tag, element, true); }
 
-void CSaxParser::splitTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes) {
+void CSaxParser::parseTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes) {
   if (tag.data() == nullptr) throw nsp_exception("Cannot parse a null element");
   CTagSplitter splitter(tag);
   std::string_view name;

@@ -57,6 +57,9 @@ public:
   // element: " + the tag when it holds no token; the tokenizer's "No closing
   // quotation mark in the line: " + the line for a quote left open.
   static void parseTag(std::string_view tag, CSaxElement& element);
+  // The same, `mayHoldStrayBytes` false when the tag is known to be valid
+  // UTF-8 (its document was looked over once), which spares it a look.
+  static void parseTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes);
 
   // Where a document may be cut into pieces that parse as the whole does:
   // ascending positions, the first 0, each other one a "<" that parse would
@@ -87,6 +90,4 @@ private:
 
   void readEndTag(std::string_view tag, std::string_view text, std::string_view lastStartTag, bool mayHoldStrayBytes);
   void readStartTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes);
-  // parseTag; `mayHoldStrayBytes` false when the tag is known to be valid UTF-8.
-  static void splitTag(std::string_view tag, CSaxElement& element, bool mayHoldStrayBytes);
 };
