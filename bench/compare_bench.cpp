@@ -278,7 +278,13 @@ private:
   CStep writeGraphml() {
     return [this](CFigures& figures) {
       if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
+      // To the disk, as convert writes; then to the page cache alone, as the
+      // peers write, which is the figure compared with theirs.
+      const double durable = side().writeGraphml(graphmlT1());
+      CAtomicFile::setDiskWaits(false);
       const double seconds = side().writeGraphml(graphmlT1());
+      CAtomicFile::setDiskWaits(true);
+      figures.add("tabulink.graphml.write.t1.durable", static_cast<double>(side().edgeCount()) / durable);
       figures.add("tabulink.graphml.write.t1", static_cast<double>(side().edgeCount()) / seconds);
       figures.add("tabulink.graphml.write.t1.mb", megabytes(graphmlT1()) / seconds);
     };

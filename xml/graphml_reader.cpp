@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -12,12 +13,19 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/whole_file.h"
+#include "base/worker_pool.h"
+#include "model/node_id_key.h"
 #include "xml/graphml_format.h"
 
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
 constexpr char kNamespaceSeparator = ' ';
+// Documents from this size on are read on the worker pool's threads, their
+// edges in pieces of about this size.
+constexpr std::size_t kParallelBytes = std::size_t{2} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 // What a key means to the reader, per domain it applies to.
 enum class Role : std::uint8_t {
@@ -58,6 +66,103 @@ struct CNodeRef {
   std::int32_t index;
 };
 
+// The nodes by their GraphML ids, for the edges to find: open addressing
+// with linear probing over 12-byte slots keyed as a node set's index keys
+// its ids (an id of up to eight bytes is its own key), the ids packed in one
+// text. Every edge looks up two ids; a table of a hundred thousand stays
+// in the processor's cache where a map of strings would not.
+class CFileNodeIds {
+public:
+  const CNodeRef* find(std::string_view id) const noexcept {
+    if (entries_.empty()) return nullptr;
+    const CNodeIdKey key = nodeIdKey(id);
+    const Slot& slot = slots_[slotOf(id, key)];
+    return slot.entry == 0 ? nullptr : &entries_[slot.entry - 1].node;
+  }
+  // Adds `id` for `node`; false when some node has it already.
+  bool add(std::string_view id, CNodeRef node) {
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    const CNodeIdKey key = nodeIdKey(id);
+    Slot& slot = slots_[slotOf(id, key)];
+    if (slot.entry != 0) return false;
+    entries_.push_back({node, text_.size(), id.size()});
+    text_.append(id);
+    slot = {key.key, static_cast<std::uint32_t>(entries_.size())};
+    return true;
+  }
+  void clear() noexcept {
+    slots_.clear();
+    entries_.clear();
+    text_.clear();
+  }
+
+private:
+#pragma pack(push, 4)
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t entry = 0;  // entries_ position + 1; 0: empty
+  };
+#pragma pack(pop)
+  struct Entry {
+    CNodeRef node;
+    std::size_t begin;
+    std::size_t size;
+  };
+
+  std::string_view idOf(const Entry& entry) const noexcept {
+    return std::string_view(text_).substr(entry.begin, entry.size);
+  }
+  std::size_t slotOf(std::string_view id, const CNodeIdKey& key) const noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.entry == 0) return i;
+      if (slot.key == key.key && (!key.isHashed() || idOf(entries_[slot.entry - 1]) == id)) return i;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.entry == 0) continue;
+      std::size_t i = nodeIdKey(idOf(entries_[slot.entry - 1])).hash & mask;
+      while (slots_[i].entry != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
+  std::vector<Entry> entries_;
+  std::string text_;
+};
+
+// What a piece of the edges read, for the network to take in file order once
+// every piece is read.
+struct CPieceGraph {  // a graph the piece's edges name, in the order first named
+  std::uint32_t sourceSet;
+  std::uint32_t targetSet;
+  bool hasId;
+  std::string id;
+  bool undirected;  // the direction of its first edge in the piece
+};
+struct CPieceEdge {
+  std::int32_t source;
+  std::int32_t target;
+  float weight;
+  std::uint32_t graph;      // into CPiece::graphs
+  std::int32_t attributes;  // into CPiece::attributes; -1: none
+};
+struct CPiece {
+  std::vector<CPieceEdge> edges;
+  std::vector<CPieceGraph> graphs;
+  std::vector<std::vector<CAttribute>> attributes;
+};
+
+// Raised where a piece cannot be read as the whole document would read it:
+// the document is then read on one parser.
+struct CLeaveToOneParser {};
+
 // What one <edge> said, kept until its endpoints are known.
 struct CEdgeRecord {
   std::string source;
@@ -97,18 +202,27 @@ std::optional<bool> booleanOf(std::string_view text) noexcept {
 
 class CGraphmlReader {
 public:
-  CGraphmlReader(std::string_view graphId) : wanted_(graphId) {
-    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
-    if (parser_ == nullptr) throw nsp_exception("Not enough memory for the GraphML reader");
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, &CGraphmlReader::onStart, &CGraphmlReader::onEnd);
-    XML_SetCharacterDataHandler(parser_, &CGraphmlReader::onText);
+  // A reader of a whole document.
+  explicit CGraphmlReader(std::string_view graphId) : wanted_(graphId) {
+    create(nullptr);
+    XML_SetXmlDeclHandler(parser_, &CGraphmlReader::onDeclaration);
+    XML_SetStartDoctypeDeclHandler(parser_, &CGraphmlReader::onDoctype);
+  }
+  // A reader of one piece of the edges of `whole`, suspended at its first
+  // edge: it reads them as `whole` would, into `piece`.
+  CGraphmlReader(const CGraphmlReader& whole, CPiece& piece)
+      : undirectedDefault_(whole.undirectedDefault_),
+        keys_(whole.keys_),
+        keyIndex_(whole.keyIndex_),
+        ids_(whole.ids_),
+        piece_(&piece) {
+    create("UTF-8");
   }
   ~CGraphmlReader() { XML_ParserFree(parser_); }
   CGraphmlReader(const CGraphmlReader&) = delete;
   CGraphmlReader& operator=(const CGraphmlReader&) = delete;
 
-  // Parses `size` bytes at the parser's buffer; `last` for the final call.
+  // Parses what `fill` puts in the parser's buffer, until it puts nothing.
   template <typename Fill>
   void parse(Fill&& fill) {
     for (;;) {
@@ -116,9 +230,29 @@ public:
       if (buffer == nullptr) throw nsp_exception("Not enough memory for the GraphML reader");
       const std::size_t size = fill(static_cast<char*>(buffer), kReadBlock);
       const bool last = size == 0;
-      if (XML_ParseBuffer(parser_, static_cast<int>(size), last) == XML_STATUS_ERROR) {
-        if (failure_) throw *failure_;
-        throw invalid(std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
+      check(XML_ParseBuffer(parser_, static_cast<int>(size), last));
+      if (last) break;
+    }
+    finish();
+  }
+
+  // Parses the whole `document`. On several threads, a document of size
+  // stops at its first edge and has the edges read in pieces, one parser
+  // each; when a piece cannot be read so, this parser goes on from there.
+  void parseDocument(std::string_view document) {
+    CWorkerPool& pool = CWorkerPool::current();
+    suspendAtEdge_ = pool.threadCount() > 1 && document.size() >= kParallelBytes;
+    document_ = document;
+    for (std::size_t at = 0;;) {
+      const std::size_t size = std::min(kReadBlock, document.size() - at);
+      const bool last = at + size == document.size();
+      XML_Status status = XML_Parse(parser_, document.data() + at, static_cast<int>(size), last);
+      at += size;
+      check(status);
+      if (status == XML_STATUS_SUSPENDED) {
+        if (readPieces(pool)) return;
+        status = XML_ResumeParser(parser_);
+        check(status);
       }
       if (last) break;
     }
@@ -129,6 +263,19 @@ public:
   bool matched() const noexcept { return matched_; }
 
 private:
+  void create(const char* encoding) {
+    parser_ = XML_ParserCreateNS(encoding, kNamespaceSeparator);
+    if (parser_ == nullptr) throw nsp_exception("Not enough memory for the GraphML reader");
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &CGraphmlReader::onStart, &CGraphmlReader::onEnd);
+    XML_SetCharacterDataHandler(parser_, &CGraphmlReader::onText);
+  }
+
+  void check(XML_Status status) {
+    if (failure_) throw *failure_;
+    if (status == XML_STATUS_ERROR) throw invalid(std::string(XML_ErrorString(XML_GetErrorCode(parser_))));
+  }
+
   nsp_exception invalid(const std::string& reason) const { return invalidAt(line(), reason); }
   static nsp_exception invalidAt(std::uint64_t line, const std::string& reason) {
     return nsp_exception("Invalid GraphML at line " + intToText(static_cast<std::int64_t>(line)) + ": " + reason);
@@ -149,6 +296,9 @@ private:
     } catch (const std::bad_alloc&) {
       reader.failure_ = nsp_exception("Not enough memory for the GraphML file");
       XML_StopParser(reader.parser_, XML_FALSE);
+    } catch (const CLeaveToOneParser&) {
+      reader.failure_ = nsp_exception("Left to one parser");
+      XML_StopParser(reader.parser_, XML_FALSE);
     }
   }
   static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
@@ -160,6 +310,20 @@ private:
   static void XMLCALL onText(void* self, const XML_Char* text, int length) {
     auto& reader = *static_cast<CGraphmlReader*>(self);
     if (reader.collecting_) reader.text_.append(text, static_cast<std::size_t>(length));
+  }
+  // Pieces are parsed as UTF-8 without a document type: a document of
+  // another encoding, or with a DTD of its own, is read on one parser.
+  static void XMLCALL onDeclaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
+    auto& reader = *static_cast<CGraphmlReader*>(self);
+    if (encoding != nullptr && !equalsIgnoringCase(encoding, "UTF-8")) reader.suspendAtEdge_ = false;
+  }
+  static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<CGraphmlReader*>(self)->suspendAtEdge_ = false;
+  }
+  static bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return (x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x) == (y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y);
+           });
   }
 
   // The local name of a GraphML element; empty for one of another namespace.
@@ -178,11 +342,19 @@ private:
 
   Element parent() const noexcept { return stack_.empty() ? Element::kOther : stack_.back(); }
 
+  // The start tag being parsed, as the document has it.
+  std::string_view currentTag() const {
+    const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_));
+    return document_.substr(at, static_cast<std::size_t>(XML_GetCurrentByteCount(parser_)));
+  }
+
   void start(std::string_view fullName, const XML_Char** attributes) {
+    if (piece_ != nullptr && !startInPiece(fullName)) return;
     const std::string_view name = graphmlName(fullName);
     if (stack_.empty()) {
       if (name != "graphml") throw invalid("the root element is " + std::string(fullName) + ", not graphml");
       stack_.push_back(Element::kGraphml);
+      if (suspendAtEdge_) rootTag_ = currentTag();
       return;
     }
     const Element outer = parent();
@@ -209,6 +381,7 @@ private:
       return;
     }
     if (name == "edge" && outer == Element::kGraph) {
+      if (suspendAtEdge_) suspend();
       push(Element::kEdge);
       readEdge(attributes);
       return;
@@ -216,6 +389,32 @@ private:
     if (name == "hyperedge") throw invalid("a hyperedge cannot be read; Tabulink's graphs join two nodes per edge");
     if (name == "data") return readData(attributes);
     push(Element::kOther);
+  }
+
+  // The first edge of the graph read: the parse stops after this tag, for
+  // the pieces to read the edges from here on, when the graph is one that no
+  // later one can replace.
+  void suspend() {
+    suspendAtEdge_ = false;
+    if (!wanted_.empty() && !matched_) return;
+    edgesStart_ = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_));
+    XML_StopParser(parser_, XML_TRUE);
+  }
+
+  // A piece starts with the document's root and graph tags, and holds edges
+  // only until the graph ends: anything else (a node, data of the graph, a
+  // second graph) is read by the whole document's parser. Answers whether
+  // start() goes on.
+  bool startInPiece(std::string_view fullName) {
+    if (stack_.size() < 2) {
+      push(stack_.empty() ? Element::kGraphml : Element::kGraph);
+      return false;
+    }
+    const Element outer = parent();
+    if (outer == Element::kGraphml || (outer == Element::kGraph && graphmlName(fullName) != "edge")) {
+      throw CLeaveToOneParser();
+    }
+    return true;
   }
 
   void push(Element element) { stack_.push_back(element); }
@@ -239,7 +438,6 @@ private:
       default: break;
     }
   }
-
   void readKey(const XML_Char** attributes) {
     const char* id = attribute(attributes, "id");
     if (id == nullptr) throw invalid("a key without an id");
@@ -302,6 +500,7 @@ private:
     if (graphsSeen_ > 1) resetGraph();  // the one asked for, after the first
     matched_ = wanted;
     push(Element::kGraph);
+    if (suspendAtEdge_) graphTag_ = currentTag();
     inGraph_ = true;
     network_.id = graphId;
     const char* edgeDefault = attribute(attributes, "edgedefault");
@@ -451,10 +650,9 @@ private:
     const std::string type = nodeType_ && !nodeType_->empty() ? *nodeType_ : std::string(kGraphmlDefaultType);
     CNodeSet& set = setOf(type);
     const std::string& id = nodeName_ && !nodeName_->empty() ? *nodeName_ : nodeId_;
-    const auto [at, added] = nodes_.try_emplace(nodeId_, CNodeRef{setIndexOf(set), 0});
-    if (!added) throw invalid("the node " + nodeId_ + " is declared twice");
+    const CNodeRef node{setIndexOf(set), set.nodeCount()};
+    if (!nodes_.add(nodeId_, node)) throw invalid("the node " + nodeId_ + " is declared twice");
     const std::int32_t index = network_.addNode(set, id);
-    at->second.index = index;
     if (nodeTitle_ || !nodeProperties_.empty()) {
       CNode& node = set.node(index);
       if (nodeTitle_) node.setTitle(*nodeTitle_);
@@ -462,10 +660,7 @@ private:
     }
   }
 
-  const CNodeRef* nodeOf(std::string_view id) const {
-    const auto found = nodes_.find(id);
-    return found == nodes_.end() ? nullptr : &found->second;
-  }
+  const CNodeRef* nodeOf(std::string_view id) const { return ids_->find(id); }
 
   void finishEdge() {
     for (std::size_t k = 0; k < keys_.size(); ++k) {
@@ -476,6 +671,11 @@ private:
     }
     const CNodeRef* source = nodeOf(edge_.source);
     const CNodeRef* target = nodeOf(edge_.target);
+    if (piece_ != nullptr) {
+      // Every node comes before the edges of a piece.
+      if (source == nullptr || target == nullptr) throw CLeaveToOneParser();
+      return keepInPiece(*source, *target);
+    }
     if (source == nullptr || target == nullptr) {
       // An edge may come before its nodes; it waits for the end of the graph.
       pending_.push_back(edge_);
@@ -487,17 +687,16 @@ private:
   // The graph of an edge between nodes of these sets with this graph id
   // (none: the default id); the last one found is asked first, since edges
   // of one graph mostly come together.
-  CGraph& graphOf(const CNodeRef& source, const CNodeRef& target, const CEdgeRecord& record, bool undirected) {
-    const std::string_view id = record.hasGraph ? std::string_view(record.graph) : std::string_view();
-    if (lastGraph_ != nullptr && lastSource_ == source.set && lastTarget_ == target.set && lastHasId_ == record.hasGraph &&
+  CGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id, bool undirected) {
+    if (lastGraph_ != nullptr && lastSource_ == sourceSet && lastTarget_ == targetSet && lastHasId_ == hasId &&
         sameBytes(lastId_, id)) {
       return *lastGraph_;
     }
-    CNodeSet& rows = *sets_[source.set];
-    CNodeSet& columns = *sets_[target.set];
+    CNodeSet& rows = *sets_[sourceSet];
+    CNodeSet& columns = *sets_[targetSet];
     CGraphDescriptor descriptor(rows.typeName(), columns.typeName(), std::string(id));
     if (descriptor.id.empty()) descriptor.id = descriptor.shortText();
-    std::string key = intToText(source.set) + "|" + intToText(target.set) + "|" + descriptor.id;
+    std::string key = intToText(sourceSet) + "|" + intToText(targetSet) + "|" + descriptor.id;
     auto found = graphIndex_.find(key);
     if (found == graphIndex_.end()) {
       CGraph& graph = network_.addGraph(descriptor, rows.nodeCount(), columns.nodeCount());
@@ -505,36 +704,72 @@ private:
       found = graphIndex_.emplace(std::move(key), &graph).first;
     }
     lastGraph_ = found->second;
-    lastSource_ = source.set;
-    lastTarget_ = target.set;
-    lastHasId_ = record.hasGraph;
+    lastSource_ = sourceSet;
+    lastTarget_ = targetSet;
+    lastHasId_ = hasId;
     lastId_.assign(id);
     return *lastGraph_;
   }
 
+  static std::optional<float> weightOf(const CEdgeRecord& record) noexcept {
+    if (!record.hasWeight) return 1.0f;
+    const auto number = numberOf(record.weight);
+    if (!number) return std::nullopt;
+    return toFiniteFloat(*number);
+  }
+  bool undirectedOf(const CEdgeRecord& record) const noexcept {
+    return record.directed ? !*record.directed : record.directedData ? !*record.directedData : undirectedDefault_;
+  }
+
   void addEdge(CEdgeRecord& record, const CNodeRef& source, const CNodeRef& target) {
-    float weight = 1;
-    if (record.hasWeight) {
-      const auto number = numberOf(record.weight);
-      if (!number) throw invalidAt(record.line, "the weight " + record.weight + " of an edge is no number");
-      weight = toFiniteFloat(*number);
-    }
-    const bool undirected = record.directed ? !*record.directed
-                            : record.directedData ? !*record.directedData
-                                                  : undirectedDefault_;
-    CGraph& graph = graphOf(source, target, record, undirected);
+    const std::optional<float> weight = weightOf(record);
+    if (!weight) throw invalidAt(record.line, "the weight " + record.weight + " of an edge is no number");
+    CGraph& graph = graphOf(source.set, target.set, record.hasGraph, record.hasGraph ? std::string_view(record.graph) : std::string_view(),
+                            undirectedOf(record));
+    placeEdge(graph, source.index, target.index, *weight, record.attributes);
+  }
+
+  static void placeEdge(CGraph& graph, std::int32_t source, std::int32_t target, float weight,
+                        std::vector<CAttribute>& attributeList) {
     CGraph::Edge edge(weight);
-    if (!record.attributes.empty()) {
+    if (!attributeList.empty()) {
       CAttributeList& attributes = edge.mutableAttributes();
-      for (CAttribute& attribute : record.attributes) addProperty(attributes, std::move(attribute));
+      for (CAttribute& attribute : attributeList) addProperty(attributes, std::move(attribute));
     }
     // An undirected edge stands for its mirror too, unless the file gives the
     // mirror a weight of its own.
-    if (graph.undirected() && graph.descriptor.isOneMode() && source.index != target.index &&
-        graph.findEdge(target.index, source.index) == nullptr) {
-      graph.setEdge(target.index, source.index, edge);
+    if (graph.undirected() && graph.descriptor.isOneMode() && source != target &&
+        graph.findEdge(target, source) == nullptr) {
+      graph.setEdge(target, source, edge);
     }
-    graph.setEdge(source.index, target.index, std::move(edge));
+    graph.setEdge(source, target, std::move(edge));
+  }
+
+  // A piece's edge, its ends found: kept for the network to take later.
+  void keepInPiece(const CNodeRef& source, const CNodeRef& target) {
+    CPiece& piece = *piece_;
+    const std::optional<float> weight = weightOf(edge_);
+    if (!weight) throw CLeaveToOneParser();
+    const std::string_view id = edge_.hasGraph ? std::string_view(edge_.graph) : std::string_view();
+    if (piece.graphs.empty() || !sameGraph(piece.graphs[lastPieceGraph_], source, target, id)) {
+      lastPieceGraph_ = piece.graphs.size();
+      for (std::size_t k = 0; k < piece.graphs.size(); ++k) {
+        if (sameGraph(piece.graphs[k], source, target, id)) lastPieceGraph_ = k;
+      }
+      if (lastPieceGraph_ == piece.graphs.size()) {
+        piece.graphs.push_back({source.set, target.set, edge_.hasGraph, std::string(id), undirectedOf(edge_)});
+      }
+    }
+    std::int32_t attributes = -1;
+    if (!edge_.attributes.empty()) {
+      attributes = static_cast<std::int32_t>(piece.attributes.size());
+      piece.attributes.push_back(std::move(edge_.attributes));
+    }
+    piece.edges.push_back({source.index, target.index, *weight, static_cast<std::uint32_t>(lastPieceGraph_), attributes});
+  }
+  bool sameGraph(const CPieceGraph& graph, const CNodeRef& source, const CNodeRef& target, std::string_view id) const {
+    return graph.sourceSet == source.set && graph.targetSet == target.set && graph.hasId == edge_.hasGraph &&
+           sameBytes(graph.id, id);
   }
 
   void finish() {
@@ -549,6 +784,127 @@ private:
         throw invalidAt(record.line, "the edge's target " + record.target + " is no node of the graph");
       }
       addEdge(record, *source, *target);
+    }
+  }
+
+  // The name of the tag at the start of `tag` ("<name ...").
+  static std::string_view tagName(std::string_view tag) noexcept {
+    std::size_t end = 1;
+    while (end < tag.size() && !endsName(tag[end])) ++end;
+    return tag.substr(1, end - 1);
+  }
+  static bool endsName(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
+
+  // Parses `bytes` in blocks that expat's int sizes can hold.
+  bool feed(std::string_view bytes, bool last) {
+    do {
+      const std::size_t size = std::min(bytes.size(), kReadBlock);
+      const bool final = last && size == bytes.size();
+      if (XML_Parse(parser_, bytes.data(), static_cast<int>(size), final) != XML_STATUS_OK) return false;
+      bytes.remove_prefix(size);
+    } while (!bytes.empty());
+    return !failure_;
+  }
+
+  // A piece: the document's root and graph tags, then `bytes`, then
+  // `closing` (empty for the last piece, which closes them itself).
+  bool parsePiece(std::string_view opening, std::string_view bytes, std::string_view closing) {
+    if (!feed(opening, false) || !feed(bytes, closing.empty())) return false;
+    return closing.empty() || feed(closing, true);
+  }
+
+  // Reads the edges from edgesStart_ on in pieces on the pool's threads and
+  // gives the network what they read, as this parser would have; false,
+  // with the network as it was, when a piece cannot be read so. Pieces start
+  // at a "<edge": one that stands in a comment, a CDATA section or a
+  // processing instruction leaves the piece before it unclosed, which fails.
+  bool readPieces(CWorkerPool& pool) {
+    if (rootTag_.empty() || graphTag_.empty()) return false;
+    const std::string_view rest = document_.substr(edgesStart_);
+    const std::string opening = "<" + std::string(tagName(rest));
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t from = kPieceBytes; from < rest.size();) {
+      std::size_t at = rest.find(opening, from);
+      while (at != std::string_view::npos && (at + opening.size() >= rest.size() || !endsName(rest[at + opening.size()]))) {
+        at = rest.find(opening, at + 1);
+      }
+      if (at == std::string_view::npos) break;
+      cuts.push_back(at);
+      from = at + kPieceBytes;
+    }
+    const std::string tags = std::string(rootTag_) + std::string(graphTag_);
+    const std::string closing = "</" + std::string(tagName(graphTag_)) + "></" + std::string(tagName(rootTag_)) + ">";
+    std::vector<CPiece> pieces(cuts.size());
+    try {
+      pool.run(cuts.size(), [&](std::size_t i) {
+        const bool last = i + 1 == cuts.size();
+        const std::size_t end = last ? rest.size() : cuts[i + 1];
+        CGraphmlReader reader(*this, pieces[i]);
+        if (!reader.parsePiece(tags, rest.substr(cuts[i], end - cuts[i]), last ? std::string_view() : closing)) {
+          throw CLeaveToOneParser();
+        }
+      });
+    } catch (const CLeaveToOneParser&) {
+      return false;
+    } catch (const std::exception&) {
+      return false;  // memory, for one: the one parser says what it finds
+    }
+    takePieces(pieces, pool);
+    return true;
+  }
+
+  // The pieces' edges into the network, as they would have gone one by one.
+  void takePieces(std::vector<CPiece>& pieces, CWorkerPool& pool) {
+    // Graphs are made in the order the file first names them, each with the
+    // direction of its first edge.
+    std::vector<std::vector<CGraph*>> graphsOf(pieces.size());
+    std::vector<CGraph*> graphs;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      for (const CPieceGraph& named : pieces[i].graphs) {
+        CGraph* graph = &graphOf(named.sourceSet, named.targetSet, named.hasId, named.id, named.undirected);
+        graphsOf[i].push_back(graph);
+        if (std::find(graphs.begin(), graphs.end(), graph) == graphs.end()) graphs.push_back(graph);
+      }
+    }
+    std::vector<CAttribute> none;
+    for (CGraph* graph : graphs) {
+      bool attributed = false;
+      for (std::size_t i = 0; i < pieces.size() && !attributed; ++i) {
+        for (const CPieceEdge& edge : pieces[i].edges) {
+          if (edge.attributes >= 0 && graphsOf[i][edge.graph] == graph) attributed = true;
+        }
+      }
+      // Mirrors depend on the edges before them, and edge attributes live in
+      // a store of the process's: those graphs take their edges one by one.
+      const bool oneByOne = pool.threadCount() <= 1 || attributed || graph->blockBytes() != 0 ||
+                            (graph->undirected() && graph->descriptor.isOneMode()) || graph->rowCount() == 0;
+      if (oneByOne) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          for (const CPieceEdge& edge : pieces[i].edges) {
+            if (graphsOf[i][edge.graph] != graph) continue;
+            placeEdge(*graph, edge.source, edge.target, edge.weight,
+                      edge.attributes < 0 ? none : pieces[i].attributes[static_cast<std::size_t>(edge.attributes)]);
+          }
+        }
+        continue;
+      }
+      // Each range of rows sees every edge in file order and places those of
+      // its rows: a row gets its edges in the order one parser gives them.
+      graph->placeAllRows();
+      const auto rowCount = static_cast<std::size_t>(graph->rowCount());
+      const std::size_t ranges = std::min<std::size_t>(pool.threadCount(), rowCount);
+      pool.run(ranges, [&](std::size_t r) {
+        const auto from = static_cast<std::int32_t>(r * rowCount / ranges);
+        const auto to = static_cast<std::int32_t>((r + 1) * rowCount / ranges);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          const std::vector<CGraph*>& named = graphsOf[i];
+          for (const CPieceEdge& edge : pieces[i].edges) {
+            if (edge.source >= from && edge.source < to && named[edge.graph] == graph) {
+              graph->setEdge(edge.source, edge.target, CGraph::Edge(edge.weight));
+            }
+          }
+        }
+      });
     }
   }
 
@@ -579,7 +935,8 @@ private:
   std::optional<std::string> nodeType_, nodeName_, nodeTitle_;
   std::vector<CAttribute> nodeProperties_;
   std::vector<bool> nodeSeen_;
-  CTextMap<CNodeRef> nodes_;
+  CFileNodeIds nodes_;
+  const CFileNodeIds* ids_ = &nodes_;  // a piece's are the whole document's
   std::vector<CNodeSet*> sets_;  // by CNodeRef::set
   CNodeSet* lastSet_ = nullptr;
   std::string lastSetType_;
@@ -593,14 +950,29 @@ private:
   std::uint32_t lastTarget_ = 0;
   bool lastHasId_ = false;
   std::string lastId_;
+
+  std::string_view document_;  // when parsed whole
+  bool suspendAtEdge_ = false;
+  std::size_t edgesStart_ = 0;
+  std::string_view rootTag_;
+  std::string_view graphTag_;
+  CPiece* piece_ = nullptr;  // a piece's reader puts its edges here
+  std::size_t lastPieceGraph_ = 0;
 };
 
 }  // namespace
 
 bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_view graphId) {
+  CGraphmlReader reader(graphId);
+  if (CWorkerPool::current().threadCount() > 1) {
+    if (const std::optional<CWholeFile> file = readWholeFile(path, kParallelBytes)) {
+      reader.parseDocument(file->text());
+      network = std::move(reader.network());
+      return reader.matched();
+    }
+  }
   std::ifstream in(path, std::ios::binary);
   checkStreamState(in);
-  CGraphmlReader reader(graphId);
   reader.parse([&](char* buffer, std::size_t size) {
     in.read(buffer, static_cast<std::streamsize>(size));
     return static_cast<std::size_t>(in.gcount());
@@ -611,13 +983,7 @@ bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_vie
 
 bool readGraphmlText(std::string_view text, CNetwork& network, std::string_view graphId) {
   CGraphmlReader reader(graphId);
-  std::size_t at = 0;
-  reader.parse([&](char* buffer, std::size_t size) {
-    const std::size_t count = std::min(size, text.size() - at);
-    std::memcpy(buffer, text.data() + at, count);
-    at += count;
-    return count;
-  });
+  reader.parseDocument(text);
   network = std::move(reader.network());
   return reader.matched();
 }

@@ -22,6 +22,14 @@
 // - Data whose content is further XML (yEd's drawing) and keys without an
 //   attr.name that carry a yfiles.type are passed over; so are ports.
 //
+// A document of a few megabytes or more is read on the worker pool's threads
+// when it is plain UTF-8 without a document type: nodes and keys on one
+// parser up to the first edge, the edges in pieces of their own, each on a
+// parser that starts with the document's root and graph tags. A piece that
+// fails, or holds anything but edges (a node, data of the graph, a second
+// graph), leaves the rest to the one parser, which goes on from the first
+// edge: the network and the message are those of one thread.
+//
 // Refused, with "Invalid GraphML at line N: " and the reason: a document
 // that is not well formed, whose root is not <graphml>, that declares a key
 // or a node twice, whose data names no declared key, whose edge names an

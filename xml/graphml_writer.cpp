@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,11 +13,16 @@
 #include "base/nsp_exception.h"
 #include "base/short_copy.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "xml/graphml_format.h"
 
 namespace {
 
 constexpr std::size_t kWriteBlock = 1 << 20;
+// Nodes and edges are formatted in pieces on the worker pool's threads and
+// written in order: a million edges make a few dozen pieces.
+constexpr std::int32_t kNodesPerPiece = 8192;
+constexpr std::int64_t kEdgesPerPiece = 32768;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -66,8 +73,8 @@ std::size_t utf8Length(std::string_view text, std::size_t at) noexcept {
 // One node set's ids as the document writes them, escaped and packed.
 class CFileIds {
 public:
-  void add(std::string_view escaped) {
-    text_.append(escaped);
+  void add(std::string_view id) {
+    appendGraphmlText(text_, id);
     ends_.push_back(text_.size());
   }
   std::string_view operator[](std::int32_t index) const noexcept {
@@ -112,6 +119,29 @@ public:
 private:
   std::vector<CKey> keys_;
   std::unordered_map<std::string, std::size_t> index_;
+};
+
+// The texts of pieces, kept from one piece to the next: a fresh block of
+// megabytes for each would cost its page faults, and handing it back to the
+// system a pause of every thread of the process.
+class CPieceTexts {
+public:
+  std::string take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return {};
+    std::string text = std::move(free_.back());
+    free_.pop_back();
+    text.clear();
+    return text;
+  }
+  void give(std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(text));
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::string> free_;
 };
 
 class CGraphmlDocument {
@@ -164,6 +194,18 @@ private:
     out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     buffer_.clear();
   }
+  // A piece's text, after what the buffer holds; the text goes back to the
+  // pieces.
+  void emit(std::string& piece) {
+    if (piece.size() < kWriteBlock / 16) {
+      buffer_.append(piece);
+      if (buffer_.size() >= kWriteBlock) handOn();
+    } else {
+      handOn();
+      out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    texts_.give(piece);
+  }
 
   void planKeys() {
     bool anyUndirected = false;
@@ -214,37 +256,45 @@ private:
     for (CKey& key : graphKeys_.all()) writeKey(key.id, "graph", key.name, key.real ? "double" : "string");
   }
 
-  void data(std::string_view key, std::string_view value) {
-    put("<data key=\"");
-    put(key);
-    put("\">");
-    text(value);
-    put("</data>");
+  static void data(std::string& out, std::string_view key, std::string_view value) {
+    out.append("<data key=\"");
+    out.append(key);
+    out.append("\">");
+    appendGraphmlText(out, value);
+    out.append("</data>");
   }
 
   // Each property name once: the first of its name.
-  void properties(const CAttributeList& list, const CKeys& keys) {
+  static void properties(std::string& out, const CAttributeList& list, const CKeys& keys) {
     const std::string* last = nullptr;
     for (const CAttribute& property : list) {
       if (last != nullptr && *last == property.name) continue;
       last = &property.name;
-      data(keys.find(property.name)->id, property.data.valueText(0));
+      data(out, keys.find(property.name)->id, property.data.valueText(0));
     }
   }
 
   void writeGraphData() {
     if (!network_.timePeriod.empty()) {
-      data(timePeriodKey_, network_.timePeriod);
+      data(buffer_, timePeriodKey_, network_.timePeriod);
       line();
     }
     if (!network_.properties.empty()) {
-      properties(network_.properties, graphKeys_);
+      properties(buffer_, network_.properties, graphKeys_);
       line();
     }
   }
 
   // The ids of the document's nodes, unique across node sets.
   void planNodeIds() {
+    if (!anyIdRepeated()) {
+      for (const CNodeSet& set : network_.nodeSets) {
+        CFileIds& ids = fileIds_.emplace_back();
+        ids.reserve(static_cast<std::size_t>(set.nodeCount()));
+        for (const CNode& node : set.nodes()) ids.add(node.id());
+      }
+      return;
+    }
     std::unordered_map<std::string_view, std::int32_t> uses;
     std::size_t nodeCount = 0;
     for (const CNodeSet& set : network_.nodeSets) nodeCount += static_cast<std::size_t>(set.nodeCount());
@@ -256,26 +306,38 @@ private:
       }
     }
     std::unordered_set<std::string> taken;
-    std::string escaped;
     for (const CNodeSet& set : network_.nodeSets) {
       CFileIds& ids = fileIds_.emplace_back();
       ids.reserve(static_cast<std::size_t>(set.nodeCount()));
       for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
         const std::string_view id = set.node(i).id();
-        escaped.clear();
         if (!repeated) {
-          appendGraphmlText(escaped, id);
-          ids.add(escaped);
+          ids.add(id);
           continue;
         }
         std::string chosen = uses[id] == 1 ? std::string(id) : set.typeName() + ":" + std::string(id);
         for (std::int32_t k = 2; !taken.insert(chosen).second; ++k) {
           chosen = set.typeName() + ":" + std::string(id) + "#" + intToText(k);
         }
-        appendGraphmlText(escaped, chosen);
-        ids.add(escaped);
+        ids.add(chosen);
       }
     }
+  }
+
+  // Whether two nodes of the network share an id, as the node sets' own
+  // indexes tell: each answers the first node of an id.
+  bool anyIdRepeated() const {
+    const auto& sets = network_.nodeSets;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      for (std::int32_t i = 0; i < sets[k].nodeCount(); ++i) {
+        const std::string_view id = sets[k].node(i).id();
+        if (sets[k].findNode(id) != i) return true;
+        for (std::size_t other = k + 1; other < sets.size(); ++other) {
+          if (sets[other].findNode(id) >= 0) return true;
+        }
+      }
+    }
+    return false;
   }
 
   std::size_t setIndexOf(const CNodeSet* set) const {
@@ -286,26 +348,40 @@ private:
   }
 
   void writeNodes() {
+    CWorkerPool& pool = CWorkerPool::current();
     for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) {
       const CNodeSet& set = network_.nodeSets[k];
       std::string typeData;
       appendGraphmlText(typeData, set.typeName());
-      for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
-        const CNode& node = set.node(i);
-        put("<node id=\"");
-        put(fileIds_[k][i]);
-        put("\"><data key=\"");
-        put(typeKey_);
-        put("\">");
-        put(typeData);
-        put("</data>");
-        data(nameKey_, node.id());
-        if (anyTitle_ && !node.title().empty()) data(titleKey_, node.title());
-        properties(node.properties(), nodeKeys_);
-        put("</node>");
-        line();
-      }
+      const std::int32_t count = set.nodeCount();
+      pool.produceInOrder<std::string>(
+          static_cast<std::size_t>((count + kNodesPerPiece - 1) / kNodesPerPiece),
+          [&](std::size_t piece) {
+            const auto begin = static_cast<std::int32_t>(piece) * kNodesPerPiece;
+            const std::int32_t end = std::min(count, begin + kNodesPerPiece);
+            std::string out = texts_.take();
+            for (std::int32_t i = begin; i < end; ++i) formatNode(out, set, fileIds_[k][i], typeData, i);
+            return out;
+          },
+          [&](std::size_t, std::string& text) { emit(text); });
     }
+  }
+
+  void formatNode(std::string& out, const CNodeSet& set, std::string_view fileId, std::string_view typeData,
+                  std::int32_t i) const {
+    const CNode& node = set.node(i);
+    out.append("<node id=\"");
+    out.append(fileId);
+    out.append("\"><data key=\"");
+    out.append(typeKey_);
+    out.append("\">");
+    out.append(typeData);
+    out.append("</data>");
+    data(out, nameKey_, node.id());
+    if (anyTitle_ && !node.title().empty()) data(out, titleKey_, node.title());
+    properties(out, node.properties(), nodeKeys_);
+    out.append("</node>");
+    out.append(kLineEnd);
   }
 
   void writeEdges(const CGraph& graph) {
@@ -326,21 +402,61 @@ private:
     if (mixedDirections_) {
       tail += "<data key=\"" + directedKey_ + "\">" + (graph.undirected() ? "false" : "true") + "</data>";
     }
-    const std::string weightStart = "\"><data key=\"" + weightKey_ + "\">";
-    const std::string end = "</edge>" + std::string(kLineEnd);
 
+    // The rows cut where the entries before them fill a piece. planKeys read
+    // every row, so that the pieces only read the graph.
+    std::vector<std::int32_t> cuts{0};
+    std::int64_t entries = 0;
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      entries += static_cast<std::int64_t>(graph.row(row).size());
+      if (entries >= kEdgesPerPiece) {
+        cuts.push_back(row + 1);
+        entries = 0;
+      }
+    }
+    if (cuts.back() != graph.rowCount()) cuts.push_back(graph.rowCount());
+    struct CEdgeLines {
+      std::string text;
+      std::exception_ptr failure;  // raised once the lines before it are written
+    };
+    CWorkerPool::current().produceInOrder<CEdgeLines>(
+        cuts.size() - 1,
+        [&](std::size_t piece) {
+          CEdgeLines lines{texts_.take(), nullptr};
+          try {
+            formatEdges(lines.text, graph, *columns, rowIds, columnIds, halfOnly, tail, cuts[piece], cuts[piece + 1]);
+          } catch (...) {
+            lines.failure = std::current_exception();
+          }
+          return lines;
+        },
+        [&](std::size_t, CEdgeLines& lines) {
+          emit(lines.text);
+          if (lines.failure) std::rethrow_exception(lines.failure);
+        });
+  }
+
+  // The edges of rows [begin, end) of `graph`, each ending with `tail`.
+  void formatEdges(std::string& out, const CGraph& graph, const CNodeSet& columns, const CFileIds& rowIds,
+                   const CFileIds& columnIds, bool halfOnly, std::string_view tail, std::int32_t begin,
+                   std::int32_t end) const {
+    const auto mismatch = [&] {
+      return nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
+    };
+    const std::string weightStart = "\"><data key=\"" + weightKey_ + "\">";
+    const std::string lineEnd = "</edge>" + std::string(kLineEnd);
     std::string rowPart;
     std::string value;
     float lastValue = 0;
     bool haveValue = false;
-    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    for (std::int32_t row = begin; row < end; ++row) {
       const auto& entries = graph.row(row);
       if (entries.empty()) continue;
       rowPart.assign("<edge source=\"");
       rowPart.append(rowIds[row]);
       rowPart.append("\" target=\"");
       for (const auto& entry : entries) {
-        if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
+        if (entry.column < 0 || entry.column >= columns.nodeCount()) throw mismatch();
         const float weight = entry.edge().value;
         if (halfOnly && entry.column < row) {
           // The mirror written already stands for this one when it agrees.
@@ -354,25 +470,24 @@ private:
           haveValue = true;
         }
         const std::string_view target = columnIds[entry.column];
-        const std::size_t size =
-            rowPart.size() + target.size() + weightStart.size() + value.size() + tail.size() + end.size();
-        const std::size_t at = buffer_.size();
-        buffer_.resize(at + size);
-        char* p = buffer_.data() + at;
+        const CAttributeList& attributes = entry.edge().attributes();
+        const std::size_t size = rowPart.size() + target.size() + weightStart.size() + value.size() + tail.size() +
+                                 (attributes.empty() ? lineEnd.size() : 0);
+        if (out.capacity() < out.size() + size) out.reserve(std::max(2 * out.capacity(), out.size() + size + 4096));
+        const std::size_t at = out.size();
+        out.resize(at + size);
+        char* p = out.data() + at;
         p = copyShortText(p, rowPart);
         p = copyShortText(p, target);
         p = copyShortText(p, weightStart);
         p = copyShortText(p, value);
         p = copyShortText(p, tail);
-        const CAttributeList& attributes = entry.edge().attributes();
         if (attributes.empty()) {
-          copyShortText(p, end);
+          copyShortText(p, lineEnd);
         } else {
-          buffer_.resize(buffer_.size() - end.size());
-          properties(attributes, edgeKeys_);
-          buffer_.append(end);
+          properties(out, attributes, edgeKeys_);
+          out.append(lineEnd);
         }
-        if (buffer_.size() >= kWriteBlock) handOn();
       }
     }
   }
@@ -381,6 +496,7 @@ private:
   std::ostream& out_;
   std::string buffer_;
   std::vector<CFileIds> fileIds_;  // by node set
+  CPieceTexts texts_;
   CKeys nodeKeys_;
   CKeys edgeKeys_;
   CKeys graphKeys_;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A file read whole into memory, for readers that cut it into pieces.
+struct CWholeFile {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+
+  std::string_view text() const noexcept { return std::string_view(bytes.get(), size); }
+};
+
+// The regular file at `path` of at least `leastBytes` bytes, read in blocks
+// on the worker pool's threads. Nothing (nullopt) for anything else: a
+// smaller file, a FIFO or device, a file that cannot be opened or read
+// whole; the caller's reader then reads it as a stream and says what fails.
+std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes);
