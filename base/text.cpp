@@ -157,6 +157,24 @@ double textToReal(std::string_view text) noexcept {
   return negative ? -value : value;
 }
 
+std::optional<float> wholeNumber(std::string_view token) noexcept {
+  // Most cells of a matrix are a single digit, most often 0.
+  if (token.size() == 1 && isDigit(token[0])) return static_cast<float>(token[0] - '0');
+  std::string_view digits = token;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  // A number starts with a digit or a point and a digit; from_chars would also
+  // take "inf" and "nan".
+  if (digits.empty() || !(isDigit(digits[0]) || (digits[0] == '.' && digits.size() > 1 && isDigit(digits[1])))) {
+    return std::nullopt;
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+  if (result.ptr != digits.data() + digits.size()) return std::nullopt;
+  if (result.ec == std::errc::result_out_of_range) return toFiniteFloat(textToReal(token));
+  return toFiniteFloat(negative ? -value : value);
+}
+
 float toFiniteFloat(double x) noexcept {
   constexpr double kLargest = std::numeric_limits<float>::max();
   if (x > kLargest) return std::numeric_limits<float>::max();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,11 @@ void appendRealText(std::string& out, double x);
 // digits with an optional fraction, optional exponent); the rest is ignored.
 // No such number gives 0. Hexadecimal, "inf" and "nan" are not numbers here.
 double textToReal(std::string_view text) noexcept;
+
+// The decimal number that is the whole of `token` (sign, digits, point,
+// exponent; no blanks), as a float by toFiniteFloat; nothing when `token` is
+// not one. Hexadecimal, "inf" and "nan" are not numbers here.
+std::optional<float> wholeNumber(std::string_view token) noexcept;
 
 // `x` as a float: the nearest one, where a value beyond the range of a float
 // is the largest float of its sign rather than an infinity. Weights read from

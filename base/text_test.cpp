@@ -92,6 +92,17 @@ TEST(Text, RealsBeyondTheRangeOfAFloatBecomeTheLargestFloat) {
   EXPECT_EQ(realToText(toFiniteFloat(textToReal("1e400"))), "3.40282e+038");
 }
 
+TEST(Text, WholeNumberTakesOnlyATokenThatIsANumber) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const std::pair<const char*, std::optional<float>> cases[] = {
+      {"7", 7.0f},   {"-2.5", -2.5f}, {"+4", 4.0f},      {".5", 0.5f},        {"5.", 5.0f},
+      {"1e3", 1e3f}, {"1E-2", 1e-2f}, {"1e400", kLargest}, {"-1e400", -kLargest}, {"1e-400", 0.0f},
+      {"", {}},      {"1.5x", {}},    {" 2", {}},        {"inf", {}},         {"nan", {}},
+      {"0x1A", {}},  {"-", {}},       {".", {}},         {"1,5", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(wholeNumber(text), expected) << text;
+}
+
 TEST(Text, StreamStateRaisesOnTheThreeSingleFlags) {
   std::ifstream missing("/nonexistent/tabulink/file");
   EXPECT_NSP(checkStreamState(missing), "Could not open the file");

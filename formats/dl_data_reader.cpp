@@ -19,8 +19,6 @@ using CEdge = CAttributeEdge<float>;
 using CRow = SparseMatrixT<CEdge>::Row;
 using CEntry = SparseMatrixT<CEdge>::Entry;
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
 // The list formats name their cells in any order: the cells wait in a batch
 // and go into the graph together, row by row (SparseMatrixT::setEdges),
 // rather than one cache miss or two apiece. A change of weight, a full batch,
@@ -54,25 +52,6 @@ private:
   CLargeArray<std::uint64_t> cells_;
   float value_ = 0;
 };
-
-// A decimal number that is the whole token: sign, digits, point, exponent.
-std::optional<float> wholeNumber(std::string_view token) noexcept {
-  // Most cells of a matrix are a single digit, most often 0.
-  if (token.size() == 1 && isDigit(token[0])) return static_cast<float>(token[0] - '0');
-  std::string_view digits = token;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  // A number starts with a digit or a point and a digit; from_chars would also
-  // take "inf" and "nan".
-  if (digits.empty() || !(isDigit(digits[0]) || (digits[0] == '.' && digits.size() > 1 && isDigit(digits[1])))) {
-    return std::nullopt;
-  }
-  double value = 0.0;
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
-  if (result.ptr != digits.data() + digits.size()) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) return toFiniteFloat(textToReal(token));
-  return toFiniteFloat(negative ? -value : value);
-}
 
 bool startsWith(std::string_view token, char letter) noexcept { return !token.empty() && token.front() == letter; }
 

@@ -29,9 +29,43 @@
 // block more than half empty move out too and the block goes, so a graph
 // filled again and again holds at most about twice what its rows take. All
 // blocks go when the edges are cleared or the matrix is destroyed.
+// How combineEdges joins a cell's new value with the one the cell already
+// holds, from the matrix or from an earlier cell of the same batch.
+enum class EdgeCombine {
+  Replace,  // the new value, as setEdge does
+  Keep,     // the value already there
+  Add,      // their sum
+  Max,      // the larger of the two
+};
+
+// Cells, each (row << 32) | column, with a value apiece: a batch for
+// combineEdges.
+template <typename V>
+struct CCellValuesT {
+  void add(std::int32_t row, std::int32_t column, V value) {
+    cells.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
+    values.push_back(value);
+  }
+  std::size_t size() const noexcept { return cells.size(); }
+  bool empty() const noexcept { return cells.empty(); }
+  void clear() noexcept {
+    cells.clear();
+    values.clear();
+  }
+  void reserve(std::size_t count) {
+    cells.reserve(count);
+    values.reserve(count);
+  }
+
+  CLargeArray<std::uint64_t> cells;
+  CLargeArray<V> values;
+};
+
 template <typename E>
 class SparseMatrixT {
 public:
+  using Value = decltype(E::value);
+
   // An entry is the edge with its column: for the graph's edge of a weight
   // and an attribute handle, 12 bytes.
   struct Entry : E {
@@ -88,6 +122,13 @@ public:
     // then holds.
     void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, std::uint64_t columnMask,
                    const E& edge);
+    // Joins the values of `keys` (ascending by (key >> shift) & columnMask, a
+    // column's keys in batch order; the value of a key is values[key &
+    // indexMask]) into the row as combineEdges says; `distinct` columns.
+    // Appends each column set, with its value, to `record` when given.
+    void combineSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, unsigned shift,
+                       std::uint64_t columnMask, std::uint64_t indexMask, const Value* values, EdgeCombine combine,
+                       std::int32_t rowIndex, CCellValuesT<Value>* record);
     const Entry* find(std::int32_t column) const;
     void clear() noexcept {
       entries_.clear();
@@ -160,6 +201,15 @@ public:
   // sized to what it then holds, at the cost of a sort rather than of a cache
   // miss or two per cell. Empties `cells`.
   void setEdges(CLargeArray<std::uint64_t>& cells, const E& edge);
+  // Sets each cell of `batch` (row below rowCount(), column at least 0) to
+  // its value joined by `combine` with the value the cell holds, as one
+  // cell after the other in the batch's order: an edge without attributes
+  // where there was none; one already there keeps its attributes, except
+  // that Replace gives it none, as setEdge does. Sorted first, as setEdges
+  // sorts. Empties `batch`; when `settled` is given, each cell set is
+  // appended to it with the value it was left with (a cell set more than
+  // once is given again, later with its later value).
+  void combineEdges(CCellValuesT<Value>& batch, EdgeCombine combine, CCellValuesT<Value>* settled = nullptr);
 
   // Gives every row its place now. Then setEdge on different rows may run on
   // different threads, as long as no row lives in a block of the matrix's
@@ -346,6 +396,116 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
     if (lentBefore != 0) left += lentBefore - target.lentBytes();
   });
   cells.clear();
+  if (left != 0) leaveBlocks(left);
+}
+
+template <typename E>
+void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct,
+                                          unsigned shift, std::uint64_t columnMask, std::uint64_t indexMask,
+                                          const Value* values, EdgeCombine combine, std::int32_t rowIndex,
+                                          CCellValuesT<Value>* record) {
+  const auto join = [combine](Value held, Value added) {
+    switch (combine) {
+      case EdgeCombine::Replace: return added;
+      case EdgeCombine::Keep: return held;
+      case EdgeCombine::Add: return held + added;
+      case EdgeCombine::Max: return std::max(held, added);
+    }
+    return added;
+  };
+  const auto columnOf = [shift, columnMask](std::uint64_t key) {
+    return static_cast<std::int32_t>((key >> shift) & columnMask);
+  };
+  CBorrowingArray<Entry>& entries = settled();
+  CBorrowingArray<Entry> merged;
+  const bool appending = entries.empty() || entries.back().column < columnOf(*keys);
+  CBorrowingArray<Entry>& out = appending ? entries : merged;
+  out.reserve(entries.size() + distinct);
+  auto old = entries.begin();
+  for (const std::uint64_t* key = keys; key != end;) {
+    const std::int32_t column = columnOf(*key);
+    E* held = nullptr;
+    if (!appending) {
+      while (old != entries.end() && old->column < column) merged.push_back(std::move(*old++));
+      if (old != entries.end() && old->column == column) held = &old->edge();
+    }
+    // Joined in batch order from the value held, so that sums come out as
+    // they would one cell after the other.
+    Value value = held != nullptr ? join(held->value, values[*key & indexMask]) : values[*key & indexMask];
+    for (++key; key != end && columnOf(*key) == column; ++key) value = join(value, values[*key & indexMask]);
+    if (held != nullptr) {
+      E edge = std::move(*held);
+      ++old;
+      if (combine == EdgeCombine::Replace) {
+        edge = E(value);
+      } else {
+        edge.value = value;
+      }
+      merged.emplace_back(column, std::move(edge));
+    } else {
+      out.emplace_back(column, E(value));
+    }
+    if (record != nullptr) record->add(rowIndex, column, value);
+  }
+  if (!appending) {
+    while (old != entries.end()) merged.push_back(std::move(*old++));
+    entries = std::move(merged);
+  }
+}
+
+template <typename E>
+void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine combine, CCellValuesT<Value>* settled) {
+  assert(batch.cells.size() == batch.values.size());
+  if (batch.empty()) return;
+  std::uint64_t highestColumn = 0;
+  std::uint64_t highestRow = 0;
+  for (const std::uint64_t cell : batch.cells) {
+    highestColumn = std::max(highestColumn, cell & 0xFFFFFFFFu);
+    highestRow = std::max(highestRow, cell >> 32);
+  }
+  if (highestRow >= rows_.size()) keepRows(static_cast<std::size_t>(highestRow) + 1);
+  // A key is the cell, packed as in setEdges, above the cell's place in the
+  // batch: sorting the keys by their cells, stably, then keeps a cell's
+  // values in batch order, and the place finds each value. Cells and place
+  // share 64 bits; a batch whose places need more bits than the cells leave
+  // goes in parts, one after the other (rows and columns of 2^24 nodes leave
+  // a part 65,536 cells).
+  const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
+  const unsigned rowBits = static_cast<unsigned>(std::bit_width(highestRow));
+  const unsigned cellBits = columnBits + rowBits;
+  assert(cellBits <= 62);
+  const unsigned indexBits = std::min(64u - cellBits, static_cast<unsigned>(std::bit_width(batch.size())));
+  const std::size_t part = std::size_t{1} << indexBits;
+  const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
+  const std::uint64_t indexMask = part - 1;
+  CLargeArray<std::uint64_t> keys;
+  std::size_t left = 0;
+  for (std::size_t first = 0; first < batch.size(); first += part) {
+    const std::size_t last = std::min(batch.size(), first + part);
+    keys.clear();
+    keys.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint64_t cell = batch.cells[i];
+      keys.push_back((((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu)) << indexBits | (i - first));
+    }
+    radixSort(keys, cellBits, indexBits);
+    const Value* values = batch.values.data() + first;
+    for (std::size_t i = 0; i < keys.size();) {
+      const std::uint64_t row = keys[i] >> (indexBits + columnBits);
+      std::size_t j = i + 1;
+      std::size_t distinct = 1;
+      for (; j < keys.size() && (keys[j] >> (indexBits + columnBits)) == row; ++j) {
+        distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
+      }
+      Row& target = rows_[row];
+      const std::size_t lentBefore = target.lentBytes();
+      target.combineSorted(keys.data() + i, keys.data() + j, distinct, indexBits, columnMask, indexMask, values,
+                           combine, static_cast<std::int32_t>(row), settled);
+      if (lentBefore != 0) left += lentBefore - target.lentBytes();
+      i = j;
+    }
+  }
+  batch.clear();
   if (left != 0) leaveBlocks(left);
 }
 

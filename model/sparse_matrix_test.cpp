@@ -287,3 +287,74 @@ TEST(SparseMatrix, BlocksGoOnceRowsHaveLeftThem) {
   EXPECT_EQ(edited.blockBytes(), 0u);
   for (std::int32_t row = 0; row < 2000; ++row) ASSERT_EQ(rowText(edited, row), rowText(single, row)) << row;
 }
+
+// combineEdges against a reference that joins one cell after the other: for
+// each way of joining, over rows that hold edges already (one with
+// attributes, one with a pending list), with cells repeated; and over
+// columns so wide that the batch goes in parts.
+TEST(SparseMatrix, CombineEdgesMatchesJoiningEachCellInTurn) {
+  const auto join = [](EdgeCombine combine, float held, float added) {
+    switch (combine) {
+      case EdgeCombine::Replace: return added;
+      case EdgeCombine::Keep: return held;
+      case EdgeCombine::Add: return held + added;
+      case EdgeCombine::Max: return std::max(held, added);
+    }
+    return added;
+  };
+  const std::pair<std::int32_t, std::int32_t> shapes[] = {{30, 40}, {30, 1000000000}, {1 << 19, 2000000000}};
+  for (const auto& [rows, columns] : shapes) {
+    for (const EdgeCombine combine : {EdgeCombine::Replace, EdgeCombine::Keep, EdgeCombine::Add, EdgeCombine::Max}) {
+      SCOPED_TRACE(std::to_string(columns) + " columns, combine " + std::to_string(static_cast<int>(combine)));
+      std::mt19937 random(11);
+      const auto anyRow = [&] { return static_cast<std::int32_t>(random() % 30 == 0 ? rows - 1 : random() % 30); };
+      const auto anyColumn = [&] { return static_cast<std::int32_t>(random() % static_cast<unsigned>(std::min(columns, 50))); };
+      Matrix batched;
+      batched.resize(rows, columns);
+      std::map<std::pair<std::int32_t, std::int32_t>, float> expected;
+      for (int i = 0; i < 700; ++i) {
+        const std::int32_t row = i < 600 ? 9 : anyRow();  // row 9 gets a pending list
+        const std::int32_t column = i < 600 ? 600 - i : anyColumn();
+        batched.setEdge(row, column, Edge(static_cast<float>(i % 5)));
+        expected[{row, column}] = static_cast<float>(i % 5);
+      }
+      Edge noted(3);
+      noted.mutableAttributes().emplace_back("note", CData("x"));
+      batched.setEdge(2, 4, noted);
+      expected[{2, 4}] = 3;
+
+      CCellValuesT<float> batch;
+      for (int i = 0; i < 20000; ++i) {
+        const std::int32_t row = i == 0 ? 2 : anyRow();
+        const std::int32_t column = i == 0 ? 4 : (i % 7 == 0 ? columns - 1 - i % 3 : anyColumn());
+        const auto value = static_cast<float>(random() % 9) - 2;
+        batch.add(row, column, value);
+        const auto held = expected.find({row, column});
+        expected[{row, column}] = held == expected.end() ? value : join(combine, held->second, value);
+      }
+      CCellValuesT<float> settled;
+      batched.combineEdges(batch, combine, &settled);
+      EXPECT_TRUE(batch.empty());
+      std::map<std::pair<std::int32_t, std::int32_t>, float> found;
+      for (std::int32_t row : {0, 2, 9, 17, 29, rows - 1}) {
+        for (const auto& entry : batched.row(row)) found[{row, entry.column}] = entry.edge().value;
+      }
+      std::map<std::pair<std::int32_t, std::int32_t>, float> wanted;
+      for (const auto& [cell, value] : expected) {
+        if (cell.first == 0 || cell.first == 2 || cell.first == 9 || cell.first == 17 || cell.first == 29 ||
+            cell.first == rows - 1) {
+          wanted[cell] = value;
+        }
+      }
+      EXPECT_EQ(found, wanted);
+      EXPECT_EQ(batched.findEdge(2, 4)->attributes().empty(), combine == EdgeCombine::Replace);
+      // The settled cells, read in order, end at the values the cells hold.
+      std::map<std::pair<std::int32_t, std::int32_t>, float> last;
+      for (std::size_t i = 0; i < settled.size(); ++i) {
+        last[{static_cast<std::int32_t>(settled.cells[i] >> 32), static_cast<std::int32_t>(settled.cells[i])}] =
+            settled.values[i];
+      }
+      for (const auto& [cell, value] : last) EXPECT_EQ(batched.findEdge(cell.first, cell.second)->value, value);
+    }
+  }
+}

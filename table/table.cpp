@@ -1,6 +1,7 @@
 #include "table/table.h"
 
 #include <array>
+#include <cassert>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -150,4 +151,48 @@ std::uint64_t CTable::byteSize() const {
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(path, unknown);
   return unknown ? 0 : static_cast<std::uint64_t>(size);
+}
+
+bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string> cells,
+                     std::uint64_t& line, std::string* text) {
+  assert(columns.size() == cells.size());
+  constexpr std::size_t kMostColumns = 8;
+  assert(columns.size() <= kMostColumns);
+  std::array<bool, kMostColumns> found{};
+  if (text != nullptr) text->clear();
+  auto token = tokenizer.firstToken();
+  line = tokenizer.lineNumber();
+  const bool rowRead = token.has_value();
+  int lastField = 0;
+  for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
+    field += tokenizer.skippedDelimiters();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (field == columns[k]) {
+        assignCell(cells[k], *token);
+        found[k] = true;
+      }
+    }
+    if (text != nullptr) {
+      text->append(static_cast<std::size_t>(field - lastField), ',');
+      appendField(*text, *token);
+      lastField = field;
+    }
+  }
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (!found[k]) cells[k].clear();
+  }
+  return rowRead;
+}
+
+void CTable::appendField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }

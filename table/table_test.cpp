@@ -142,3 +142,20 @@ TEST_F(TableTest, RowsKnowTheLineWhereTheyBegin) {
   while (CTable::readRowCells(*rows, 0, 1, a, b)) lines.push_back(rows->lineNumber());
   EXPECT_EQ(lines, (std::vector<std::int64_t>{3, 5, 8}));
 }
+
+TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
+  writeFile(path_, "\r\nS,T,W\r\nAlice, Bob ,2\r\n\r\n,\"x,\"\"y\"\"\",,z,\r\n,,,\r\nlast\r\n");
+  const std::unique_ptr<CTokenizer> tokenizer = CTable(path_).openRowPass();
+  const int columns[] = {2, 0, 7};
+  std::string cells[3];
+  std::string text;
+  std::uint64_t line = 0;
+  std::string out;
+  while (CTable::readRow(*tokenizer, columns, cells, line, &text)) {
+    out += std::to_string(line) + ":" + cells[0] + "/" + cells[1] + "/" + cells[2] + " [" + text + "]\n";
+  }
+  EXPECT_EQ(out,
+            "3:2/alice/ [Alice, Bob ,2]\n"
+            "5:// [,\"x,\"\"y\"\"\",,z]\n"
+            "7:/last/ [last]\n");
+}
