@@ -1,18 +1,23 @@
 // Add Graph: each row of the table gives an edge of weight 1 from the node
-// named in the source column to the node named in the target column.
+// named in the source column to the node named in the target column; the
+// options give it another value, join repeated pairs by a policy, make the
+// graph undirected and list the rows passed over.
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/command_guard.h"
 #include "app/command_log.h"
 #include "app/dialog_resources.h"
+#include "app/passed_over_report.h"
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
 #include "base/nsp_exception.h"
+#include "base/text.h"
 #include "table/table.h"
 #include "table/tokenizer.h"
 
@@ -25,6 +30,9 @@ enum class NodeLookup { Found, EmptyCell, Missing };
 struct CRowCells {
   std::string source;
   std::string target;
+  std::string weight;  // with a weight column
+  std::string text;    // the row as read, for a report of the rows passed over
+  std::uint64_t line = 0;
   CNodeIdKey sourceKey;
   CNodeIdKey targetKey;
   std::uint64_t bytesConsumed = 0;
@@ -53,8 +61,12 @@ constexpr std::size_t kEdgeBatch = std::size_t{1} << 24;
 // here, before the edges go in: once a batch, not once a node.
 class CEdgeBatch {
 public:
-  CEdgeBatch(CNetwork& network, CGraph& graph, const CNodeSet& sources, const CNodeSet& targets)
-      : network_(network), graph_(graph), sources_(sources), targets_(targets) {}
+  // Unit edges replacing what is there, as the window's Add Graph sets them;
+  // or, with `combine`, edges of the values given joined by it, mirrored
+  // across the diagonal when `mirror`.
+  CEdgeBatch(CNetwork& network, CGraph& graph, const CNodeSet& sources, const CNodeSet& targets,
+             std::optional<EdgeCombine> combine, bool mirror)
+      : network_(network), graph_(graph), sources_(sources), targets_(targets), combine_(combine), mirror_(mirror) {}
   ~CEdgeBatch() {
     try {
       flush();
@@ -69,15 +81,37 @@ public:
     cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
     if (cells_.size() == kEdgeBatch) flush();
   }
+  void add(std::int32_t row, std::int32_t column, float value) {
+    valued_.add(row, column, value);
+    if (valued_.size() == kEdgeBatch) flush();
+  }
   // Sizes the batch for about `count` more edges, so that on a large table
   // it is not copied over and over as it grows.
   void expect(std::uint64_t count) {
-    cells_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kEdgeBatch, cells_.size() + count)));
+    const std::size_t held = combine_ ? valued_.size() : cells_.size();
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kEdgeBatch, held + count));
+    if (combine_) {
+      valued_.reserve(size);
+    } else {
+      cells_.reserve(size);
+    }
   }
   void flush() {
     network_.fitGraphs(sources_);
     network_.fitGraphs(targets_);
-    graph_.setUnitEdges(cells_);
+    if (!combine_) return graph_.setUnitEdges(cells_);
+    graph_.combineEdges(valued_, *combine_, mirror_ ? &settled_ : nullptr);
+    if (!mirror_) return;
+    // Each pair was set at (lower, higher); the other cell takes the value
+    // that one was left with.
+    for (std::size_t i = 0; i < settled_.size(); ++i) {
+      const std::uint64_t cell = settled_.cells[i];
+      const auto row = static_cast<std::int32_t>(cell >> 32);
+      const auto column = static_cast<std::int32_t>(cell & 0xFFFFFFFFu);
+      if (row != column) valued_.add(column, row, settled_.values[i]);
+    }
+    settled_.clear();
+    graph_.combineEdges(valued_, EdgeCombine::Replace);
   }
 
 private:
@@ -85,37 +119,80 @@ private:
   CGraph& graph_;
   const CNodeSet& sources_;
   const CNodeSet& targets_;
+  const std::optional<EdgeCombine> combine_;
+  const bool mirror_;
   CLargeArray<std::uint64_t> cells_;
+  CCellValuesT<float> valued_;
+  CCellValuesT<float> settled_;
 };
+
+EdgeCombine combineFor(DuplicatePolicy policy) {
+  switch (policy) {
+    case DuplicatePolicy::Last: return EdgeCombine::Replace;
+    case DuplicatePolicy::First: return EdgeCombine::Keep;
+    case DuplicatePolicy::Count:
+    case DuplicatePolicy::Sum: return EdgeCombine::Add;
+    case DuplicatePolicy::Max: return EdgeCombine::Max;
+  }
+  return EdgeCombine::Replace;
+}
 
 }  // namespace
 
-void CTabulinkDlg::onAddGraph() {
+void CTabulinkDlg::onAddGraph() { addGraph(CAddGraphOptions{}); }
+
+void CTabulinkDlg::addGraph(const CAddGraphOptions& options) {
   const int sourceColumn = dialog_->selectedListIndex(kIdSourceColumn);
   const int targetColumn = dialog_->selectedListIndex(kIdTargetColumn);
   const CGraphDescriptor descriptor(dialog_->selectedListText(kIdSourceNodeSet),
                                     dialog_->selectedListText(kIdTargetNodeSet), dialog_->controlText(kIdGraphName));
   lastRowPass_ = {};
 
+  std::optional<CPassedOverReport> report;
   CGraph* graph = network_.findGraph(descriptor);
+  // What the options cannot do fails before anything changes.
+  if (const auto failure = runGuarded([&] {
+        if (options.undirected && !descriptor.isOneMode()) {
+          throw nsp_exception("An undirected graph joins the nodes of one node set, not " + descriptor.shortText());
+        }
+        if (options.undirected && graph != nullptr && !graph->undirected()) {
+          throw nsp_exception("The graph " + graph->descriptor.fullText() +
+                              " is directed; only a new graph can be made undirected");
+        }
+        if (!options.passedOverPath.empty()) report.emplace(options.passedOverPath);
+      })) {
+    return showInformation(failure->what());
+  }
+
   if (graph == nullptr) {
     if (const auto failure = runGuarded([&] {
           const std::int32_t rowCount = network_.addNodeSet(descriptor.source, 0).nodeCount();
           const std::int32_t columnCount = network_.addNodeSet(descriptor.target, 0).nodeCount();
           graph = &network_.addGraph(descriptor, rowCount, columnCount);
+          graph->setUndirected(options.undirected);
         })) {
       showFailure("Graph Create Error", failure->what());
     }
   }
   if (graph != nullptr) {
-    if (const auto failure = runGuarded([&] { addGraphRows(*graph, sourceColumn, targetColumn); })) {
+    if (const auto failure = runGuarded([&] {
+          // The rows passed over before a failure are listed too.
+          try {
+            addGraphRows(*graph, sourceColumn, targetColumn, options, report ? &*report : nullptr);
+          } catch (...) {
+            if (report) runGuarded([&] { report->commit(); });
+            throw;
+          }
+          if (report) report->commit();
+        })) {
       showInformation(failure->what());
     }
   }
   refreshNetworkLists();
 }
 
-void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColumn) {
+void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColumn, const CAddGraphOptions& options,
+                                CPassedOverReport* report) {
   CNodeSet* sources = network_.findNodeSet(graph.descriptor.source);
   CNodeSet* targets = network_.findNodeSet(graph.descriptor.target);
   // A network keeps a node set for each side of each graph; a graph without
@@ -151,25 +228,48 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     return NodeLookup::Found;
   };
 
-  CEdgeBatch edges(network_, graph, *sources, *targets);
+  // The window's Add Graph sets unit edges that replace what is there; any
+  // option makes the edges valued, joined by the policy.
+  const bool weighted = options.weightColumn >= 0;
+  const bool valued = weighted || options.duplicates != DuplicatePolicy::Last || options.undirected;
+  CEdgeBatch edges(network_, graph, *sources, *targets,
+                   valued ? std::optional<EdgeCombine>(combineFor(options.duplicates)) : std::nullopt,
+                   options.undirected);
+  const auto passOver = [&](const CRowCells& row, std::int64_t& count, std::string_view reason) {
+    ++count;
+    if (report != nullptr) report->add(row.line, reason, row.text);
+  };
   const auto addRow = [&](const CRowCells& row) {
     ++counts.rowsRead;
     progress.advance(row.bytesConsumed);
+    // A weight that is not a number passes the row over before any node is
+    // looked up, so that such a row creates none.
+    float value = 1;
+    if (weighted) {
+      const std::optional<float> weight = wholeNumber(row.weight);
+      if (!weight) return passOver(row, counts.rowsWithBadWeight, "weight not a number");
+      if (options.duplicates != DuplicatePolicy::Count) value = *weight;
+    }
     std::int32_t source = -1;
     std::int32_t target = -1;
     // The target is looked up even when the source cell is empty, so that a
     // missing target counts as the reason the row was passed over.
-    if (lookUp(*sources, row.source, row.sourceKey, source) == NodeLookup::Missing ||
-        lookUp(*targets, row.target, row.targetKey, target) == NodeLookup::Missing) {
-      ++counts.rowsWithMissingNode;
-      return;
+    if (lookUp(*sources, row.source, row.sourceKey, source) == NodeLookup::Missing) {
+      return passOver(row, counts.rowsWithMissingNode, "no such source node");
     }
-    if (source < 0 || target < 0) {
-      ++counts.rowsWithEmptyCell;
-      return;
+    if (lookUp(*targets, row.target, row.targetKey, target) == NodeLookup::Missing) {
+      return passOver(row, counts.rowsWithMissingNode, "no such target node");
     }
+    if (source < 0) return passOver(row, counts.rowsWithEmptyCell, "empty source");
+    if (target < 0) return passOver(row, counts.rowsWithEmptyCell, "empty target");
     log.line("created edge (", row.source, " , ", row.target, ")");
-    edges.add(source, target);
+    if (!valued) {
+      edges.add(source, target);
+    } else if (options.undirected) {
+      edges.add(std::min(source, target), std::max(source, target), value);
+    } else {
+      edges.add(source, target, value);
+    }
     ++counts.rowsUsed;
   };
 
@@ -182,6 +282,14 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   // one in table order, as if read singly; a row that fails to read ends the
   // pass after the rows read before it.
   std::array<CRowCells, kRowsAhead> rows;
+  const int columns[] = {sourceColumn, targetColumn, options.weightColumn};
+  const auto readRow = [&](CRowCells& row) {
+    if (!weighted && report == nullptr) {
+      return CTable::readRowCells(tokenizer, sourceColumn, targetColumn, row.source, row.target);
+    }
+    std::string* const cells[] = {&row.source, &row.target, &row.weight};
+    return CTable::readRow(tokenizer, columns, cells, row.line, report != nullptr ? &row.text : nullptr);
+  };
   std::size_t read = 0;
   std::size_t keyed = 0;
   std::size_t handled = 0;
@@ -198,7 +306,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     if (read - handled == kRowsAhead) addRow(rows[handled++ % kRowsAhead]);
     CRowCells& row = rows[read % kRowsAhead];
     try {
-      if (!CTable::readRowCells(tokenizer, sourceColumn, targetColumn, row.source, row.target)) break;
+      if (!readRow(row)) break;
     } catch (...) {
       failure = std::current_exception();
       break;

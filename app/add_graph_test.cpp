@@ -26,7 +26,30 @@ protected:
     return out;
   }
   const CNetwork& network() const { return dialog_.network(); }
+
+  // addGraph, with the options the window does not offer.
+  void addGraphWith(const CAddGraphOptions& options, int source, int target, const char* sourceType = "agent",
+                    const char* targetType = "agent") {
+    window_->choose(kIdSourceColumn, source);
+    window_->choose(kIdTargetColumn, target);
+    EXPECT_TRUE(window_->chooseText(kIdSourceNodeSet, sourceType));
+    EXPECT_TRUE(window_->chooseText(kIdTargetNodeSet, targetType));
+    window_->setControlText(kIdGraphName, "");
+    dialog_.addGraph(options);
+  }
+  static CAddGraphOptions weighted(int column, DuplicatePolicy duplicates, bool undirected = false) {
+    CAddGraphOptions options;
+    options.weightColumn = column;
+    options.duplicates = duplicates;
+    options.undirected = undirected;
+    return options;
+  }
 };
+
+// Pairs named again, reversed, with weights that are not numbers and one
+// beyond a float's range.
+constexpr std::string_view kWeightedTable =
+    "s,t,w\r\na,b,2\r\na,b,3\r\nb,a,5\r\na,b,x\r\na,c,1e400\r\na,b,-1\r\nc,a,\r\n";
 
 }  // namespace
 
@@ -211,4 +234,150 @@ TEST_F(AddGraphTest, ProgressIsReportedByBytesRead) {
   EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
   EXPECT_LE(progress.reports.back(), table.size());
   EXPECT_EQ(dialog_.lastRowPass().rowsUsed, 200000);
+}
+
+TEST_F(AddGraphTest, WeightsAndDuplicatePoliciesMakeTheEdgesValues) {
+  const struct {
+    DuplicatePolicy policy;
+    bool undirected;
+    const char* edges;  // a, b and c are nodes 0, 1 and 2
+  } cases[] = {
+      {DuplicatePolicy::Last, false, "0,1=-1 0,2=3.40282e+038 1,0=5 "},
+      {DuplicatePolicy::First, false, "0,1=2 0,2=3.40282e+038 1,0=5 "},
+      {DuplicatePolicy::Count, false, "0,1=3 0,2=1 1,0=1 "},
+      {DuplicatePolicy::Sum, false, "0,1=4 0,2=3.40282e+038 1,0=5 "},
+      {DuplicatePolicy::Max, false, "0,1=3 0,2=3.40282e+038 1,0=5 "},
+      {DuplicatePolicy::Last, true, "0,1=-1 0,2=3.40282e+038 1,0=-1 2,0=3.40282e+038 "},
+      {DuplicatePolicy::Sum, true, "0,1=9 0,2=3.40282e+038 1,0=9 2,0=3.40282e+038 "},
+      {DuplicatePolicy::Max, true, "0,1=5 0,2=3.40282e+038 1,0=5 2,0=3.40282e+038 "},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(each.policy)) + (each.undirected ? " undirected" : ""));
+    toolkit_.queueAnswer(MessageAnswer::Yes);
+    window_->click(kIdClearNetwork);
+    toolkit_.clearBoxes();
+    loadTable(kWeightedTable);
+    addGraphWith(weighted(2, each.policy, each.undirected), 0, 1);
+    EXPECT_EQ(boxes(), Texts{});
+    ASSERT_EQ(network().graphs.size(), 1u);
+    EXPECT_EQ(network().graphs[0].undirected(), each.undirected);
+    EXPECT_EQ(edgesOf(network().graphs[0]), each.edges);
+    const CRowPassCounts& counts = dialog_.lastRowPass();
+    EXPECT_EQ(counts.rowsRead, 7);
+    EXPECT_EQ(counts.rowsUsed, 5);
+    EXPECT_EQ(counts.rowsWithBadWeight, 2);
+    // The log is the window's: a line per edge row, the rows as they are.
+    const std::string log = graphLog();
+    EXPECT_TRUE(log.ends_with("created edge (a , b)\r\ncreated edge (a , b)\r\ncreated edge (b , a)\r\n"
+                              "Created a new agent node with id = c\r\ncreated edge (a , c)\r\n"
+                              "created edge (a , b)\r\n"))
+        << log;
+    toolkit_.clearBoxes();
+  }
+}
+
+TEST_F(AddGraphTest, APolicyJoinsWithTheEdgesTheGraphHeld) {
+  loadTable(kWeightedTable);
+  addGraph(0, 1);  // the window's Add Graph: every edge 1
+  addGraphWith(weighted(2, DuplicatePolicy::Sum), 0, 1);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=5 0,2=3.40282e+038 1,0=6 2,0=1 ");
+  addGraphWith(weighted(-1, DuplicatePolicy::Count), 0, 1);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=9 0,2=3.40282e+038 1,0=7 2,0=2 ");
+  addGraphWith(weighted(-1, DuplicatePolicy::First), 0, 1);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=9 0,2=3.40282e+038 1,0=7 2,0=2 ");
+  addGraph(0, 1);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 0,2=1 1,0=1 2,0=1 ");
+}
+
+TEST_F(AddGraphTest, AnUndirectedGraphIsANewOneWithinOneNodeSet) {
+  loadTable(kWeightedTable);
+  addGraph(0, 1);
+  CAddGraphOptions undirected;
+  undirected.undirected = true;
+  undirected.passedOverPath = file("passed.csv");
+  writeFile(undirected.passedOverPath, "earlier");
+  addGraphWith(undirected, 0, 1);
+  addGraphWith(undirected, 0, 1, "agent", "task");
+  EXPECT_EQ(boxes(), (Texts{"The graph agent x agent : agent x agent is directed; only a new graph can be made "
+                            "undirected|Tabulink",
+                            "An undirected graph joins the nodes of one node set, not agent x task|Tabulink"}));
+  // Nothing changed: no graph, no node set, the report and the log as they were.
+  EXPECT_EQ(network().graphs.size(), 1u);
+  EXPECT_EQ(network().nodeSets.size(), 1u);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 0,2=1 1,0=1 2,0=1 ");
+  EXPECT_EQ(readFile(undirected.passedOverPath), "earlier");
+  EXPECT_TRUE(graphLog().ends_with("created edge (c , a)\r\n"));
+
+  // A graph made undirected takes more edges undirected.
+  toolkit_.clearBoxes();
+  EXPECT_TRUE(window_->chooseText(kIdTargetNodeSet, "agent"));
+  window_->setControlText(kIdGraphName, "talks");
+  dialog_.addGraph(undirected);
+  dialog_.addGraph(undirected);
+  EXPECT_EQ(boxes(), Texts{});
+  ASSERT_EQ(network().graphs.size(), 2u);
+  EXPECT_TRUE(network().graphs[1].undirected());
+  EXPECT_EQ(edgesOf(network().graphs[1]), "0,1=1 0,2=1 1,0=1 2,0=1 ");
+}
+
+TEST_F(AddGraphTest, EveryRowPassedOverIsListedWithItsLineAndReason) {
+  loadTable("from,to\r\nann,bob\r\n");
+  addGraph(0, 1);
+  setCreateNodes(false);
+  loadTable("\xEF\xBB\xBF" "From,To,Hours\r\n"
+            "Ann,Bob,2\r\n"
+            "\r\n"
+            ",Bob,1\r\n"
+            "Ann, ,1\r\n"
+            "Carl,Bob,1\r\n"
+            "Ann,Dora,1\r\n"
+            "Bob,Ann,\"1,5\"\r\n"
+            "\"Ann\",\"Bob \"\"B\"\"\",\"\"\r\n"
+            "bob,ann,7,extra\r\n",
+            "second.csv");
+  CAddGraphOptions options = weighted(2, DuplicatePolicy::Last);
+  options.passedOverPath = file("passed.csv");
+  addGraphWith(options, 0, 1);
+  EXPECT_EQ(boxes(), Texts{});
+  EXPECT_EQ(readFile(options.passedOverPath),
+            "line,reason,cells\r\n"
+            "4,empty source,\",Bob,1\"\r\n"
+            "5,empty target,\"Ann, ,1\"\r\n"
+            "6,no such source node,\"Carl,Bob,1\"\r\n"
+            "7,no such target node,\"Ann,Dora,1\"\r\n"
+            "8,weight not a number,\"Bob,Ann,\"\"1,5\"\"\"\r\n"
+            "9,weight not a number,\"Ann,\"\"Bob \"\"\"\"B\"\"\"\"\"\",\"\r\n");
+  const CRowPassCounts& counts = dialog_.lastRowPass();
+  EXPECT_EQ(counts.rowsRead, 8);
+  EXPECT_EQ(counts.rowsUsed, 2);
+  EXPECT_EQ(counts.rowsWithEmptyCell, 2);
+  EXPECT_EQ(counts.rowsWithMissingNode, 2);
+  EXPECT_EQ(counts.rowsWithBadWeight, 2);
+  EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=2 1,0=7 ");
+
+  // A table that breaks off lists the rows before; a report with nothing to
+  // say is the header alone.
+  loadTable("a,b,c\r\nann,,1\r\nann,'bob\r\n", "broken.csv");
+  addGraphWith(options, 0, 1);
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: ann,'bob|Tabulink"});
+  EXPECT_EQ(readFile(options.passedOverPath), "line,reason,cells\r\n2,empty target,\"ann,,1\"\r\n");
+  loadTable("a,b,c\r\nann,bob,1\r\n", "fine.csv");
+  toolkit_.clearBoxes();
+  addGraphWith(options, 0, 1);
+  EXPECT_EQ(readFile(options.passedOverPath), "line,reason,cells\r\n");
+}
+
+TEST_F(AddGraphTest, AReportThatCannotBeWrittenStopsAddGraphBeforeAnythingChanges) {
+  loadTable("a,b\r\nann,bob\r\n");
+  for (const std::string& path : {file("no/such/folder/passed.csv"), file("")}) {
+    SCOPED_TRACE(path);
+    toolkit_.clearBoxes();
+    CAddGraphOptions options;
+    options.passedOverPath = path;
+    addGraphWith(options, 0, 1);
+    EXPECT_EQ(boxes(), Texts{"Could not write the file: " + path + "|Tabulink"});
+    EXPECT_TRUE(network().graphs.empty());
+    EXPECT_TRUE(network().nodeSets.empty());
+    EXPECT_FALSE(std::filesystem::exists(logPath("add_graph_logfile.txt")));
+  }
 }

@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/add_graph_options.h"
 #include "app/dialog_toolkit.h"
 #include "model/network.h"
 #include "table/table.h"
 
 class CCommandLog;
+class CPassedOverReport;
 
 // What the last pass of Add Graph or Add Attribute did with the table's rows,
 // so that a front end can account for every row.
@@ -27,6 +29,7 @@ struct CRowPassCounts {
   std::int64_t rowsUsed = 0;           // an edge set (Add Graph) or a value given (Add Attribute)
   std::int64_t rowsWithEmptyCell = 0;  // passed over: a cell it needs is empty
   std::int64_t rowsWithMissingNode = 0;  // passed over: a node is missing and create-nodes is off
+  std::int64_t rowsWithBadWeight = 0;    // passed over: the weight cell is not a number (Add Graph)
   std::int64_t nodesCreated = 0;
   // The pass's log could not be written. Its box is a notice: the command
   // went on and changed the network as usual.
@@ -48,7 +51,12 @@ public:
   // The commands, as their buttons run them.
   void onLoadNetwork();
   void onLoadTable();
+  // Add Graph as its button runs it: addGraph with the default options.
   void onAddGraph();
+  // Add Graph from the controls, with what the options add; shows its
+  // failures as onAddGraph does, and a report that cannot be written, or an
+  // undirected graph asked of a directed one, before anything changes.
+  void addGraph(const CAddGraphOptions& options);
   void onAddAttribute();
   void onSaveNetwork();
   void onClearNetwork();
@@ -75,7 +83,8 @@ private:
   void showInformation(const std::string& text);
   // A box with an OK button whose caption is `caption`.
   void showFailure(std::string_view text, const std::string& caption);
-  void addGraphRows(CGraph& graph, int sourceColumn, int targetColumn);
+  void addGraphRows(CGraph& graph, int sourceColumn, int targetColumn, const CAddGraphOptions& options,
+                    CPassedOverReport* report);
   void addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn, const std::string& propertyName);
   // Puts a finished pass's log in place; one that cannot be written is shown
   // as a notice, and the pass still counts as done.

@@ -153,7 +153,7 @@ std::uint64_t CTable::byteSize() const {
   return unknown ? 0 : static_cast<std::uint64_t>(size);
 }
 
-bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string> cells,
+bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string* const> cells,
                      std::uint64_t& line, std::string* text) {
   assert(columns.size() == cells.size());
   constexpr std::size_t kMostColumns = 8;
@@ -168,7 +168,7 @@ bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::s
     field += tokenizer.skippedDelimiters();
     for (std::size_t k = 0; k < columns.size(); ++k) {
       if (field == columns[k]) {
-        assignCell(cells[k], *token);
+        assignCell(*cells[k], *token);
         found[k] = true;
       }
     }
@@ -179,7 +179,7 @@ bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::s
     }
   }
   for (std::size_t k = 0; k < columns.size(); ++k) {
-    if (!found[k]) cells[k].clear();
+    if (!found[k]) cells[k]->clear();
   }
   return rowRead;
 }

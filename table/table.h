@@ -65,14 +65,14 @@ public:
   static bool readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
                            std::string& second);
 
-  // readRowCells for any number of columns: cells[k] receives the cell at
+  // readRowCells for up to eight columns: *cells[k] receives the cell at
   // columns[k]. `line` receives the number of the line the row starts on
   // (the header is line 1 when it is the first line). When `text` is given it
   // receives the row as read: its fields as they stand in the file, not
   // trimmed or lower-cased, joined by commas, each quoted the spreadsheet way
   // when it holds a comma, a quote or a line end (empty fields at the end of
   // the row are not kept).
-  static bool readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string> cells,
+  static bool readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string* const> cells,
                       std::uint64_t& line, std::string* text);
 
   // Appends `field` to `out` as one field of a comma-separated line: as it

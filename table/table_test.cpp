@@ -147,12 +147,13 @@ TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
   writeFile(path_, "\r\nS,T,W\r\nAlice, Bob ,2\r\n\r\n,\"x,\"\"y\"\"\",,z,\r\n,,,\r\nlast\r\n");
   const std::unique_ptr<CTokenizer> tokenizer = CTable(path_).openRowPass();
   const int columns[] = {2, 0, 7};
-  std::string cells[3];
+  std::string cell[3];
+  std::string* const cells[] = {&cell[0], &cell[1], &cell[2]};
   std::string text;
   std::uint64_t line = 0;
   std::string out;
   while (CTable::readRow(*tokenizer, columns, cells, line, &text)) {
-    out += std::to_string(line) + ":" + cells[0] + "/" + cells[1] + "/" + cells[2] + " [" + text + "]\n";
+    out += std::to_string(line) + ":" + cell[0] + "/" + cell[1] + "/" + cell[2] + " [" + text + "]\n";
   }
   EXPECT_EQ(out,
             "3:2/alice/ [Alice, Bob ,2]\n"

@@ -1,5 +1,9 @@
-// tabulink build STEP...: the dialog's commands in the order given.
+// tabulink build STEP...: the dialog's commands in the order given, from the
+// command line and from recipes.
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "app/cli/arguments.h"
@@ -25,12 +29,134 @@ enum class StepKind {
   Delimiter,
 };
 
+// What follows a --graph step and changes how it runs.
+enum class ModifierKind { Weight, Duplicates, Undirected, PassedOver };
+
 struct CBuildStep {
   StepKind kind;
   std::string option;  // as given, to name the step in messages
   std::string value;   // the file, or the fields of --graph and --attribute
   bool on = true;      // --create-nodes or --no-create-nodes
+  // A --graph step's modifiers, as given.
+  std::string weight;  // the column; empty: none
+  std::string weightOption;
+  CAddGraphOptions graphOptions;
 };
+
+struct COption {
+  std::string_view name;
+  std::string_view alias;
+  std::string_view value;  // what follows it; empty: nothing
+  bool isFile = false;     // a file name: a recipe's are relative to its folder
+  std::optional<StepKind> step;
+  std::optional<ModifierKind> modifier;
+};
+
+constexpr COption kOptions[] = {
+    {"--network", "", "network file name", true, StepKind::LoadNetwork, {}},
+    {"--table", "", "table file name", true, StepKind::LoadTable, {}},
+    {"--graph", "", "columns", false, StepKind::AddGraph, {}},
+    {"--weight", "", "weight column", false, {}, ModifierKind::Weight},
+    {"--duplicates", "", "duplicate policy", false, {}, ModifierKind::Duplicates},
+    {"--undirected", "", "", false, {}, ModifierKind::Undirected},
+    {"--passed-over", "", "file name for the rows passed over", true, {}, ModifierKind::PassedOver},
+    {"--attribute", "", "columns", false, StepKind::AddAttribute, {}},
+    {"--create-nodes", "", "", false, StepKind::CreateNodes, {}},
+    {"--no-create-nodes", "", "", false, StepKind::CreateNodes, {}},
+    {"--clear", "", "", false, StepKind::ClearNetwork, {}},
+    {"--save", "-o", "network file name", true, StepKind::SaveNetwork, {}},
+    {"--encoding", "", "encoding", false, StepKind::Encoding, {}},
+    {"--delimiter", "", "delimiter", false, StepKind::Delimiter, {}},
+};
+
+const COption* findOption(std::string_view arg) {
+  for (const COption& each : kOptions) {
+    const bool named = each.value.empty() ? arg == each.name : isOptionNamed(arg, each.name);
+    if (named || (!each.alias.empty() && arg == each.alias)) return &each;
+  }
+  return nullptr;
+}
+
+constexpr std::pair<std::string_view, DuplicatePolicy> kPolicies[] = {
+    {"last", DuplicatePolicy::Last}, {"first", DuplicatePolicy::First}, {"count", DuplicatePolicy::Count},
+    {"sum", DuplicatePolicy::Sum},   {"max", DuplicatePolicy::Max},
+};
+
+// The arguments of a build, recipes read into them: each with where it came
+// from, for the messages.
+struct CArguments {
+  std::vector<std::string> texts;
+  std::vector<std::string> origins;  // "" for the command line, else "RECIPE line N"
+};
+
+constexpr std::size_t kDeepestRecipe = 8;
+
+void addArguments(CArguments& into, const std::vector<std::string>& args, const std::string& origin,
+                  std::vector<std::filesystem::path>& recipes);
+
+// Reads the recipe at `path` into `into`: one option and its value a line,
+// "#" starting a comment line, file names relative to the recipe's folder.
+void addRecipe(CArguments& into, const std::string& path, std::vector<std::filesystem::path>& recipes) {
+  std::error_code ignored;
+  const std::filesystem::path identity = std::filesystem::weakly_canonical(path, ignored);
+  if (std::find(recipes.begin(), recipes.end(), identity) != recipes.end()) {
+    throw CUsageError("the recipe " + path + " names itself");
+  }
+  if (recipes.size() == kDeepestRecipe) {
+    throw CUsageError("the recipe " + path + " is nested deeper than " +
+                      intToText(static_cast<std::int64_t>(kDeepestRecipe)) + " recipes");
+  }
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
+  if (!in.is_open()) throw CUsageError("cannot read the recipe " + path);
+  recipes.push_back(identity);
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::string line;
+  for (std::int64_t number = 1; std::getline(in, line); ++number) {
+    const std::string origin = path + " line " + intToText(number);
+    const std::string_view text = trimmedView(line, " \t\r");
+    if (text.empty() || text.front() == '#') continue;
+    const std::size_t end = std::min(text.find_first_of(" \t="), text.size());
+    const std::string name(text.substr(0, end));
+    std::string value(trimmedView(text.substr(std::min(end + 1, text.size())), " \t"));
+    const COption* option = findOption(name);
+    const bool nested = name.starts_with('@');
+    if (!nested && option != nullptr && option->value.empty() && !value.empty()) {
+      throw CUsageError(origin + ": " + name + " takes no value");
+    }
+    std::vector<std::string> args{name};
+    if (nested) {
+      args[0] = "@" + (folder / name.substr(1)).string();
+    } else if (!value.empty()) {
+      if (option != nullptr && option->isFile && std::filesystem::path(value).is_relative()) {
+        value = (folder / value).string();
+      }
+      args.push_back(value);
+    }
+    addArguments(into, args, origin, recipes);
+  }
+  recipes.pop_back();
+}
+
+void addArguments(CArguments& into, const std::vector<std::string>& args, const std::string& origin,
+                  std::vector<std::filesystem::path>& recipes) {
+  bool isValue = false;  // the value of the option before it, never a recipe
+  for (const std::string& arg : args) {
+    if (!isValue && arg.size() > 1 && arg.front() == '@') {
+      try {
+        addRecipe(into, arg.substr(1), recipes);
+      } catch (const CUsageError& usage) {
+        if (origin.empty()) throw;
+        throw CUsageError(origin + ": " + usage.what());
+      }
+      continue;
+    }
+    const COption* option = isValue ? nullptr : findOption(arg);
+    isValue = option != nullptr && !option->value.empty() && arg.find('=') == std::string::npos;
+    into.texts.push_back(arg);
+    into.origins.push_back(origin);
+  }
+}
 
 // Checks what can be checked before the table is read: the field counts and
 // the node-set types.
@@ -44,43 +170,73 @@ void checkFields(const CBuildStep& step) {
   for (std::size_t i = 2; i < fields.size() && i < (graph ? 4u : 3u); ++i) chooseNodeSetType(fields[i], step.option);
 }
 
-std::vector<CBuildStep> parseSteps(const std::vector<std::string>& args) {
-  struct COption {
-    std::string_view name;
-    std::string_view alias;
-    StepKind kind;
-    std::string_view value;  // what follows it; empty: nothing
-  };
-  static constexpr COption kOptions[] = {
-      {"--network", "", StepKind::LoadNetwork, "network file name"},
-      {"--table", "", StepKind::LoadTable, "table file name"},
-      {"--graph", "", StepKind::AddGraph, "columns"},
-      {"--attribute", "", StepKind::AddAttribute, "columns"},
-      {"--create-nodes", "", StepKind::CreateNodes, ""},
-      {"--no-create-nodes", "", StepKind::CreateNodes, ""},
-      {"--clear", "", StepKind::ClearNetwork, ""},
-      {"--save", "-o", StepKind::SaveNetwork, "network file name"},
-      {"--encoding", "", StepKind::Encoding, "encoding"},
-      {"--delimiter", "", StepKind::Delimiter, "delimiter"},
-  };
+// Gives the --graph step `graph` the modifier `kind` named `option` with `value`.
+void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option, const std::string& value) {
+  CAddGraphOptions& options = graph.graphOptions;
+  const bool given = kind == ModifierKind::Weight       ? !graph.weight.empty()
+                     : kind == ModifierKind::Duplicates ? options.duplicates != DuplicatePolicy::Last
+                     : kind == ModifierKind::Undirected ? options.undirected
+                                                        : !options.passedOverPath.empty();
+  if (given) throw CUsageError(option + ": given twice for " + graph.option);
+  switch (kind) {
+    case ModifierKind::Weight:
+      graph.weight = value;
+      graph.weightOption = option;
+      return;
+    case ModifierKind::Duplicates: {
+      const auto policy = std::find_if(std::begin(kPolicies), std::end(kPolicies),
+                                       [&](const auto& each) { return equalsNoCase(each.first, value); });
+      if (policy == std::end(kPolicies)) {
+        throw CUsageError(option + ": unknown policy; the policies are last, first, count, sum, max");
+      }
+      options.duplicates = policy->second;
+      return;
+    }
+    case ModifierKind::Undirected: {
+      const std::vector<std::string> fields = splitFields(graph.value, 5);
+      if (chooseNodeSetType(fields.size() > 2 ? fields[2] : "", graph.option) !=
+          chooseNodeSetType(fields.size() > 3 ? fields[3] : "", graph.option)) {
+        throw CUsageError(option + ": " + graph.option +
+                          " joins two node-set types; an undirected graph joins the nodes of one");
+      }
+      options.undirected = true;
+      return;
+    }
+    case ModifierKind::PassedOver: options.passedOverPath = value; return;
+  }
+}
+
+std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
+  const std::vector<std::string>& args = arguments.texts;
   std::vector<CBuildStep> steps;
   for (std::size_t at = 0; at < args.size(); ++at) {
-    const std::string& arg = args[at];
-    const COption* option = nullptr;
-    for (const COption& each : kOptions) {
-      const bool named = each.value.empty() ? arg == each.name : isOptionNamed(arg, each.name);
-      if (named || (!each.alias.empty() && arg == each.alias)) option = &each;
+    const std::string& origin = arguments.origins[at];
+    try {
+      const std::string& arg = args[at];
+      const COption* option = findOption(arg);
+      if (option == nullptr) throw CUsageError("unknown build step " + arg);
+      std::string text = arg;
+      std::string value;
+      if (!option->value.empty()) {
+        value = optionValue(args, at, arg == option->alias ? option->alias : option->name, option->value);
+        text = std::string(option->name) + " " + value;
+      }
+      if (option->modifier) {
+        if (steps.empty() || steps.back().kind != StepKind::AddGraph) {
+          throw CUsageError(text + ": give it after the --graph step it belongs to");
+        }
+        addModifier(steps.back(), *option->modifier, text, value);
+        continue;
+      }
+      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}};
+      if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
+      if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
+      if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
+      steps.push_back(std::move(step));
+    } catch (const CUsageError& usage) {
+      if (origin.empty()) throw;
+      throw CUsageError(origin + ": " + usage.what());
     }
-    if (option == nullptr) throw CUsageError("unknown build step " + arg);
-    CBuildStep step{option->kind, arg, {}, option->name != "--no-create-nodes"};
-    if (!option->value.empty()) {
-      step.value = optionValue(args, at, arg == option->alias ? option->alias : option->name, option->value);
-      step.option = std::string(option->name) + " " + step.value;
-    }
-    if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
-    if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
-    if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
-    steps.push_back(std::move(step));
   }
   if (steps.empty()) throw CUsageError("build needs at least one step");
   // A table's format says how the tables after it are read: one after the
@@ -95,21 +251,26 @@ std::vector<CBuildStep> parseSteps(const std::vector<std::string>& args) {
 
 // "N rows read, ..." for the last Add Graph or Add Attribute.
 void reportRows(std::ostream& out, const CBuildStep& step, const CRowPassCounts& counts) {
-  const std::int64_t passedOver = counts.rowsWithEmptyCell + counts.rowsWithMissingNode;
+  const std::int64_t passedOver = counts.rowsWithEmptyCell + counts.rowsWithMissingNode + counts.rowsWithBadWeight;
   out << step.option << ": " << intToText(counts.rowsRead) << " rows read, " << intToText(counts.rowsUsed)
       << (step.kind == StepKind::AddGraph ? " edges set, " : " values set, ");
   if (passedOver == 0) {
     out << "none passed over";
   } else {
-    out << intToText(passedOver) << " passed over (";
-    if (counts.rowsWithEmptyCell > 0) out << intToText(counts.rowsWithEmptyCell) << " with an empty cell";
-    if (counts.rowsWithEmptyCell > 0 && counts.rowsWithMissingNode > 0) out << ", ";
-    if (counts.rowsWithMissingNode > 0) {
-      out << intToText(counts.rowsWithMissingNode) << " naming a node that is missing while create-nodes is off";
-    }
-    out << ")";
+    std::string reasons;
+    const auto reason = [&](std::int64_t count, std::string_view text) {
+      if (count > 0) (reasons += reasons.empty() ? "" : ", ") += intToText(count) + std::string(text);
+    };
+    reason(counts.rowsWithEmptyCell, " with an empty cell");
+    reason(counts.rowsWithMissingNode, " naming a node that is missing while create-nodes is off");
+    reason(counts.rowsWithBadWeight, " with a weight that is not a number");
+    out << intToText(passedOver) << " passed over (" << reasons << ")";
   }
-  out << ", " << intToText(counts.nodesCreated) << " nodes created\n";
+  out << ", " << intToText(counts.nodesCreated) << " nodes created";
+  if (passedOver > 0 && !step.graphOptions.passedOverPath.empty()) {
+    out << "; the rows passed over are listed in " << step.graphOptions.passedOverPath;
+  }
+  out << "\n";
 }
 
 void reportSave(std::ostream& out, const CNetwork& network, const std::string& path) {
@@ -148,9 +309,11 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       const std::vector<std::string> fields = splitFields(step.value, 5);
       const int source = chooseColumn(fields[0], columns, step.option, tablePath);
       const int target = chooseColumn(fields[1], columns, step.option, tablePath);
+      CAddGraphOptions options = step.graphOptions;
+      if (!step.weight.empty()) options.weightColumn = chooseColumn(step.weight, columns, step.weightOption, tablePath);
       const bool done = driver.addGraph(source, target, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
                                         chooseNodeSetType(fields.size() > 3 ? fields[3] : "", step.option),
-                                        fields.size() > 4 ? fields[4] : "");
+                                        fields.size() > 4 ? fields[4] : "", options);
       reportRows(out, step, driver.dialog().lastRowPass());
       return done;
     }
@@ -170,7 +333,10 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
 }  // namespace
 
 int runBuild(const std::vector<std::string>& args, const CConsole& console) {
-  const std::vector<CBuildStep> steps = parseSteps(args);
+  CArguments arguments;
+  std::vector<std::filesystem::path> recipes;
+  addArguments(arguments, args, "", recipes);
+  const std::vector<CBuildStep> steps = parseSteps(arguments);
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
   bool saved = false;

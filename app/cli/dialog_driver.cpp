@@ -17,9 +17,9 @@ bool CDialogDriver::press(int id, const std::string& readPath, const std::string
   return false;
 }
 
-bool CDialogDriver::pressRowPass(int id) {
+bool CDialogDriver::runRowPass(const std::function<void()>& command) {
   const std::size_t before = toolkit_.failuresShown();
-  window_->click(id);
+  command();
   // The box of a log that could not be written is a notice: the pass is done.
   const std::size_t notices = dialog_.lastRowPass().logNotWritten ? 1 : 0;
   if (toolkit_.failuresShown() - before == notices) return true;
@@ -45,14 +45,15 @@ bool CDialogDriver::loadTable(const std::string& path) {
 }
 
 bool CDialogDriver::addGraph(int sourceColumn, int targetColumn, const std::string& sourceType,
-                             const std::string& targetType, const std::string& name) {
+                             const std::string& targetType, const std::string& name,
+                             const CAddGraphOptions& options) {
   window_->choose(kIdSourceColumn, sourceColumn);
   window_->choose(kIdTargetColumn, targetColumn);
   if (!window_->chooseText(kIdSourceNodeSet, sourceType) || !window_->chooseText(kIdTargetNodeSet, targetType)) {
     throw std::logic_error("a node-set type the lists do not offer");
   }
   window_->setControlText(kIdGraphName, name);
-  return pressRowPass(kIdAddGraph);
+  return runRowPass([&] { dialog_.addGraph(options); });
 }
 
 bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType,
@@ -63,7 +64,7 @@ bool CDialogDriver::addAttribute(int nodeColumn, int valueColumn, const std::str
     throw std::logic_error("a node-set type the list does not offer");
   }
   window_->setControlText(kIdAttributeName, name);
-  return pressRowPass(kIdAddAttribute);
+  return runRowPass([&] { window_->click(kIdAddAttribute); });
 }
 
 void CDialogDriver::setCreateNodes(bool on) {

@@ -5,6 +5,7 @@
 // press the button), so the command line and the window run the same
 // command code and cannot drift apart.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +26,10 @@ public:
   bool loadNetwork(const std::string& path);
   bool loadTable(const std::string& path);
   // Columns are positions in the column lists; types are node-set choices.
+  // The dialog's Add Graph runs with `options`; with the defaults it does
+  // what its button does.
   bool addGraph(int sourceColumn, int targetColumn, const std::string& sourceType, const std::string& targetType,
-                const std::string& name);
+                const std::string& name, const CAddGraphOptions& options = {});
   bool addAttribute(int nodeColumn, int valueColumn, const std::string& nodeSetType, const std::string& name);
   void setCreateNodes(bool on);
   // How the tables loaded from now on are read.
@@ -42,9 +45,9 @@ private:
   // Presses button `id`; false when a failure was shown. A failure to open
   // `readPath` or `writePath` is followed by the path and the system's reason.
   bool press(int id, const std::string& readPath = {}, const std::string& writePath = {});
-  // press() for Add Graph and Add Attribute, whose log may fail to be written
-  // without failing the command.
-  bool pressRowPass(int id);
+  // Runs `command`, Add Graph or Add Attribute, as press() presses a button:
+  // their log may fail to be written without failing the command.
+  bool runRowPass(const std::function<void()>& command);
   void explainFailure(const std::string& readPath, const std::string& writePath);
 
   CConsoleToolkit& toolkit_;
