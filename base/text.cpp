@@ -168,6 +168,29 @@ std::optional<float> wholeNumber(std::string_view token) noexcept {
   if (digits.empty() || !(isDigit(digits[0]) || (digits[0] == '.' && digits.size() > 1 && isDigit(digits[1])))) {
     return std::nullopt;
   }
+  // Short plain decimals, as a weight column holds them, are their digits
+  // over a power of ten: both exact in a double, and one division rounds as
+  // the conversion would.
+  constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (digits.size() <= 15) {
+    std::uint64_t mantissa = 0;
+    std::size_t point = digits.size();
+    std::size_t i = 0;
+    for (; i < digits.size(); ++i) {
+      if (isDigit(digits[i])) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+      } else if (digits[i] == '.' && point == digits.size()) {
+        point = i;
+      } else {
+        break;
+      }
+    }
+    if (i == digits.size()) {
+      const std::size_t decimals = point == digits.size() ? 0 : digits.size() - point - 1;
+      const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+      return static_cast<float>(negative ? -value : value);
+    }
+  }
   double value = 0.0;
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
   if (result.ptr != digits.data() + digits.size()) return std::nullopt;

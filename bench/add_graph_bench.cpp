@@ -1,7 +1,9 @@
 // Add Graph through the headless toolkit, logs included, over a table of a
 // million rows between 100,000 names; against the row pass alone (the same
 // file read and split into the two cells, nothing built). Also the log such a
-// run writes (about 1.1 million lines), in the blocks the commands use.
+// run writes (about 1.1 million lines), in the blocks the commands use. And
+// Add Graph with a weight column joined by sum, over the same table with a
+// weight in each row, against Add Graph of that table without them.
 
 #include <benchmark/benchmark.h>
 
@@ -24,27 +26,36 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr unsigned kNames = 100000;
 
-const std::string& tablePath() {
-  static const std::string path = [] {
-    const std::string file = tabulink_bench::dataDir() + "/add_graph_1m.csv";
-    std::error_code ignored;
-    if (std::filesystem::exists(file, ignored)) return file;
-    // Written aside and renamed, so that an interrupted run leaves no short table behind.
-    const std::string part = file + ".part";
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << "source,target\r\n";
-    std::minstd_rand random(7);
-    char line[64];
-    for (int i = 0; i < kRows; ++i) {
-      const unsigned source = 100000 + random() % kNames;
-      const unsigned target = 100000 + random() % kNames;
-      const int n = std::snprintf(line, sizeof line, "n%u,n%u\r\n", source, target);
-      out.write(line, n);
-    }
-    out.close();
-    std::filesystem::rename(part, file);
-    return file;
-  }();
+// T1, or with `weighted` T1 with a third column of weights such as 4.37.
+std::string writeTable(bool weighted) {
+  const std::string file = tabulink_bench::dataDir() + (weighted ? "/add_graph_1m_weighted.csv" : "/add_graph_1m.csv");
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored)) return file;
+  // Written aside and renamed, so that an interrupted run leaves no short table behind.
+  const std::string part = file + ".part";
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  out << (weighted ? "source,target,weight\r\n" : "source,target\r\n");
+  std::minstd_rand random(7);
+  char line[64];
+  for (int i = 0; i < kRows; ++i) {
+    const unsigned source = 100000 + random() % kNames;
+    const unsigned target = 100000 + random() % kNames;
+    const int n = weighted ? std::snprintf(line, sizeof line, "n%u,n%u,%u.%02u\r\n", source, target,
+                                           static_cast<unsigned>(random() % 10), static_cast<unsigned>(random() % 100))
+                           : std::snprintf(line, sizeof line, "n%u,n%u\r\n", source, target);
+    out.write(line, n);
+  }
+  out.close();
+  std::filesystem::rename(part, file);
+  return file;
+}
+
+const std::string& tablePath(bool weighted = false) {
+  if (weighted) {
+    static const std::string path = writeTable(true);
+    return path;
+  }
+  static const std::string path = writeTable(false);
   return path;
 }
 
@@ -70,18 +81,19 @@ void BM_RowPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RowPass)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
-void BM_AddGraph(benchmark::State& state) {
+// Add Graph of `table`, with `options`, in a fresh dialog; only the command is timed.
+void timeAddGraph(benchmark::State& state, const std::string& table, const CAddGraphOptions& options) {
   useScratchStateFolder();
   for (auto _ : state) {
     state.PauseTiming();
     CHeadlessToolkit toolkit;
     auto dialog = std::make_unique<CTabulinkDlg>();
     auto window = toolkit.open(*dialog);
-    toolkit.queueOpenFileName(tablePath());
+    toolkit.queueOpenFileName(table);
     window->click(kIdLoadTable);
     state.ResumeTiming();
 
-    window->click(kIdAddGraph);
+    dialog->addGraph(options);
 
     state.PauseTiming();
     if (!toolkit.boxes().empty() || dialog->lastRowPass().rowsUsed != kRows) state.SkipWithError("Add Graph failed");
@@ -90,7 +102,20 @@ void BM_AddGraph(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_AddGraph(benchmark::State& state) { timeAddGraph(state, tablePath(), {}); }
 BENCHMARK(BM_AddGraph)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_AddGraphOfWeightedTable(benchmark::State& state) { timeAddGraph(state, tablePath(true), {}); }
+BENCHMARK(BM_AddGraphOfWeightedTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_AddGraphWeightSum(benchmark::State& state) {
+  CAddGraphOptions options;
+  options.weightColumn = 2;
+  options.duplicates = DuplicatePolicy::Sum;
+  timeAddGraph(state, tablePath(true), options);
+}
+BENCHMARK(BM_AddGraphWeightSum)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The log of one such Add Graph: a line per created node and per edge.
 void writeLog() {
@@ -118,6 +143,12 @@ const bool registered = tabulink_bench::onSummary([] {
   if (pass > 0 && addGraph > 0) {
     tabulink_bench::addRow("add graph: 1M rows over 100k names, logs included (ratio: of the bare row pass)",
                            kRows / addGraph, "rows/s", kRows / pass, pass / addGraph);
+  }
+  const double plain = seconds("BM_AddGraphOfWeightedTable");
+  const double weighed = seconds("BM_AddGraphWeightSum");
+  if (plain > 0 && weighed > 0) {
+    tabulink_bench::addRow("add graph --weight --duplicates sum: T1 with weights (ratio: of Add Graph without them)",
+                           kRows / weighed, "rows/s", kRows / plain, plain / weighed);
   }
   const double blocks = seconds("BM_LogInBlocks");
   if (blocks > 0) {

@@ -478,32 +478,64 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
   const std::size_t part = std::size_t{1} << indexBits;
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   const std::uint64_t indexMask = part - 1;
-  CLargeArray<std::uint64_t> keys;
+  // A batch in one part becomes its keys in place.
+  CLargeArray<std::uint64_t> partKeys;
+  CLargeArray<std::uint64_t>& keys = part >= batch.size() ? batch.cells : partKeys;
   std::size_t left = 0;
   for (std::size_t first = 0; first < batch.size(); first += part) {
     const std::size_t last = std::min(batch.size(), first + part);
-    keys.clear();
-    keys.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i) {
-      const std::uint64_t cell = batch.cells[i];
-      keys.push_back((((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu)) << indexBits | (i - first));
+    if (&keys == &partKeys) keys.assign(batch.cells.begin() + first, batch.cells.begin() + last);
+    for (std::size_t i = 0; i < last - first; ++i) {
+      const std::uint64_t cell = keys[i];
+      keys[i] = (((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu)) << indexBits | i;
     }
-    radixSort(keys, cellBits, indexBits);
-    const Value* values = batch.values.data() + first;
-    for (std::size_t i = 0; i < keys.size();) {
-      const std::uint64_t row = keys[i] >> (indexBits + columnBits);
-      std::size_t j = i + 1;
-      std::size_t distinct = 1;
-      for (; j < keys.size() && (keys[j] >> (indexBits + columnBits)) == row; ++j) {
-        distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
+    // Rows empty now share a block, as setEdges gives them one, which first
+    // serves the sort as its scratch space.
+    const bool lend = keys.size() * sizeof(Entry) >= kLargeBlockBytes;
+    CLargeBlock block;
+    if (lend) {
+      block = CLargeBlock(keys.size() * sizeof(Entry));
+      radixSort(keys, cellBits, indexBits, reinterpret_cast<std::uint64_t*>(block.get()));
+    } else {
+      radixSort(keys, cellBits, indexBits);
+    }
+    const unsigned rowShift = indexBits + columnBits;
+    const auto forEachRowRun = [&](auto visit) {
+      for (std::size_t i = 0; i < keys.size();) {
+        const std::uint64_t row = keys[i] >> rowShift;
+        std::size_t j = i + 1;
+        std::size_t distinct = 1;
+        for (; j < keys.size() && (keys[j] >> rowShift) == row; ++j) {
+          distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
+        }
+        visit(row, i, j, distinct);
+        i = j;
       }
+    };
+    std::size_t lent = 0;
+    if (lend) {
+      forEachRowRun([&](std::uint64_t row, std::size_t, std::size_t, std::size_t distinct) {
+        if (rows_[row].unused()) lent += distinct;
+      });
+    }
+    if (lent > 0 && lent * 4 < keys.size() * 3) block = CLargeBlock(lent * sizeof(Entry));
+    Entry* slice = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
+    if (slice != nullptr) {
+      blocks_.push_back(std::move(block));
+      blockBytes_ += blocks_.back().size();
+    }
+    const Value* values = batch.values.data() + first;
+    forEachRowRun([&](std::uint64_t row, std::size_t i, std::size_t j, std::size_t distinct) {
       Row& target = rows_[row];
       const std::size_t lentBefore = target.lentBytes();
+      if (slice != nullptr && target.unused()) {
+        target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
+        slice += distinct;
+      }
       target.combineSorted(keys.data() + i, keys.data() + j, distinct, indexBits, columnMask, indexMask, values,
                            combine, static_cast<std::int32_t>(row), settled);
       if (lentBefore != 0) left += lentBefore - target.lentBytes();
-      i = j;
-    }
+    });
   }
   batch.clear();
   if (left != 0) leaveBlocks(left);

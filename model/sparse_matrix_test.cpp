@@ -2,6 +2,7 @@
 
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "model/attribute_edge.h"
 #include "model/graph.h"
@@ -291,7 +292,8 @@ TEST(SparseMatrix, BlocksGoOnceRowsHaveLeftThem) {
 // combineEdges against a reference that joins one cell after the other: for
 // each way of joining, over rows that hold edges already (one with
 // attributes, one with a pending list), with cells repeated; and over
-// columns so wide that the batch goes in parts.
+// columns so wide that the batch goes in parts; and a batch large enough to
+// lend its rows a block.
 TEST(SparseMatrix, CombineEdgesMatchesJoiningEachCellInTurn) {
   const auto join = [](EdgeCombine combine, float held, float added) {
     switch (combine) {
@@ -302,13 +304,16 @@ TEST(SparseMatrix, CombineEdgesMatchesJoiningEachCellInTurn) {
     }
     return added;
   };
-  const std::pair<std::int32_t, std::int32_t> shapes[] = {{30, 40}, {30, 1000000000}, {1 << 19, 2000000000}};
-  for (const auto& [rows, columns] : shapes) {
+  const std::tuple<std::int32_t, std::int32_t, int> shapes[] = {
+      {30, 40, 20000}, {30, 1000000000, 20000}, {1 << 19, 2000000000, 20000}, {40, 3000, 400000}};
+  for (const auto& [rows, columns, cells] : shapes) {
     for (const EdgeCombine combine : {EdgeCombine::Replace, EdgeCombine::Keep, EdgeCombine::Add, EdgeCombine::Max}) {
       SCOPED_TRACE(std::to_string(columns) + " columns, combine " + std::to_string(static_cast<int>(combine)));
       std::mt19937 random(11);
       const auto anyRow = [&] { return static_cast<std::int32_t>(random() % 30 == 0 ? rows - 1 : random() % 30); };
-      const auto anyColumn = [&] { return static_cast<std::int32_t>(random() % static_cast<unsigned>(std::min(columns, 50))); };
+      const auto anyColumn = [&] {
+        return static_cast<std::int32_t>(random() % static_cast<unsigned>(std::min(columns, cells / 400)));
+      };
       Matrix batched;
       batched.resize(rows, columns);
       std::map<std::pair<std::int32_t, std::int32_t>, float> expected;
@@ -324,7 +329,7 @@ TEST(SparseMatrix, CombineEdgesMatchesJoiningEachCellInTurn) {
       expected[{2, 4}] = 3;
 
       CCellValuesT<float> batch;
-      for (int i = 0; i < 20000; ++i) {
+      for (int i = 0; i < cells; ++i) {
         const std::int32_t row = i == 0 ? 2 : anyRow();
         const std::int32_t column = i == 0 ? 4 : (i % 7 == 0 ? columns - 1 - i % 3 : anyColumn());
         const auto value = static_cast<float>(random() % 9) - 2;

@@ -41,6 +41,7 @@ struct CBuildStep {
   std::string weight;  // the column; empty: none
   std::string weightOption;
   CAddGraphOptions graphOptions;
+  std::string origin;  // the recipe line it came from; empty: the command line
 };
 
 struct COption {
@@ -228,7 +229,7 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
         addModifier(steps.back(), *option->modifier, text, value);
         continue;
       }
-      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}};
+      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, origin};
       if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
       if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
       if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
@@ -339,10 +340,17 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
   const std::vector<CBuildStep> steps = parseSteps(arguments);
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
-  bool saved = false;
   CTableFormat format;
+  bool saved = false;
   for (const CBuildStep& step : steps) {
-    if (!runStep(driver, step, console.out, format)) {
+    bool done = false;
+    try {
+      done = runStep(driver, step, console.out, format);
+    } catch (const CUsageError& usage) {
+      if (step.origin.empty()) throw;
+      throw CUsageError(step.origin + ": " + usage.what());
+    }
+    if (!done) {
       console.err << "tabulink: " << step.option << " failed; the steps after it did not run\n";
       return kExitFailed;
     }

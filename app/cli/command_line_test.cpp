@@ -482,3 +482,145 @@ TEST_F(CommandLineTest, AnEdgeAddedBelowTheDiagonalOfAnUndirectedGraphIsSavedAnd
   EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 2 nodes, 1 graphs and 1 edges to " + out + "\n")) << result.out;
   EXPECT_NE(readFile(out).find("<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>"), std::string::npos);
 }
+
+TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {
+  const std::string calls = table("from,to,minutes\r\nann,bob,2\r\nbob,ann,3\r\nann,,1\r\ncarl,ann,soon\r\n", "calls.csv");
+  const std::string passed = dir_.file("passed.csv");
+  const std::string network = dir_.file("calls.xml");
+  CRun result = run({"build", "--table", calls, "--graph", "from,to", "--weight", "Minutes", "--duplicates", "SUM",
+                     "--undirected", "--passed-over", passed, "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "--graph from,to: 4 rows read, 2 edges set, 2 passed over (1 with an empty cell, 1 with a weight that is "
+            "not a number), 2 nodes created; the rows passed over are listed in " +
+                passed);
+  EXPECT_EQ(readFile(passed), "line,reason,cells\r\n4,empty target,\"ann,,1\"\r\n5,weight not a number,\"carl,ann,soon\"\r\n");
+  const std::string saved = readFile(network);
+  EXPECT_NE(saved.find("isDirected=\"false\">\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<edge source=\"ann\" target=\"bob\" type=\"double\" value=\"5\"/>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("target=\"ann\""), std::string::npos) << saved;
+
+  // With nothing passed over the account names no file; the file still says so.
+  result = run({"build", "--table", team_, "--graph", "person,skill", "--passed-over", passed});
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "--graph person,skill: 3 rows read, 3 edges set, none passed over, 6 nodes created");
+  EXPECT_EQ(readFile(passed), "line,reason,cells\r\n");
+
+  // A report that cannot be written fails the step before the table is read.
+  const std::string nowhere = dir_.file("none/passed.csv");
+  result = run({"build", "--table", calls, "--graph", "from,to", "--passed-over", nowhere, "-o", network});
+  EXPECT_EQ(result.status, kExitFailed);
+  EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + nowhere +
+                            "\ntabulink: --graph from,to failed; the steps after it did not run\n");
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+            "--graph from,to: 0 rows read, 0 edges set, none passed over, 0 nodes created");
+  EXPECT_EQ(readFile(network), saved);
+}
+
+TEST_F(CommandLineTest, GraphOptionsThatCannotRunAreUsageErrors) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"build", "--duplicates", "sum", "--graph", "a,b"}, "--duplicates sum: give it after the --graph step it belongs to"},
+      {{"build", "--undirected"}, "--undirected: give it after the --graph step it belongs to"},
+      {{"build", "--graph", "a,b", "--table", team_, "--weight", "c"},
+       "--weight c: give it after the --graph step it belongs to"},
+      {{"build", "--graph", "a,b", "--duplicates", "mean"},
+       "--duplicates mean: unknown policy; the policies are last, first, count, sum, max"},
+      {{"build", "--graph", "a,b", "--undirected", "--undirected"}, "--undirected: given twice for --graph a,b"},
+      {{"build", "--graph", "a,b,agent,task", "--undirected"},
+       "--undirected: --graph a,b,agent,task joins two node-set types; an undirected graph joins the nodes of one"},
+      {{"build", "--graph", "a,b", "--weight"}, "missing weight column after --weight"},
+      {{"build", "--table", team_, "--graph", "person,manager", "--weight", "hours"},
+       "--weight hours: unknown column \"hours\"; the columns are person, manager, skill, city"},
+  };
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
+  }
+}
+
+TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {
+  std::filesystem::create_directories(dir_.path() / "work" / "more");
+  writeFile(dir_.file("work/team.csv"), readFile(team_));
+  writeFile(dir_.file("work/more/graphs.txt"),
+            "  # the graphs\r\n--graph person,manager\r\n\r\n--graph=person,skill,agent,knowledge,has skill\r\n");
+  writeFile(dir_.file("work/recipe.txt"), "# team\n--table team.csv\n@more/graphs.txt\n--no-create-nodes\n");
+  const std::string network = dir_.file("team.xml");
+  const CRun result = run({"build", "@" + dir_.file("work/recipe.txt"), "--attribute", "person,city", "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out,
+            "--graph person,manager: 3 rows read, 2 edges set, 1 passed over (1 with an empty cell), 3 nodes created\n"
+            "--graph person,skill,agent,knowledge,has skill: 3 rows read, 3 edges set, none passed over, 3 nodes "
+            "created\n"
+            "--attribute person,city: 3 rows read, 2 values set, 1 passed over (1 with an empty cell), 0 nodes "
+            "created\n"
+            "Saved 2 node sets, 6 nodes, 2 graphs and 5 edges to " +
+                network + "\n");
+  EXPECT_NE(log("add_graph_logfile.txt").find(dir_.file("work/team.csv")), std::string::npos);
+
+  const std::string self = dir_.file("self.txt");
+  writeFile(self, "--clear\n@self.txt\n");
+  std::string deep;
+  for (int i = 1; i <= 9; ++i) {
+    writeFile(dir_.file("deep" + std::to_string(i) + ".txt"), i < 9 ? "@deep" + std::to_string(i + 1) + ".txt\n" : "--clear\n");
+  }
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"build", "@" + self}, self + " line 2: the recipe " + self + " names itself"},
+      {{"build", "@" + dir_.file("missing.txt")}, "cannot read the recipe " + dir_.file("missing.txt")},
+      {{"build", "@" + dir_.file("deep1.txt")},
+       dir_.file("deep1.txt") + " line 1: " + dir_.file("deep2.txt") + " line 1: " + dir_.file("deep3.txt") +
+           " line 1: " + dir_.file("deep4.txt") + " line 1: " + dir_.file("deep5.txt") + " line 1: " +
+           dir_.file("deep6.txt") + " line 1: " + dir_.file("deep7.txt") + " line 1: " + dir_.file("deep8.txt") +
+           " line 1: the recipe " + dir_.file("deep9.txt") + " is nested deeper than 8 recipes"},
+      {{"build", "@" + dir_.file("work/more/graphs.txt")},
+       dir_.file("work/more/graphs.txt") + " line 2: --graph person,manager: no table with columns is loaded; give "
+                                           "--table FILE before it"},
+  };
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const CRun failed = run(args);
+    EXPECT_EQ(failed.status, kExitUsage);
+    EXPECT_EQ(failed.err, "tabulink: " + reason + "; see tabulink --help\n");
+  }
+  // Eight deep is allowed.
+  EXPECT_EQ(run({"build", "@" + dir_.file("deep2.txt")}).status, kExitOk);
+}
+
+// Every example of README-build-options.md, run as written from the
+// checkout's root.
+TEST_F(CommandLineTest, TheBuildOptionsExamplesRunAsWritten) {
+  const std::string root = sourcePath("");
+  const std::string doc = readFile(root + "/README-build-options.md");
+  std::vector<std::string> commands;
+  for (std::size_t at = doc.find("tabulink build"); at != std::string::npos; at = doc.find("tabulink build", at + 1)) {
+    if (at < 4 || doc.compare(at - 4, 4, "cli/") != 0) continue;
+    std::string command;
+    std::size_t end = at;
+    for (;;) {
+      const std::size_t lineEnd = doc.find('\n', end);
+      std::string line = doc.substr(end, lineEnd - end);
+      end = lineEnd + 1;
+      if (line.ends_with("\\")) {
+        command += line.substr(0, line.size() - 1);
+        continue;
+      }
+      command += line;
+      break;
+    }
+    commands.push_back(command);
+  }
+  ASSERT_GE(commands.size(), 3u);
+  const std::filesystem::path work = dir_.path() / "checkout";
+  std::filesystem::create_directories(work / "build" / "app" / "cli");
+  std::filesystem::copy(std::filesystem::path(root) / "examples", work / "examples");
+  std::filesystem::create_symlink(TABULINK_PROGRAM, work / "build" / "app" / "cli" / "tabulink");
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string line = "cd '" + work.string() + "' && XDG_STATE_HOME='" + (dir_.path() / "state").string() +
+                             "' build/app/cli/" + command + " >/dev/null 2>&1";
+    const int raw = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  }
+}
