@@ -369,13 +369,17 @@ TEST_F(AddGraphTest, EveryRowPassedOverIsListedWithItsLineAndReason) {
 
 TEST_F(AddGraphTest, AReportThatCannotBeWrittenStopsAddGraphBeforeAnythingChanges) {
   loadTable("a,b\r\nann,bob\r\n");
-  for (const std::string& path : {file("no/such/folder/passed.csv"), file("")}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {file("no/such/folder/passed.csv"), "Could not write the file: "},
+      {file(""), "A folder cannot be replaced by a file: "},
+  };
+  for (const auto& [path, message] : cases) {
     SCOPED_TRACE(path);
     toolkit_.clearBoxes();
     CAddGraphOptions options;
     options.passedOverPath = path;
     addGraphWith(options, 0, 1);
-    EXPECT_EQ(boxes(), Texts{"Could not write the file: " + path + "|Tabulink"});
+    EXPECT_EQ(boxes(), Texts{message + path + "|Tabulink"});
     EXPECT_TRUE(network().graphs.empty());
     EXPECT_TRUE(network().nodeSets.empty());
     EXPECT_FALSE(std::filesystem::exists(logPath("add_graph_logfile.txt")));

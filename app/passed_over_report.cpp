@@ -1,15 +1,12 @@
 #include "app/passed_over_report.h"
 
-#include <filesystem>
-
 #include "base/text.h"
 #include "table/table.h"
 
-CPassedOverReport::CPassedOverReport(const std::string& path) : file_(path) {
-  std::error_code ignored;
-  // A folder of that name takes a temporary file beside it and fails only at
-  // the rename: committing now fails the same way, with the same message.
-  if (!file_.stream() || std::filesystem::is_directory(path, ignored)) file_.commit();
+// Replaced quickly, as a log is: it says what one run passed over.
+CPassedOverReport::CPassedOverReport(const std::string& path) : file_(path, CAtomicFile::Replacement::Quick) {
+  // Committing a file that cannot be written fails at once, with its message.
+  if (!file_.stream() || file_.targetIsFolder()) file_.commit();
   file_.stream() << "line,reason,cells\r\n";
 }
 

@@ -14,7 +14,8 @@
 class CPassedOverReport {
 public:
   // Raises "Could not write the file: " + `path` when the file cannot be
-  // created there (no such folder, a folder of that name, no permission).
+  // created there (no such folder, no permission), and "A folder cannot be
+  // replaced by a file: " + `path` for a folder.
   explicit CPassedOverReport(const std::string& path);
   CPassedOverReport(const CPassedOverReport&) = delete;
   CPassedOverReport& operator=(const CPassedOverReport&) = delete;
