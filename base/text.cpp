@@ -171,7 +171,7 @@ std::optional<float> wholeNumber(std::string_view token) noexcept {
   // Short plain decimals, as a weight column holds them, are their digits
   // over a power of ten: both exact in a double, and one division rounds as
   // the conversion would.
-  constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (digits.size() <= 15) {
     std::uint64_t mantissa = 0;
     std::size_t point = digits.size();

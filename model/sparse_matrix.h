@@ -123,12 +123,12 @@ public:
     void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, std::uint64_t columnMask,
                    const E& edge);
     // Joins the values of `keys` (ascending by (key >> shift) & columnMask, a
-    // column's keys in batch order; the value of a key is values[key &
-    // indexMask]) into the row as combineEdges says; `distinct` columns.
+    // column's keys in batch order; values[k] is the value of keys[k]) into
+    // the row as combineEdges says; `distinct` columns.
     // Appends each column set, with its value, to `record` when given.
     void combineSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, unsigned shift,
-                       std::uint64_t columnMask, std::uint64_t indexMask, const Value* values, EdgeCombine combine,
-                       std::int32_t rowIndex, CCellValuesT<Value>* record);
+                       std::uint64_t columnMask, const Value* values, EdgeCombine combine, std::int32_t rowIndex,
+                       CCellValuesT<Value>* record);
     const Entry* find(std::int32_t column) const;
     void clear() noexcept {
       entries_.clear();
@@ -401,9 +401,8 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
 
 template <typename E>
 void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct,
-                                          unsigned shift, std::uint64_t columnMask, std::uint64_t indexMask,
-                                          const Value* values, EdgeCombine combine, std::int32_t rowIndex,
-                                          CCellValuesT<Value>* record) {
+                                          unsigned shift, std::uint64_t columnMask, const Value* values,
+                                          EdgeCombine combine, std::int32_t rowIndex, CCellValuesT<Value>* record) {
   const auto join = [combine](Value held, Value added) {
     switch (combine) {
       case EdgeCombine::Replace: return added;
@@ -431,8 +430,8 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
     }
     // Joined in batch order from the value held, so that sums come out as
     // they would one cell after the other.
-    Value value = held != nullptr ? join(held->value, values[*key & indexMask]) : values[*key & indexMask];
-    for (++key; key != end && columnOf(*key) == column; ++key) value = join(value, values[*key & indexMask]);
+    Value value = held != nullptr ? join(held->value, values[key - keys]) : values[key - keys];
+    for (++key; key != end && columnOf(*key) == column; ++key) value = join(value, values[key - keys]);
     if (held != nullptr) {
       E edge = std::move(*held);
       ++old;
@@ -481,6 +480,7 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
   // A batch in one part becomes its keys in place.
   CLargeArray<std::uint64_t> partKeys;
   CLargeArray<std::uint64_t>& keys = part >= batch.size() ? batch.cells : partKeys;
+  CLargeArray<Value> ordered;
   std::size_t left = 0;
   for (std::size_t first = 0; first < batch.size(); first += part) {
     const std::size_t last = std::min(batch.size(), first + part);
@@ -524,7 +524,13 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
       blocks_.push_back(std::move(block));
       blockBytes_ += blocks_.back().size();
     }
-    const Value* values = batch.values.data() + first;
+    // The values in the keys' order, gathered in a loop of its own: its reads
+    // all over the batch's values do not wait on one another, where inside
+    // the rows' joining each would wait on the one before.
+    const Value* batchValues = batch.values.data() + first;
+    ordered.clear();
+    ordered.reserve(keys.size());
+    for (const std::uint64_t key : keys) ordered.push_back(batchValues[key & indexMask]);
     forEachRowRun([&](std::uint64_t row, std::size_t i, std::size_t j, std::size_t distinct) {
       Row& target = rows_[row];
       const std::size_t lentBefore = target.lentBytes();
@@ -532,7 +538,7 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
         target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
         slice += distinct;
       }
-      target.combineSorted(keys.data() + i, keys.data() + j, distinct, indexBits, columnMask, indexMask, values,
+      target.combineSorted(keys.data() + i, keys.data() + j, distinct, indexBits, columnMask, ordered.data() + i,
                            combine, static_cast<std::int32_t>(row), settled);
       if (lentBefore != 0) left += lentBefore - target.lentBytes();
     });
