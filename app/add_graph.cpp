@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,8 @@ enum class NodeLookup { Found, EmptyCell, Missing };
 struct CRowCells {
   std::string source;
   std::string target;
-  std::string weight;  // with a weight column
+  std::string weight;  // with a weight column and a report
+  float value = 1;     // the weight read
   std::string text;    // the row as read, for a report of the rows passed over
   std::uint64_t line = 0;
   CNodeIdKey sourceKey;
@@ -246,9 +248,8 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     // looked up, so that such a row creates none.
     float value = 1;
     if (weighted) {
-      const std::optional<float> weight = wholeNumber(row.weight);
-      if (!weight) return passOver(row, counts.rowsWithBadWeight, "weight not a number");
-      if (options.duplicates != DuplicatePolicy::Count) value = *weight;
+      if (std::isnan(row.value)) return passOver(row, counts.rowsWithBadWeight, "weight not a number");
+      if (options.duplicates != DuplicatePolicy::Count) value = row.value;
     }
     std::int32_t source = -1;
     std::int32_t target = -1;
@@ -283,12 +284,22 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   // pass after the rows read before it.
   std::array<CRowCells, kRowsAhead> rows;
   const int columns[] = {sourceColumn, targetColumn, options.weightColumn};
+  // A weight is read as soon as its row: its cell is a view into the line.
   const auto readRow = [&](CRowCells& row) {
-    if (!weighted && report == nullptr) {
-      return CTable::readRowCells(tokenizer, sourceColumn, targetColumn, row.source, row.target);
+    if (report != nullptr) {
+      std::string* const cells[] = {&row.source, &row.target, &row.weight};
+      const bool rowRead = CTable::readRow(tokenizer, columns, cells, row.line, &row.text);
+      if (weighted) row.value = wholeNumber(row.weight);
+      return rowRead;
     }
-    std::string* const cells[] = {&row.source, &row.target, &row.weight};
-    return CTable::readRow(tokenizer, columns, cells, row.line, report != nullptr ? &row.text : nullptr);
+    if (weighted) {
+      std::string_view weight;
+      const bool rowRead =
+          CTable::readRowCells(tokenizer, sourceColumn, targetColumn, options.weightColumn, row.source, row.target, weight);
+      row.value = wholeNumber(weight);
+      return rowRead;
+    }
+    return CTable::readRowCells(tokenizer, sourceColumn, targetColumn, row.source, row.target);
   };
   std::size_t read = 0;
   std::size_t keyed = 0;

@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -157,7 +158,8 @@ double textToReal(std::string_view text) noexcept {
   return negative ? -value : value;
 }
 
-std::optional<float> wholeNumber(std::string_view token) noexcept {
+float wholeNumber(std::string_view token) noexcept {
+  constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
   // Most cells of a matrix are a single digit, most often 0.
   if (token.size() == 1 && isDigit(token[0])) return static_cast<float>(token[0] - '0');
   std::string_view digits = token;
@@ -166,12 +168,18 @@ std::optional<float> wholeNumber(std::string_view token) noexcept {
   // A number starts with a digit or a point and a digit; from_chars would also
   // take "inf" and "nan".
   if (digits.empty() || !(isDigit(digits[0]) || (digits[0] == '.' && digits.size() > 1 && isDigit(digits[1])))) {
-    return std::nullopt;
+    return kNotANumber;
   }
   // Short plain decimals, as a weight column holds them, are their digits
-  // over a power of ten: both exact in a double, and one division rounds as
-  // the conversion would.
+  // over a power of ten, both exact in a double: the quotient, rounded once,
+  // is what the conversion gives. The product by the power's inverse is
+  // within two units of the double's last place of that quotient, and
+  // rounds to the same float unless it lies that close to halfway between
+  // two floats (the 29 bits below a float's precision near 2^28): then the
+  // division decides.
   static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kInversePowers[] = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                              1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
   if (digits.size() <= 15) {
     std::uint64_t mantissa = 0;
     std::size_t point = digits.size();
@@ -187,13 +195,19 @@ std::optional<float> wholeNumber(std::string_view token) noexcept {
     }
     if (i == digits.size()) {
       const std::size_t decimals = point == digits.size() ? 0 : digits.size() - point - 1;
-      const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+      double value = static_cast<double>(mantissa) * kInversePowers[decimals];
+      constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+      const std::uint64_t below = std::bit_cast<std::uint64_t>(value) & kBelowFloat;
+      const std::uint64_t halfway = std::uint64_t{1} << 28;
+      if (decimals != 0 && below + 4 >= halfway && below <= halfway + 4) {
+        value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+      }
       return static_cast<float>(negative ? -value : value);
     }
   }
   double value = 0.0;
   const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
-  if (result.ptr != digits.data() + digits.size()) return std::nullopt;
+  if (result.ptr != digits.data() + digits.size()) return kNotANumber;
   if (result.ec == std::errc::result_out_of_range) return toFiniteFloat(textToReal(token));
   return toFiniteFloat(negative ? -value : value);
 }

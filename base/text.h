@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,9 +66,11 @@ void appendRealText(std::string& out, double x);
 double textToReal(std::string_view text) noexcept;
 
 // The decimal number that is the whole of `token` (sign, digits, point,
-// exponent; no blanks), as a float by toFiniteFloat; nothing when `token` is
-// not one. Hexadecimal, "inf" and "nan" are not numbers here.
-std::optional<float> wholeNumber(std::string_view token) noexcept;
+// exponent; no blanks), as a float by toFiniteFloat; NaN, which no number
+// gives, when `token` is not one. Hexadecimal, "inf" and "nan" are not
+// numbers here. (A float comes back in a register, where an optional would
+// go through memory and stall the caller that reads it back at once.)
+float wholeNumber(std::string_view token) noexcept;
 
 // `x` as a float: the nearest one, where a value beyond the range of a float
 // is the largest float of its sign rather than an infinity. Weights read from

@@ -1,9 +1,12 @@
 #include "base/text.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "base/test_support.h"
@@ -100,7 +103,26 @@ TEST(Text, WholeNumberTakesOnlyATokenThatIsANumber) {
       {"", {}},      {"1.5x", {}},    {" 2", {}},        {"inf", {}},         {"nan", {}},
       {"0x1A", {}},  {"-", {}},       {".", {}},         {"1,5", {}},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(wholeNumber(text), expected) << text;
+  for (const auto& [text, expected] : cases) {
+    const float number = wholeNumber(text);
+    EXPECT_EQ(std::isnan(number) ? std::nullopt : std::optional<float>(number), expected) << text;
+  }
+}
+
+// Short decimals take a quicker road than the conversion: the same float.
+TEST(Text, WholeNumberOfShortDecimalsIsTheConversionsFloat) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 14);
+    const int decimals = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    std::string number;
+    for (int d = 0; d < digits; ++d) number += static_cast<char>('0' + random() % 10);
+    if (decimals > 0) number.insert(number.size() - static_cast<std::size_t>(decimals), ".");
+    if (number.front() == '.') number.insert(0, "0");
+    double expected = 0;
+    std::from_chars(number.data(), number.data() + number.size(), expected);
+    ASSERT_EQ(wholeNumber(number), static_cast<float>(expected)) << number;
+  }
 }
 
 TEST(Text, StreamStateRaisesOnTheThreeSingleFlags) {

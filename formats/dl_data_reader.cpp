@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -120,9 +121,9 @@ std::string_view CDlReader::required() {
 
 float CDlReader::readValue() {
   const std::optional<std::string_view> token = next();
-  const std::optional<float> value = token ? wholeNumber(*token) : std::nullopt;
-  if (!value) throw nsp_exception("Encountered an unexpected non-numeric value.");
-  return *value;
+  const float value = token ? wholeNumber(*token) : std::numeric_limits<float>::quiet_NaN();
+  if (std::isnan(value)) throw nsp_exception("Encountered an unexpected non-numeric value.");
+  return value;
 }
 
 void CDlReader::checkDimensions() const {

@@ -123,12 +123,13 @@ public:
     void setSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, std::uint64_t columnMask,
                    const E& edge);
     // Joins the values of `keys` (ascending by (key >> shift) & columnMask, a
-    // column's keys in batch order; values[k] is the value of keys[k]) into
-    // the row as combineEdges says; `distinct` columns.
+    // column's keys in batch order; the value of a key is values[key &
+    // indexMask]) into the row as combineEdges says; `distinct` columns.
+    // The values of the keys that follow, up to `later`, are asked for ahead.
     // Appends each column set, with its value, to `record` when given.
-    void combineSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct, unsigned shift,
-                       std::uint64_t columnMask, const Value* values, EdgeCombine combine, std::int32_t rowIndex,
-                       CCellValuesT<Value>* record);
+    void combineSorted(const std::uint64_t* keys, const std::uint64_t* end, const std::uint64_t* later,
+                       std::size_t distinct, unsigned shift, std::uint64_t columnMask, std::uint64_t indexMask,
+                       const Value* values, EdgeCombine combine, std::int32_t rowIndex, CCellValuesT<Value>* record);
     const Entry* find(std::int32_t column) const;
     void clear() noexcept {
       entries_.clear();
@@ -400,9 +401,17 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
 }
 
 template <typename E>
-void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::uint64_t* end, std::size_t distinct,
-                                          unsigned shift, std::uint64_t columnMask, const Value* values,
+void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::uint64_t* end,
+                                          const std::uint64_t* later, std::size_t distinct, unsigned shift,
+                                          std::uint64_t columnMask, std::uint64_t indexMask, const Value* values,
                                           EdgeCombine combine, std::int32_t rowIndex, CCellValuesT<Value>* record) {
+  // The values lie all over the batch: each is asked for this many keys
+  // before it is joined, so that the reads overlap.
+  constexpr std::ptrdiff_t kAhead = 32;
+  const auto valueOf = [&](const std::uint64_t* key) {
+    if (later - key > kAhead) __builtin_prefetch(&values[key[kAhead] & indexMask]);
+    return values[*key & indexMask];
+  };
   const auto join = [combine](Value held, Value added) {
     switch (combine) {
       case EdgeCombine::Replace: return added;
@@ -430,8 +439,8 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
     }
     // Joined in batch order from the value held, so that sums come out as
     // they would one cell after the other.
-    Value value = held != nullptr ? join(held->value, values[key - keys]) : values[key - keys];
-    for (++key; key != end && columnOf(*key) == column; ++key) value = join(value, values[key - keys]);
+    Value value = held != nullptr ? join(held->value, valueOf(key)) : valueOf(key);
+    for (++key; key != end && columnOf(*key) == column; ++key) value = join(value, valueOf(key));
     if (held != nullptr) {
       E edge = std::move(*held);
       ++old;
@@ -468,19 +477,26 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
   // values in batch order, and the place finds each value. Cells and place
   // share 64 bits; a batch whose places need more bits than the cells leave
   // goes in parts, one after the other (rows and columns of 2^24 nodes leave
-  // a part 65,536 cells).
+  // a part 65,536 cells), and no part is of more than 2^32 cells.
   const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
   const unsigned rowBits = static_cast<unsigned>(std::bit_width(highestRow));
   const unsigned cellBits = columnBits + rowBits;
   assert(cellBits <= 62);
-  const unsigned indexBits = std::min(64u - cellBits, static_cast<unsigned>(std::bit_width(batch.size())));
+  const unsigned indexBits =
+      std::min({64u - cellBits, static_cast<unsigned>(std::bit_width(batch.size())), 32u});
   const std::size_t part = std::size_t{1} << indexBits;
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   const std::uint64_t indexMask = part - 1;
   // A batch in one part becomes its keys in place.
   CLargeArray<std::uint64_t> partKeys;
   CLargeArray<std::uint64_t>& keys = part >= batch.size() ? batch.cells : partKeys;
-  CLargeArray<Value> ordered;
+  struct CRowRun {
+    std::uint32_t row;
+    std::uint32_t begin;  // keys of a part: fewer than 2^32
+    std::uint32_t end;
+    std::uint32_t distinct;
+  };
+  std::vector<CRowRun> runs;
   std::size_t left = 0;
   for (std::size_t first = 0; first < batch.size(); first += part) {
     const std::size_t last = std::min(batch.size(), first + part);
@@ -499,24 +515,25 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
     } else {
       radixSort(keys, cellBits, indexBits);
     }
+    // The keys' runs of one row each, found once for the two passes below.
     const unsigned rowShift = indexBits + columnBits;
-    const auto forEachRowRun = [&](auto visit) {
-      for (std::size_t i = 0; i < keys.size();) {
-        const std::uint64_t row = keys[i] >> rowShift;
-        std::size_t j = i + 1;
-        std::size_t distinct = 1;
-        for (; j < keys.size() && (keys[j] >> rowShift) == row; ++j) {
-          distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
-        }
-        visit(row, i, j, distinct);
-        i = j;
+    runs.clear();
+    for (std::size_t i = 0; i < keys.size();) {
+      const std::uint64_t row = keys[i] >> rowShift;
+      std::size_t j = i + 1;
+      std::size_t distinct = 1;
+      for (; j < keys.size() && (keys[j] >> rowShift) == row; ++j) {
+        distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
       }
-    };
+      runs.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                      static_cast<std::uint32_t>(distinct)});
+      i = j;
+    }
     std::size_t lent = 0;
     if (lend) {
-      forEachRowRun([&](std::uint64_t row, std::size_t, std::size_t, std::size_t distinct) {
-        if (rows_[row].unused()) lent += distinct;
-      });
+      for (const CRowRun& run : runs) {
+        if (rows_[run.row].unused()) lent += run.distinct;
+      }
     }
     if (lent > 0 && lent * 4 < keys.size() * 3) block = CLargeBlock(lent * sizeof(Entry));
     Entry* slice = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
@@ -524,24 +541,20 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
       blocks_.push_back(std::move(block));
       blockBytes_ += blocks_.back().size();
     }
-    // The values in the keys' order, gathered in a loop of its own: its reads
-    // all over the batch's values do not wait on one another, where inside
-    // the rows' joining each would wait on the one before.
-    const Value* batchValues = batch.values.data() + first;
-    ordered.clear();
-    ordered.reserve(keys.size());
-    for (const std::uint64_t key : keys) ordered.push_back(batchValues[key & indexMask]);
-    forEachRowRun([&](std::uint64_t row, std::size_t i, std::size_t j, std::size_t distinct) {
-      Row& target = rows_[row];
+    const Value* values = batch.values.data() + first;
+    for (std::size_t i = 0; i < std::min<std::size_t>(32, keys.size()); ++i) __builtin_prefetch(&values[keys[i] & indexMask]);
+    for (const CRowRun& run : runs) {
+      Row& target = rows_[run.row];
       const std::size_t lentBefore = target.lentBytes();
       if (slice != nullptr && target.unused()) {
-        target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
-        slice += distinct;
+        target.entries_ = CBorrowingArray<Entry>::borrowing(slice, run.distinct);
+        slice += run.distinct;
       }
-      target.combineSorted(keys.data() + i, keys.data() + j, distinct, indexBits, columnMask, ordered.data() + i,
-                           combine, static_cast<std::int32_t>(row), settled);
+      target.combineSorted(keys.data() + run.begin, keys.data() + run.end, keys.data() + keys.size(), run.distinct,
+                           indexBits, columnMask, indexMask, values, combine, static_cast<std::int32_t>(run.row),
+                           settled);
       if (lentBefore != 0) left += lentBefore - target.lentBytes();
-    });
+    }
   }
   batch.clear();
   if (left != 0) leaveBlocks(left);

@@ -153,11 +153,47 @@ std::uint64_t CTable::byteSize() const {
   return unknown ? 0 : static_cast<std::uint64_t>(size);
 }
 
-bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string* const> cells,
-                     std::uint64_t& line, std::string* text) {
-  assert(columns.size() == cells.size());
+bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, int thirdColumn,
+                          std::string& first, std::string& second, std::string_view& third) {
+  bool firstFound = false;
+  bool secondFound = false;
+  third = {};
+  auto token = tokenizer.firstToken();
+  const bool rowRead = token.has_value();
+  for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
+    field += tokenizer.skippedDelimiters();
+    if (field == firstColumn) {
+      assignCell(first, *token);
+      firstFound = true;
+    }
+    if (field == secondColumn) {
+      assignCell(second, *token);
+      secondFound = true;
+    }
+    if (field == thirdColumn) {
+      const char* begin = token->data();
+      const char* end = begin + token->size();
+      while (begin < end && isTrimmed(*begin)) ++begin;
+      while (end > begin && isTrimmed(end[-1])) --end;
+      third = std::string_view(begin, static_cast<std::size_t>(end - begin));
+    }
+  }
+  if (!firstFound) first.clear();
+  if (!secondFound) second.clear();
+  return rowRead;
+}
+
+namespace {
+
+// readRow for `count` columns, N of them when N is not 0: a loop over the
+// columns that the compiler unrolls, for the row passes that take two or
+// three cells of every row.
+template <std::size_t N>
+bool readRowOf(CTokenizer& tokenizer, const int* columns, std::string* const* cells, std::size_t count,
+               std::uint64_t& line, std::string* text) {
   constexpr std::size_t kMostColumns = 8;
-  assert(columns.size() <= kMostColumns);
+  assert(count <= kMostColumns && (N == 0 || N == count));
+  const std::size_t columnCount = N != 0 ? N : count;
   std::array<bool, kMostColumns> found{};
   if (text != nullptr) text->clear();
   auto token = tokenizer.firstToken();
@@ -166,22 +202,34 @@ bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::s
   int lastField = 0;
   for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
     field += tokenizer.skippedDelimiters();
-    for (std::size_t k = 0; k < columns.size(); ++k) {
+    for (std::size_t k = 0; k < columnCount; ++k) {
       if (field == columns[k]) {
-        assignCell(*cells[k], *token);
+        CTable::assignCell(*cells[k], *token);
         found[k] = true;
       }
     }
     if (text != nullptr) {
       text->append(static_cast<std::size_t>(field - lastField), ',');
-      appendField(*text, *token);
+      CTable::appendField(*text, *token);
       lastField = field;
     }
   }
-  for (std::size_t k = 0; k < columns.size(); ++k) {
+  for (std::size_t k = 0; k < columnCount; ++k) {
     if (!found[k]) cells[k]->clear();
   }
   return rowRead;
+}
+
+}  // namespace
+
+bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string* const> cells,
+                     std::uint64_t& line, std::string* text) {
+  assert(columns.size() == cells.size());
+  switch (columns.size()) {
+    case 2: return readRowOf<2>(tokenizer, columns.data(), cells.data(), 2, line, text);
+    case 3: return readRowOf<3>(tokenizer, columns.data(), cells.data(), 3, line, text);
+    default: return readRowOf<0>(tokenizer, columns.data(), cells.data(), columns.size(), line, text);
+  }
 }
 
 void CTable::appendField(std::string& out, std::string_view field) {

@@ -65,6 +65,12 @@ public:
   static bool readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
                            std::string& second);
 
+  // The same, and `third` is the cell at `thirdColumn` trimmed but in its
+  // letter case, a view into the tokenizer's line: valid until the next row
+  // is read. For a cell read at once, such as a number.
+  static bool readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, int thirdColumn,
+                           std::string& first, std::string& second, std::string_view& third);
+
   // readRowCells for up to eight columns: *cells[k] receives the cell at
   // columns[k]. `line` receives the number of the line the row starts on
   // (the header is line 1 when it is the first line). When `text` is given it

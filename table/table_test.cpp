@@ -1,6 +1,7 @@
 #include "table/table.h"
 
 #include "base/test_support.h"
+#include "base/text.h"
 #include "table/tokenizer.h"
 
 using tabulink_testing::TempDir;
@@ -25,6 +26,13 @@ protected:
     CTable::beginRowPass(tokenizer);
     std::string a, b, out;
     while (CTable::readRowCells(tokenizer, first, second, a, b)) out += a + "/" + b + ";";
+    // Three cells, the third the first as it stands, read alike.
+    CTokenizer again(path_);
+    CTable::beginRowPass(again);
+    std::string_view c;
+    std::string threes;
+    while (CTable::readRowCells(again, first, second, first, a, b, c)) threes += (a == toLower(c) ? a : "?") + "/" + b + ";";
+    EXPECT_EQ(threes, out);
     return out;
   }
 
