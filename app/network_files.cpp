@@ -1,9 +1,14 @@
-// Load Network and Save Network: the whole network to and from a DyNetML file.
+// Load Network and Save Network: the whole network to and from a DyNetML
+// file, or a GraphML one: read when its content is GraphML, whatever its
+// name, and written for a name ending in ".graphml".
 
 #include "app/command_guard.h"
 #include "app/tabulink_dlg.h"
+#include "base/text.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
+#include "xml/graphml_reader.h"
+#include "xml/graphml_writer.h"
 
 namespace {
 
@@ -29,6 +34,11 @@ private:
   bool sawMetaMatrix_ = false;
 };
 
+bool namesGraphml(std::string_view path) {
+  constexpr std::string_view kExtension = ".graphml";
+  return path.size() >= kExtension.size() && equalsNoCase(path.substr(path.size() - kExtension.size()), kExtension);
+}
+
 }  // namespace
 
 void CTabulinkDlg::onLoadNetwork() {
@@ -37,7 +47,13 @@ void CTabulinkDlg::onLoadNetwork() {
   // Read into a network of its own, so that a file that fails half way
   // leaves the user's network, and the lists that show it, as they were.
   CNetwork loaded;
-  if (const auto failure = runGuarded([&] { CNetworkFileReader(loaded).read(*path); })) {
+  if (const auto failure = runGuarded([&] {
+        if (isGraphmlFile(*path)) {
+          readGraphmlFile(*path, loaded);
+        } else {
+          CNetworkFileReader(loaded).read(*path);
+        }
+      })) {
     showFailure(kLoadError, failure->what());
     return;
   }
@@ -48,7 +64,13 @@ void CTabulinkDlg::onLoadNetwork() {
 void CTabulinkDlg::onSaveNetwork() {
   const std::optional<std::string> path = dialog_->askSaveFileName();
   if (!path) return;
-  if (const auto failure = runGuarded([&] { CDynetmlWriter().writeFile(network_, *path); })) {
+  if (const auto failure = runGuarded([&] {
+        if (namesGraphml(*path)) {
+          writeGraphmlFile(network_, *path);
+        } else {
+          CDynetmlWriter().writeFile(network_, *path);
+        }
+      })) {
     showFailure("Save Error", failure->what());
   }
 }

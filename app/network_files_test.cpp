@@ -109,3 +109,36 @@ TEST_F(NetworkFilesTest, NodesFromAFileKeepTheirCaseWhileTableCellsAreLowerCased
   EXPECT_EQ(entries(kIdGraphs), Texts{"agent x agent : agent x agent"});
   EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 1);
 }
+
+// GraphML is saved for a name ending in .graphml in any case, and loaded by
+// its content whatever the name.
+TEST_F(NetworkFilesTest, GraphmlIsSavedByItsNameAndLoadedByItsContent) {
+  const std::string saved = shown();
+  const std::string graphml = file("team.GraphML");
+  saveNetwork(graphml);
+  EXPECT_EQ(boxes(), Texts{});
+  const std::string text = readFile(graphml);
+  EXPECT_NE(text.find("<graphml"), std::string::npos);
+  EXPECT_EQ(text.find("MetaMatrix"), std::string::npos);
+  saveNetwork(file("team.graphml.xml"));
+  EXPECT_NE(readFile(file("team.graphml.xml")).find("<MetaMatrix"), std::string::npos);
+
+  for (const char* name : {"copy.xml", "copy.txt"}) {
+    SCOPED_TRACE(name);
+    writeFile(file(name), text);
+    toolkit_.queueAnswer(MessageAnswer::Yes);
+    window_->click(kIdClearNetwork);
+    toolkit_.clearBoxes();
+    loadNetwork(file(name));
+    EXPECT_EQ(boxes(), Texts{});
+    EXPECT_EQ(shown(), saved);
+  }
+
+  // A broken one fails as GraphML, and the network stays.
+  writeFile(file("broken.xml"), "<graphml><graph><node id=\"a\"/><node id=\"a\"/></graph></graphml>");
+  loadNetwork(file("broken.xml"));
+  ASSERT_EQ(toolkit_.boxes().size(), 1u);
+  EXPECT_EQ(toolkit_.boxes()[0].text, "Load Error");
+  EXPECT_TRUE(toolkit_.boxes()[0].caption.starts_with("Invalid GraphML at line 1: ")) << toolkit_.boxes()[0].caption;
+  EXPECT_EQ(shown(), saved);
+}

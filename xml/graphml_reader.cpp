@@ -987,3 +987,43 @@ bool readGraphmlText(std::string_view text, CNetwork& network, std::string_view 
   network = std::move(reader.network());
   return reader.matched();
 }
+
+bool isGraphmlText(std::string_view head) noexcept {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  const auto skipPast = [&](std::string_view end) {
+    const std::size_t at = head.find(end);
+    head.remove_prefix(at == std::string_view::npos ? head.size() : at + end.size());
+  };
+  for (;;) {
+    const std::size_t start = head.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || head[start] != '<') return false;
+    head.remove_prefix(start);
+    if (head.starts_with("<?")) {
+      skipPast("?>");
+    } else if (head.starts_with("<!--")) {
+      skipPast("-->");
+    } else if (head.starts_with("<!")) {
+      // A document type, with its internal subset in brackets.
+      const std::size_t subset = head.find('[');
+      if (subset != std::string_view::npos && subset < head.find('>')) skipPast("]");
+      skipPast(">");
+    } else {
+      std::size_t end = 1;
+      while (end < head.size() && std::string_view(" \t\r\n/>").find(head[end]) == std::string_view::npos) ++end;
+      std::string_view name = head.substr(1, end - 1);
+      if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      return name == "graphml" && end < head.size();
+    }
+  }
+}
+
+bool isGraphmlFile(const std::string& path) {
+  // A root element comes early; 64 KiB leaves room for long comments.
+  constexpr std::size_t kHead = 64 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string head(kHead, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return isGraphmlText(head);
+}

@@ -50,3 +50,12 @@ bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_vie
 
 // The same for a document in memory.
 bool readGraphmlText(std::string_view text, CNetwork& network, std::string_view graphId = {});
+
+// Whether `head`, the start of a document, is GraphML by its content: past a
+// byte-order mark, blanks, the XML declaration, processing instructions,
+// comments and a document type, its first element is <graphml> (in any
+// namespace prefix). A start that ends before the first element is not.
+bool isGraphmlText(std::string_view head) noexcept;
+// isGraphmlText of the start of the file at `path`; false for a file that
+// cannot be read.
+bool isGraphmlFile(const std::string& path);

@@ -125,3 +125,19 @@ TEST(GraphmlReader, RefusesBadDocumentsNamingTheLineAndLeavesTheNetworkAsItWas) 
              "Invalid GraphML at line 1: the root element is DynamicNetwork, not graphml");
   EXPECT_NSP(readGraphmlFile("/nonexistent/n.graphml", network), "Could not open the file");
 }
+
+TEST(GraphmlReader, AGraphmlDocumentIsKnownByItsFirstElement) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"<graphml/>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- made by hand -->\n<graphml xmlns=\"x\">", true},
+      {"<?xml version=\"1.0\"?><!DOCTYPE graphml [<!ENTITY a \"b\">]><g:graphml xmlns:g=\"x\">", true},
+      {"<!DOCTYPE graphml SYSTEM \"graphml.dtd\">\n<graphml>", true},
+      {"<?xml version=\"1.0\"?><DynamicNetwork><MetaMatrix>", false},
+      {"<graphmlx>", false},
+      {"<?xml version=\"1.0\"?><!-- <graphml> -->", false},
+      {"<graphml", false},
+      {"person,manager\n", false},
+      {"", false},
+  };
+  for (const auto& [head, expected] : cases) EXPECT_EQ(isGraphmlText(head), expected) << head;
+}
