@@ -127,9 +127,11 @@ public:
     // indexMask]) into the row as combineEdges says; `distinct` columns.
     // The values of the keys that follow, up to `later`, are asked for ahead.
     // Appends each column set, with its value, to `record` when given.
+    // (A template of the way of joining, so that the loop has no switch.)
+    template <EdgeCombine kCombine>
     void combineSorted(const std::uint64_t* keys, const std::uint64_t* end, const std::uint64_t* later,
                        std::size_t distinct, unsigned shift, std::uint64_t columnMask, std::uint64_t indexMask,
-                       const Value* values, EdgeCombine combine, std::int32_t rowIndex, CCellValuesT<Value>* record);
+                       const Value* values, std::int32_t rowIndex, CCellValuesT<Value>* record);
     const Entry* find(std::int32_t column) const;
     void clear() noexcept {
       entries_.clear();
@@ -401,10 +403,11 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
 }
 
 template <typename E>
+template <EdgeCombine kCombine>
 void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::uint64_t* end,
                                           const std::uint64_t* later, std::size_t distinct, unsigned shift,
                                           std::uint64_t columnMask, std::uint64_t indexMask, const Value* values,
-                                          EdgeCombine combine, std::int32_t rowIndex, CCellValuesT<Value>* record) {
+                                          std::int32_t rowIndex, CCellValuesT<Value>* record) {
   // The values lie all over the batch: each is asked for this many keys
   // before it is joined, so that the reads overlap.
   constexpr std::ptrdiff_t kAhead = 32;
@@ -412,14 +415,11 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
     if (later - key > kAhead) __builtin_prefetch(&values[key[kAhead] & indexMask]);
     return values[*key & indexMask];
   };
-  const auto join = [combine](Value held, Value added) {
-    switch (combine) {
-      case EdgeCombine::Replace: return added;
-      case EdgeCombine::Keep: return held;
-      case EdgeCombine::Add: return held + added;
-      case EdgeCombine::Max: return std::max(held, added);
-    }
-    return added;
+  const auto join = [](Value held, Value added) {
+    if constexpr (kCombine == EdgeCombine::Replace) return added;
+    if constexpr (kCombine == EdgeCombine::Keep) return held;
+    if constexpr (kCombine == EdgeCombine::Add) return held + added;
+    if constexpr (kCombine == EdgeCombine::Max) return std::max(held, added);
   };
   const auto columnOf = [shift, columnMask](std::uint64_t key) {
     return static_cast<std::int32_t>((key >> shift) & columnMask);
@@ -444,7 +444,7 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
     if (held != nullptr) {
       E edge = std::move(*held);
       ++old;
-      if (combine == EdgeCombine::Replace) {
+      if constexpr (kCombine == EdgeCombine::Replace) {
         edge = E(value);
       } else {
         edge.value = value;
@@ -550,9 +550,17 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
         target.entries_ = CBorrowingArray<Entry>::borrowing(slice, run.distinct);
         slice += run.distinct;
       }
-      target.combineSorted(keys.data() + run.begin, keys.data() + run.end, keys.data() + keys.size(), run.distinct,
-                           indexBits, columnMask, indexMask, values, combine, static_cast<std::int32_t>(run.row),
-                           settled);
+      const auto joinRow = [&]<EdgeCombine kCombine>() {
+        target.template combineSorted<kCombine>(keys.data() + run.begin, keys.data() + run.end,
+                                                keys.data() + keys.size(), run.distinct, indexBits, columnMask,
+                                                indexMask, values, static_cast<std::int32_t>(run.row), settled);
+      };
+      switch (combine) {
+        case EdgeCombine::Replace: joinRow.template operator()<EdgeCombine::Replace>(); break;
+        case EdgeCombine::Keep: joinRow.template operator()<EdgeCombine::Keep>(); break;
+        case EdgeCombine::Add: joinRow.template operator()<EdgeCombine::Add>(); break;
+        case EdgeCombine::Max: joinRow.template operator()<EdgeCombine::Max>(); break;
+      }
       if (lentBefore != 0) left += lentBefore - target.lentBytes();
     }
   }
