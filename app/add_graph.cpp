@@ -34,7 +34,7 @@ struct CRowCells {
   std::string weight;  // with a weight column and a report
   float value = 1;     // the weight read
   std::string text;    // the row as read, for a report of the rows passed over
-  std::uint64_t line = 0;
+  std::int64_t line = 0;
   CNodeIdKey sourceKey;
   CNodeIdKey targetKey;
   std::uint64_t bytesConsumed = 0;

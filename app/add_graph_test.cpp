@@ -367,6 +367,26 @@ TEST_F(AddGraphTest, EveryRowPassedOverIsListedWithItsLineAndReason) {
   EXPECT_EQ(readFile(options.passedOverPath), "line,reason,cells\r\n");
 }
 
+// A quoted cell over several lines counts each of them: the rows after it,
+// and the row it is in, are listed at the line where they begin.
+TEST_F(AddGraphTest, RowsPassedOverAfterCellsOfSeveralLinesKeepTheirLines) {
+  loadTable("from,to,note\r\n"
+            "ann,bob,\"called\r\ntwice\"\r\n"
+            "\"carl\nthe\nthird\",,x\r\n"
+            "dora,,\"a\r\nb\"\r\n"
+            "ann,\r\n");
+  CAddGraphOptions options;
+  options.passedOverPath = file("passed.csv");
+  addGraphWith(options, 0, 1);
+  EXPECT_EQ(boxes(), Texts{});
+  EXPECT_EQ(readFile(options.passedOverPath),
+            "line,reason,cells\r\n"
+            "4,empty target,\"\"\"carl\nthe\nthird\"\",,x\"\r\n"
+            "7,empty target,\"dora,,\"\"a\nb\"\"\"\r\n"
+            "9,empty target,ann\r\n");
+  EXPECT_EQ(dialog_.lastRowPass().rowsRead, 4);
+}
+
 TEST_F(AddGraphTest, AReportThatCannotBeWrittenStopsAddGraphBeforeAnythingChanges) {
   loadTable("a,b\r\nann,bob\r\n");
   const std::pair<std::string, std::string> cases[] = {

@@ -10,8 +10,8 @@ CPassedOverReport::CPassedOverReport(const std::string& path) : file_(path, CAto
   file_.stream() << "line,reason,cells\r\n";
 }
 
-void CPassedOverReport::add(std::uint64_t line, std::string_view reason, std::string_view row) {
-  line_ = intToText(static_cast<std::int64_t>(line));
+void CPassedOverReport::add(std::int64_t line, std::string_view reason, std::string_view row) {
+  line_ = intToText(line);
   line_ += ',';
   CTable::appendField(line_, reason);
   line_ += ',';

@@ -20,7 +20,7 @@ public:
   CPassedOverReport(const CPassedOverReport&) = delete;
   CPassedOverReport& operator=(const CPassedOverReport&) = delete;
 
-  void add(std::uint64_t line, std::string_view reason, std::string_view row);
+  void add(std::int64_t line, std::string_view reason, std::string_view row);
   // Puts the file in place of the earlier one; raises as the constructor
   // does when it could not be written. A report not committed leaves the
   // earlier file as it was.

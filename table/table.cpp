@@ -190,7 +190,7 @@ namespace {
 // three cells of every row.
 template <std::size_t N>
 bool readRowOf(CTokenizer& tokenizer, const int* columns, std::string* const* cells, std::size_t count,
-               std::uint64_t& line, std::string* text) {
+               std::int64_t& line, std::string* text) {
   constexpr std::size_t kMostColumns = 8;
   assert(count <= kMostColumns && (N == 0 || N == count));
   const std::size_t columnCount = N != 0 ? N : count;
@@ -223,7 +223,7 @@ bool readRowOf(CTokenizer& tokenizer, const int* columns, std::string* const* ce
 }  // namespace
 
 bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string* const> cells,
-                     std::uint64_t& line, std::string* text) {
+                     std::int64_t& line, std::string* text) {
   assert(columns.size() == cells.size());
   switch (columns.size()) {
     case 2: return readRowOf<2>(tokenizer, columns.data(), cells.data(), 2, line, text);

@@ -79,7 +79,7 @@ public:
   // when it holds a comma, a quote or a line end (empty fields at the end of
   // the row are not kept).
   static bool readRow(CTokenizer& tokenizer, std::span<const int> columns, std::span<std::string* const> cells,
-                      std::uint64_t& line, std::string* text);
+                      std::int64_t& line, std::string* text);
 
   // Appends `field` to `out` as one field of a comma-separated line: as it
   // stands, or in double quotes with its quotes doubled when it holds a

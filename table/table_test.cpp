@@ -158,7 +158,7 @@ TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
   std::string cell[3];
   std::string* const cells[] = {&cell[0], &cell[1], &cell[2]};
   std::string text;
-  std::uint64_t line = 0;
+  std::int64_t line = 0;
   std::string out;
   while (CTable::readRow(*tokenizer, columns, cells, line, &text)) {
     out += std::to_string(line) + ":" + cell[0] + "/" + cell[1] + "/" + cell[2] + " [" + text + "]\n";
