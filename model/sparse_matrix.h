@@ -176,6 +176,22 @@ public:
   }
   // Stored edges over all rows.
   std::int64_t edgeCount() const;
+  // Row indexes from 0 to rowCount() that cut the rows into runs of about
+  // `entries` edges each (a run ends at the row that fills it), for work
+  // handed out in pieces.
+  std::vector<std::int32_t> rowCuts(std::int64_t entries) const {
+    std::vector<std::int32_t> cuts{0};
+    std::int64_t filled = 0;
+    for (std::int32_t index = 0; index < rowCount(); ++index) {
+      filled += static_cast<std::int64_t>(row(index).size());
+      if (filled >= entries) {
+        cuts.push_back(index + 1);
+        filled = 0;
+      }
+    }
+    if (cuts.back() != rowCount()) cuts.push_back(rowCount());
+    return cuts;
+  }
   // The bytes of the blocks lent to rows.
   std::size_t blockBytes() const noexcept { return blockBytes_; }
 

@@ -350,18 +350,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
 
   CWorkerPool& pool = CWorkerPool::current();
   if (pool.threadCount() > 1) {
-    // Rows cut where the entries before them fill a piece. Counting them
-    // also settles every row, so that the pieces only read the graph.
-    std::vector<std::int32_t> cuts{0};
-    std::int64_t entries = 0;
-    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
-      entries += static_cast<std::int64_t>(graph.row(row).size());
-      if (entries >= kEdgesPerPiece) {
-        cuts.push_back(row + 1);
-        entries = 0;
-      }
-    }
-    if (cuts.back() != graph.rowCount()) cuts.push_back(graph.rowCount());
+    // Counting the rows' entries also settles every row, so that the
+    // pieces only read the graph.
+    const std::vector<std::int32_t> cuts = graph.rowCuts(kEdgesPerPiece);
     if (cuts.size() > 2) {
       pool.produceInOrder<CEdgeLines>(
           cuts.size() - 1,

@@ -403,18 +403,8 @@ private:
       tail += "<data key=\"" + directedKey_ + "\">" + (graph.undirected() ? "false" : "true") + "</data>";
     }
 
-    // The rows cut where the entries before them fill a piece. planKeys read
-    // every row, so that the pieces only read the graph.
-    std::vector<std::int32_t> cuts{0};
-    std::int64_t entries = 0;
-    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
-      entries += static_cast<std::int64_t>(graph.row(row).size());
-      if (entries >= kEdgesPerPiece) {
-        cuts.push_back(row + 1);
-        entries = 0;
-      }
-    }
-    if (cuts.back() != graph.rowCount()) cuts.push_back(graph.rowCount());
+    // planKeys read every row, so that the pieces only read the graph.
+    const std::vector<std::int32_t> cuts = graph.rowCuts(kEdgesPerPiece);
     struct CEdgeLines {
       std::string text;
       std::exception_ptr failure;  // raised once the lines before it are written

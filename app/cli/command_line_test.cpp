@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/cli/command_line_test_support.h"
 #include "app/dialog_test_support.h"
 
 using namespace tabulink_testing;
@@ -13,18 +14,9 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-  struct CRun {
-    int status;
-    std::string out;
-    std::string err;
-  };
+  using CRun = CCommandLineRun;
 
-  CRun run(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCommandLine(args, CConsole{out, err, false});
-    return {status, out.str(), err.str()};
-  }
+  CRun run(const std::vector<std::string>& args) { return runCaptured(args); }
 
   std::string table(std::string_view content, std::string_view name = "team.csv") {
     const std::string path = dir_.file(name);

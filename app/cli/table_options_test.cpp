@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/cli/command_line.h"
+#include "app/cli/command_line_test_support.h"
 #include "app/dialog_test_support.h"
 
 using namespace tabulink_testing;
@@ -24,18 +25,9 @@ constexpr std::string_view kNames = "name,boss\nJos\xC3\xA9,Zo\xC3\xAB\n\xE6\x9D
 
 class TableTextTest : public ::testing::Test {
 protected:
-  struct CRun {
-    int status;
-    std::string out;
-    std::string err;
-  };
+  using CRun = CCommandLineRun;
 
-  CRun run(std::vector<std::string> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCommandLine(args, CConsole{out, err, false});
-    return {status, out.str(), err.str()};
-  }
+  CRun run(const std::vector<std::string>& args) { return runCaptured(args); }
 
   std::string file(std::string_view name, std::string_view content) {
     const std::string path = dir_.file(name);
