@@ -26,6 +26,11 @@ skip_reasons = awk '/^[0-9]+\/[0-9]+ Test: / { name = $$3 } \
 	  END { if (count > 0) { print "\nSkipped, and why:"; for (i = 1; i <= count; ++i) print lines[i] } }' \
 	  $(1)/Testing/Temporary/LastTest.log
 
+# run_tests(folder, environment): ctest over a build folder, then the skip
+# reasons, keeping ctest's status.
+run_tests = status=0; $(2) ctest --test-dir $(1) --output-on-failure -j $(JOBS) || status=$$?; \
+	  $(call skip_reasons,$(1)); exit $$status
+
 .PHONY: all deps configure build test run bench bench-peers test-sanitize test-thread fuzz clean
 
 all: build
@@ -59,8 +64,7 @@ build: configure
 
 test: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(TEST_PACKAGES)" || echo "Without them, the tests that need them skip and say why."
-	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
-	  $(call skip_reasons,$(BUILD)); exit $$status
+	@$(call run_tests,$(BUILD))
 
 run: build
 	@./app/run.sh $(BUILD)
@@ -69,9 +73,7 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
 	  -DTABULINK_SANITIZE=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
-	@status=0; ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(BUILD_SANITIZE) --output-on-failure -j $(JOBS) || status=$$?; \
-	  $(call skip_reasons,$(BUILD_SANITIZE)); exit $$status
+	@$(call run_tests,$(BUILD_SANITIZE),ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 # The tests under ThreadSanitizer, which sees the worker pool's threads race;
 # the pool is sized from the machine, so each test that compares thread
@@ -80,9 +82,7 @@ test-thread: deps
 	cmake -S . -B $(BUILD_THREAD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
 	  -DTABULINK_SANITIZE_THREAD=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
 	cmake --build $(BUILD_THREAD) -j $(JOBS)
-	@status=0; TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(BUILD_THREAD) --output-on-failure -j $(JOBS) || status=$$?; \
-	  $(call skip_reasons,$(BUILD_THREAD)); exit $$status
+	@$(call run_tests,$(BUILD_THREAD),TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
 
 # Builds the fuzz targets with clang and libFuzzer and runs each for
 # FUZZ_SECONDS from its checked-in corpus; new inputs are kept in
