@@ -223,7 +223,7 @@ std::string textFrom(const char* chars) { return chars == nullptr ? std::string(
 
 void checkStreamState(const std::ios& stream) {
   switch (stream.rdstate()) {
-    case std::ios::failbit: throw nsp_exception("Could not open the file");
+    case std::ios::failbit: throw nsp_exception(std::string(kCouldNotOpenText));
     case std::ios::eofbit: throw nsp_exception("End-of-file stream error");
     case std::ios::badbit: throw nsp_exception("Bad-bit stream error");
     default: return;

@@ -81,6 +81,10 @@ float toFiniteFloat(double x) noexcept;
 // Absent gives the empty text.
 std::string textFrom(const char* chars);
 
+// The message of a stream that failed to open.
+inline constexpr std::string_view kCouldNotOpenText = "Could not open the file";
+
 // Raises on a stream whose state right after opening is exactly one of the
-// failure, end-of-file or bad flags; any other state passes.
+// failure, end-of-file or bad flags (kCouldNotOpenText for the failure flag
+// alone); any other state passes.
 void checkStreamState(const std::ios& stream);

@@ -45,7 +45,7 @@ CXmlWriter::~CXmlWriter() = default;
 void CXmlWriter::setStream(std::ostream& stream) {
   stream_ = &stream;
   streamSet_ = true;
-  if (!stream.good()) throw nsp_exception("Invalid stream: it has a bad state.");
+  if (!stream.good()) throw nsp_exception(std::string(kBadStreamText));
   writeDeclaration();
 }
 

@@ -23,6 +23,9 @@
 // the stream is flushed after the declaration and when the outermost element
 // ends, not after every line. The writer never looks at the stream's state
 // after binding it: whoever owns the stream checks it when the document is done.
+// The message of setStream on a stream that is not good.
+inline constexpr std::string_view kBadStreamText = "Invalid stream: it has a bad state.";
+
 class CXmlWriter {
 public:
   // Bound to the process's standard output until setStream.
@@ -33,7 +36,7 @@ public:
   CXmlWriter& operator=(const CXmlWriter&) = delete;
 
   // Binds `stream`, which must outlive the writer, and writes the declaration.
-  // "Invalid stream: it has a bad state." when any of the stream's bad, fail
+  // kBadStreamText when any of the stream's bad, fail
   // or end-of-file flags is set; the stream stays bound and nothing is written.
   void setStream(std::ostream& stream);
 

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/text.h"
+#include "xml/xml_writer.h"
+
 std::string readProblem(const std::string& path) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return std::strerror(errno);

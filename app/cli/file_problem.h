@@ -1,16 +1,11 @@
 #pragma once
 
 // Why a file cannot be opened, in the system's words, for the command line to
-// add to the window's texts ("Could not open the file", "Invalid stream: it
-// has a bad state."), which name neither the file nor the cause.
+// add to the window's texts (kCouldNotOpenText, kBadStreamText), which name
+// neither the file nor the cause.
 
 #include <string>
 #include <string_view>
-
-// The window's text of a file that could not be opened for reading, and of
-// one that could not be opened for writing.
-inline constexpr std::string_view kCouldNotOpenText = "Could not open the file";
-inline constexpr std::string_view kBadStreamText = "Invalid stream: it has a bad state.";
 
 // Why `path` cannot be opened for reading now ("No such file or directory",
 // "Permission denied", "Is a directory"); empty when it can.
