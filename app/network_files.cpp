@@ -4,7 +4,7 @@
 
 #include "app/command_guard.h"
 #include "app/tabulink_dlg.h"
-#include "base/text.h"
+#include "formats/graph_file_names.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
@@ -34,11 +34,6 @@ private:
   bool sawMetaMatrix_ = false;
 };
 
-bool namesGraphml(std::string_view path) {
-  constexpr std::string_view kExtension = ".graphml";
-  return path.size() >= kExtension.size() && equalsNoCase(path.substr(path.size() - kExtension.size()), kExtension);
-}
-
 }  // namespace
 
 void CTabulinkDlg::onLoadNetwork() {
@@ -65,7 +60,7 @@ void CTabulinkDlg::onSaveNetwork() {
   const std::optional<std::string> path = dialog_->askSaveFileName();
   if (!path) return;
   if (const auto failure = runGuarded([&] {
-        if (namesGraphml(*path)) {
+        if (graphFileFormatOfName(*path) == GraphFileFormat::kGraphml) {
           writeGraphmlFile(network_, *path);
         } else {
           CDynetmlWriter().writeFile(network_, *path);
