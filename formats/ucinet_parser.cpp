@@ -12,6 +12,7 @@
 #include "base/atomic_file.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -321,34 +322,17 @@ void appendU16(std::string& out, std::uint16_t value) {
 // UTF-8 to UTF-16LE, appended; a byte that starts no valid sequence stands
 // for the code point of its value, as in Latin-1.
 void appendUtf16(std::string& out, std::string_view text) {
-  const auto unit = [&](std::uint32_t u) { appendU16(out, static_cast<std::uint16_t>(u)); };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::uint32_t code = byte;
-    std::size_t length = 1;
-    const auto continuation = [&](std::size_t at) {
-      return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-    };
-    const auto bits = [&](std::size_t at) { return static_cast<std::uint32_t>(text[at]) & 0x3F; };
-    if (byte >= 0xC2 && byte < 0xE0 && continuation(i + 1)) {
-      code = ((byte & 0x1Fu) << 6) | bits(i + 1);
-      length = 2;
-    } else if (byte >= 0xE0 && byte < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
-      code = ((byte & 0x0Fu) << 12) | (bits(i + 1) << 6) | bits(i + 2);
-      length = 3;
-      if (code < 0x800 || (code >= 0xD800 && code < 0xE000)) code = byte, length = 1;
-    } else if (byte >= 0xF0 && byte < 0xF5 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
-      code = ((byte & 0x07u) << 18) | (bits(i + 1) << 12) | (bits(i + 2) << 6) | bits(i + 3);
-      length = 4;
-      if (code < 0x10000 || code > 0x10FFFF) code = byte, length = 1;
-    }
+    const int length = utf8SequenceLength(bytes + i, text.size() - i);
+    const char32_t code = length > 0 ? utf8CodePoint(bytes + i, length) : bytes[i];
     if (code >= 0x10000) {
-      unit(0xD800 + ((code - 0x10000) >> 10));
-      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+      appendU16(out, static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      appendU16(out, static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
     } else {
-      unit(code);
+      appendU16(out, static_cast<std::uint16_t>(code));
     }
-    i += length;
+    i += length > 0 ? static_cast<std::size_t>(length) : 1;
   }
 }
 
