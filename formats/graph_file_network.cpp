@@ -160,16 +160,23 @@ std::vector<std::string> quotedFor(std::vector<std::string> labels, char delimit
   return labels;
 }
 
+// Writes a text file through a temporary beside it, renamed over `fileName`
+// once complete.
+template <typename Write>
+void writeThrough(const std::string& fileName, Write&& write) {
+  CAtomicFile file(fileName);
+  if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + fileName);
+  write(file.stream());
+  file.commit();
+}
+
 template <typename Parser>
 void writeMatrixFile(const CGraph& graph, const std::vector<std::string>& rowLabels,
                      const std::vector<std::string>& columnLabels, const std::string& fileName) {
   Parser parser;
   parser.rowLabels = quotedFor(rowLabels, parser.delimiter);
   parser.columnLabels = quotedFor(columnLabels, parser.delimiter);
-  CAtomicFile file(fileName);
-  if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + fileName);
-  parser.writeGraph(file.stream(), graph);
-  file.commit();
+  writeThrough(fileName, [&](std::ostream& out) { parser.writeGraph(out, graph); });
 }
 
 }  // namespace
@@ -240,11 +247,7 @@ void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<
         header.rowType = rowType;
         header.columnType = columnType;
       }
-      CAtomicFile file(fileName);
-      if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + fileName);
-      CGraphParserDL::writeInterchange(header, graphs, file.stream());
-      file.commit();
-      return;
+      return writeThrough(fileName, [&](std::ostream& out) { CGraphParserDL::writeInterchange(header, graphs, out); });
     }
     case GRAPH_FILE_UCINET:
       return CGraphParserUcinet<CGraph>().writeFiles(fileName, graphs, rowLabels, columnLabels, graphLabels);
