@@ -33,10 +33,17 @@ void appendLabelLine(std::string& text, const std::string& label) {
   text.append(dl::kLineEnd);
 }
 
-void appendLabelBlock(std::string& text, std::string_view title, const std::vector<std::string>& labels) {
+// A title line and a label a line; nothing without labels.
+void appendLabelLines(std::string& text, std::string_view title, const std::vector<std::string>& labels) {
   if (labels.empty()) return;
   appendLine(text, title);
   for (const std::string& label : labels) appendLabelLine(text, label);
+}
+
+// The same, then a blank line.
+void appendLabelBlock(std::string& text, std::string_view title, const std::vector<std::string>& labels) {
+  if (labels.empty()) return;
+  appendLabelLines(text, title, labels);
   text.append(dl::kLineEnd);
 }
 
@@ -95,18 +102,13 @@ void CGraphParserDL::writeInterchange(const DlHeader& header, const std::vector<
   }
   appendLine(text, std::string(dl::kWriteFormat) + formatName(header.format));
   if (graphs.size() > 1) appendLine(text, std::string(dl::kWriteNm) + intToText(static_cast<std::int64_t>(graphs.size())));
-  const auto labelLines = [&](std::string_view title, const std::vector<std::string>& labels) {
-    if (labels.empty()) return;
-    appendLine(text, title);
-    for (const std::string& label : labels) appendLabelLine(text, label);
-  };
   if (oneMode) {
-    labelLines(dl::kWriteLabels, header.rowLabels);
+    appendLabelLines(text, dl::kWriteLabels, header.rowLabels);
   } else {
-    labelLines(dl::kWriteRowLabels, header.rowLabels);
-    labelLines(dl::kWriteColumnLabelsInFull, header.columnLabels);
+    appendLabelLines(text, dl::kWriteRowLabels, header.rowLabels);
+    appendLabelLines(text, dl::kWriteColumnLabelsInFull, header.columnLabels);
   }
-  labelLines(dl::kWriteMatrixLabels, header.matrixLabels);
+  appendLabelLines(text, dl::kWriteMatrixLabels, header.matrixLabels);
   appendLine(text, dl::kWriteData);
   writeText(out, text);
   for (std::size_t k = 0; k < graphs.size(); ++k) {
