@@ -18,6 +18,14 @@ protected:
 
   CRun run(const std::vector<std::string>& args) { return runCaptured(args); }
 
+  // A usage failure: its exit status, and `reason` with the pointer to --help.
+  void expectUsageError(const std::vector<std::string>& args, const std::string& reason) {
+    SCOPED_TRACE(reason);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
+  }
+
   std::string table(std::string_view content, std::string_view name = "team.csv") {
     const std::string path = dir_.file(name);
     writeFile(path, content);
@@ -187,12 +195,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
        "--columns person,age: unknown column \"age\"; the columns are person, manager, skill, city"},
   };
-  for (const auto& [args, reason] : cases) {
-    SCOPED_TRACE(reason);
-    const CRun result = run(args);
-    EXPECT_EQ(result.status, kExitUsage);
-    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
-  }
+  for (const auto& [args, reason] : cases) expectUsageError(args, reason);
 }
 
 TEST_F(CommandLineTest, ConvertAndSummaryMoveSingleGraphsBetweenFormats) {
@@ -248,12 +251,7 @@ TEST_F(CommandLineTest, EveryMatrixLabelAndClassSurvivesConvert) {
       {{"convert", dl, dir_.file("x.csv"), "--graph", "all"},
        "--graph all: a csv file holds one graph; pick one with --graph ID (likes, helps)"},
   };
-  for (const auto& [args, reason] : usage) {
-    SCOPED_TRACE(reason);
-    result = run(args);
-    EXPECT_EQ(result.status, kExitUsage);
-    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
-  }
+  for (const auto& [args, reason] : usage) expectUsageError(args, reason);
 
   // Both matrices go to UCINET levels and back, labels and all.
   const std::string ucinet = dir_.file("camp.##h");
@@ -525,12 +523,7 @@ TEST_F(CommandLineTest, GraphOptionsThatCannotRunAreUsageErrors) {
       {{"build", "--table", team_, "--graph", "person,manager", "--weight", "hours"},
        "--weight hours: unknown column \"hours\"; the columns are person, manager, skill, city"},
   };
-  for (const auto& [args, reason] : cases) {
-    SCOPED_TRACE(reason);
-    const CRun result = run(args);
-    EXPECT_EQ(result.status, kExitUsage);
-    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
-  }
+  for (const auto& [args, reason] : cases) expectUsageError(args, reason);
 }
 
 TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {
@@ -570,12 +563,7 @@ TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {
        dir_.file("work/more/graphs.txt") + " line 2: --graph person,manager: no table with columns is loaded; give "
                                            "--table FILE before it"},
   };
-  for (const auto& [args, reason] : cases) {
-    SCOPED_TRACE(reason);
-    const CRun failed = run(args);
-    EXPECT_EQ(failed.status, kExitUsage);
-    EXPECT_EQ(failed.err, "tabulink: " + reason + "; see tabulink --help\n");
-  }
+  for (const auto& [args, reason] : cases) expectUsageError(args, reason);
   // Eight deep is allowed.
   EXPECT_EQ(run({"build", "@" + dir_.file("deep2.txt")}).status, kExitOk);
 }
