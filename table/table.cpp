@@ -121,6 +121,16 @@ std::unique_ptr<CTokenizer> CTable::open() const {
   return tokenizer;
 }
 
+std::unique_ptr<CTokenizer> CTable::openAtHeader() const {
+  std::unique_ptr<CTokenizer> tokenizer = open();
+  if (format.delimiter == 0) {
+    tokenizer->chooseDelimiterFromHeader("");
+  } else {
+    tokenizer->setDelimiters(std::string(1, format.delimiter));
+  }
+  return tokenizer;
+}
+
 std::unique_ptr<CTokenizer> CTable::openRowPass() const {
   std::unique_ptr<CTokenizer> tokenizer = open();
   beginRowPass(*tokenizer, format);
@@ -131,12 +141,7 @@ void CTable::loadColumnNames() {
   columnNames.clear();
   copy_ = nullptr;
   if (readsOnce(path)) copy_ = readWhole(path);
-  const std::unique_ptr<CTokenizer> tokenizer = open();
-  if (format.delimiter == 0) {
-    tokenizer->chooseDelimiterFromHeader("");
-  } else {
-    tokenizer->setDelimiters(std::string(1, format.delimiter));
-  }
+  const std::unique_ptr<CTokenizer> tokenizer = openAtHeader();
   for (auto token = tokenizer->firstToken(); token; token = tokenizer->nextToken()) {
     assignCell(columnNames.emplace_back(), *token);
   }
