@@ -65,13 +65,8 @@ void createKeys(const std::string& outputPath, const CTable& table, int columnCo
   std::ostream& out = output.stream();
   out << "Key\r\n";
 
-  const std::unique_ptr<CTokenizer> rows = table.open();
+  const std::unique_ptr<CTokenizer> rows = table.openAtHeader();
   CTokenizer& tokenizer = *rows;
-  if (table.format.delimiter == 0) {
-    tokenizer.chooseDelimiterFromHeader("");
-  } else {
-    tokenizer.setDelimiters(std::string(1, table.format.delimiter));
-  }
   tokenizer.firstToken();  // the header line
 
   std::vector<std::string> cells(static_cast<std::size_t>(std::max(columnCount, 0)));

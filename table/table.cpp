@@ -22,6 +22,43 @@ constexpr std::array<bool, 256> kIsTrimmed = [] {
 
 bool isTrimmed(char c) noexcept { return kIsTrimmed[static_cast<unsigned char>(c)]; }
 
+std::string_view trimmedCell(std::string_view token) noexcept {
+  const char* begin = token.data();
+  const char* end = begin + token.size();
+  while (begin < end && isTrimmed(*begin)) ++begin;
+  while (end > begin && isTrimmed(end[-1])) --end;
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+// The row loop of both readRowCells: `first` and `second` receive their
+// cells and `onField` sees every field, inlined so the two-column pass pays
+// nothing for the third.
+template <typename OnField>
+bool readTwoCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first, std::string& second,
+                  OnField&& onField) {
+  // The cells are overwritten, not cleared first: most rows' cells are as
+  // long as the last row's, and then no byte is written twice.
+  bool firstFound = false;
+  bool secondFound = false;
+  auto token = tokenizer.firstToken();
+  const bool rowRead = token.has_value();
+  for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
+    field += tokenizer.skippedDelimiters();
+    if (field == firstColumn) {
+      CTable::assignCell(first, *token);
+      firstFound = true;
+    }
+    if (field == secondColumn) {
+      CTable::assignCell(second, *token);
+      secondFound = true;
+    }
+    onField(field, *token);
+  }
+  if (!firstFound) first.clear();
+  if (!secondFound) second.clear();
+  return rowRead;
+}
+
 // A stream over a table's copy, which it keeps alive.
 class CCopyStream : public std::istream {
 public:
@@ -72,18 +109,25 @@ std::shared_ptr<const std::string> readWhole(const std::string& path) {
 // Two cells a row, a million rows a table: trimmed, then copied into the
 // storage the cell already has and lower-cased on the way, a word at a time.
 void CTable::assignCell(std::string& cell, std::string_view token) {
-  const char* begin = token.data();
-  const char* end = begin + token.size();
-  while (begin < end && isTrimmed(*begin)) ++begin;
-  while (end > begin && isTrimmed(end[-1])) --end;
-  cell.resize(static_cast<std::size_t>(end - begin));
-  copyLowered(cell.data(), begin, cell.size());
+  const std::string_view kept = trimmedCell(token);
+  cell.resize(kept.size());
+  copyLowered(cell.data(), kept.data(), kept.size());
 }
 
 std::unique_ptr<CTokenizer> CTable::open() const {
   std::unique_ptr<CTokenizer> tokenizer = copy_ != nullptr ? std::make_unique<CTokenizer>(std::make_unique<CCopyStream>(copy_))
                                                            : std::make_unique<CTokenizer>(path);
   tokenizer->readAsTable(format.encoding);
+  return tokenizer;
+}
+
+std::unique_ptr<CTokenizer> CTable::openAtHeader() const {
+  std::unique_ptr<CTokenizer> tokenizer = open();
+  if (format.delimiter == 0) {
+    tokenizer->chooseDelimiterFromHeader("");
+  } else {
+    tokenizer->setDelimiters(std::string(1, format.delimiter));
+  }
   return tokenizer;
 }
 
@@ -97,12 +141,7 @@ void CTable::loadColumnNames() {
   columnNames.clear();
   copy_ = nullptr;
   if (readsOnce(path)) copy_ = readWhole(path);
-  const std::unique_ptr<CTokenizer> tokenizer = open();
-  if (format.delimiter == 0) {
-    tokenizer->chooseDelimiterFromHeader("");
-  } else {
-    tokenizer->setDelimiters(std::string(1, format.delimiter));
-  }
+  const std::unique_ptr<CTokenizer> tokenizer = openAtHeader();
   for (auto token = tokenizer->firstToken(); token; token = tokenizer->nextToken()) {
     assignCell(columnNames.emplace_back(), *token);
   }
@@ -124,26 +163,7 @@ void CTable::beginRowPass(CTokenizer& tokenizer, const CTableFormat& format) {
 
 bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, std::string& first,
                           std::string& second) {
-  // The cells are overwritten, not cleared first: most rows' cells are as
-  // long as the last row's, and then no byte is written twice.
-  bool firstFound = false;
-  bool secondFound = false;
-  auto token = tokenizer.firstToken();
-  const bool rowRead = token.has_value();
-  for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
-    field += tokenizer.skippedDelimiters();
-    if (field == firstColumn) {
-      assignCell(first, *token);
-      firstFound = true;
-    }
-    if (field == secondColumn) {
-      assignCell(second, *token);
-      secondFound = true;
-    }
-  }
-  if (!firstFound) first.clear();
-  if (!secondFound) second.clear();
-  return rowRead;
+  return readTwoCells(tokenizer, firstColumn, secondColumn, first, second, [](int, std::string_view) {});
 }
 
 std::uint64_t CTable::byteSize() const {
@@ -155,32 +175,10 @@ std::uint64_t CTable::byteSize() const {
 
 bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, int thirdColumn,
                           std::string& first, std::string& second, std::string_view& third) {
-  bool firstFound = false;
-  bool secondFound = false;
   third = {};
-  auto token = tokenizer.firstToken();
-  const bool rowRead = token.has_value();
-  for (int field = 0; token; token = tokenizer.nextToken(), ++field) {
-    field += tokenizer.skippedDelimiters();
-    if (field == firstColumn) {
-      assignCell(first, *token);
-      firstFound = true;
-    }
-    if (field == secondColumn) {
-      assignCell(second, *token);
-      secondFound = true;
-    }
-    if (field == thirdColumn) {
-      const char* begin = token->data();
-      const char* end = begin + token->size();
-      while (begin < end && isTrimmed(*begin)) ++begin;
-      while (end > begin && isTrimmed(end[-1])) --end;
-      third = std::string_view(begin, static_cast<std::size_t>(end - begin));
-    }
-  }
-  if (!firstFound) first.clear();
-  if (!secondFound) second.clear();
-  return rowRead;
+  return readTwoCells(tokenizer, firstColumn, secondColumn, first, second, [&](int field, std::string_view token) {
+    if (field == thirdColumn) third = trimmedCell(token);
+  });
 }
 
 namespace {

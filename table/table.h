@@ -50,6 +50,9 @@ public:
   // A tokenizer over the table's text, with the table rules and encoding;
   // "Could not open the file" when it cannot be opened.
   std::unique_ptr<CTokenizer> open() const;
+  // open(), with the table's delimiter, or the one its header line shows:
+  // the next line read is the header.
+  std::unique_ptr<CTokenizer> openAtHeader() const;
   // open(), then beginRowPass.
   std::unique_ptr<CTokenizer> openRowPass() const;
 
