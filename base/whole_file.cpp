@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "base/worker_pool.h"
 
@@ -28,7 +29,12 @@ std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t lea
   }
   CWholeFile whole;
   whole.size = static_cast<std::size_t>(status.st_size);
-  whole.bytes.reset(new char[whole.size]);
+  // Too large to hold is one more file the stream reads instead.
+  whole.bytes.reset(new (std::nothrow) char[whole.size]);
+  if (!whole.bytes) {
+    ::close(file);
+    return std::nullopt;
+  }
   std::atomic<bool> failed{false};
   CWorkerPool::current().run((whole.size + kBlockBytes - 1) / kBlockBytes, [&](std::size_t block) {
     std::size_t done = block * kBlockBytes;

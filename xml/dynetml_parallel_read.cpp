@@ -5,29 +5,25 @@
 // up and placed on the threads again. Whatever this read cannot do as the
 // plain parse would, it leaves to the plain parse.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/whole_file.h"
 #include "base/worker_pool.h"
 #include "xml/dynetml_sax_reader.h"
 
 namespace {
 
 // Files below this are read by the plain parse: threads would not pay.
-constexpr std::uintmax_t kParallelFileBytes = std::uintmax_t{4} << 20;
+constexpr std::size_t kParallelFileBytes = std::size_t{4} << 20;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 21;
-constexpr std::size_t kReadBlockBytes = std::size_t{8} << 20;
 constexpr std::size_t kEdgesPerRange = 16384;
 
 // Raised inside the parallel read when the plain parse must read the file.
@@ -142,30 +138,6 @@ void splitPiece(std::string_view text, CPiece& piece) {
   }
 }
 
-// The whole file, read on the pool's threads; null when it cannot be read
-// so (the plain parse then says why).
-std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWorkerPool& pool) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return nullptr;
-  std::unique_ptr<char[]> bytes(new char[size]);
-  std::atomic<bool> failed{false};
-  pool.run((size + kReadBlockBytes - 1) / kReadBlockBytes, [&](std::size_t block) {
-    std::size_t done = block * kReadBlockBytes;
-    const std::size_t end = std::min(size, done + kReadBlockBytes);
-    while (done < end && !failed.load(std::memory_order_relaxed)) {
-      const ssize_t count = ::pread(file, bytes.get() + done, end - done, static_cast<off_t>(done));
-      if (count <= 0) {
-        failed = true;
-        break;
-      }
-      done += static_cast<std::size_t>(count);
-    }
-  });
-  ::close(file);
-  if (failed) return nullptr;
-  return bytes;
-}
-
 }  // namespace
 
 template <typename N>
@@ -198,15 +170,12 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
       !network_.measures.empty()) {
     return false;
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
-  if (error || fileSize < kParallelFileBytes || fileSize >= std::uintmax_t{1} << 40) return false;
+  std::optional<CWholeFile> file = readWholeFile(path, kParallelFileBytes);
+  if (!file) return false;
   CWorkerPool& pool = CWorkerPool::current();
-  const auto size = static_cast<std::size_t>(fileSize);
-  const std::unique_ptr<char[]> bytes = readWhole(path, size, pool);
-  if (!bytes) return false;
-  const std::vector<std::size_t> cuts = CSaxParser::elementStartCuts(std::string_view(bytes.get(), size), kPieceBytes);
+  char* const bytes = file->bytes.get();
+  const std::size_t size = file->size;
+  const std::vector<std::size_t> cuts = CSaxParser::elementStartCuts(file->text(), kPieceBytes);
 
   // The edges of one graph, in file order, as the pieces hold them.
   struct CEdgeRef {
@@ -231,8 +200,8 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
           const std::size_t begin = cuts[i];
           const std::size_t end = i + 1 < cuts.size() ? cuts[i + 1] : size;
           CPiece piece;
-          const std::size_t length = dropCrBeforeLf(bytes.get() + begin, end - begin);
-          splitPiece(std::string_view(bytes.get() + begin, length), piece);
+          const std::size_t length = dropCrBeforeLf(bytes + begin, end - begin);
+          splitPiece(std::string_view(bytes + begin, length), piece);
           return piece;
         },
         [&](std::size_t i, CPiece& piece) {
