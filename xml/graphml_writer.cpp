@@ -13,6 +13,7 @@
 #include "base/nsp_exception.h"
 #include "base/short_copy.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "base/worker_pool.h"
 #include "xml/graphml_format.h"
 
@@ -47,27 +48,6 @@ std::string_view referenceOf(char c) noexcept {
     case '\n': return "&#10;";
     default: return "&#13;";
   }
-}
-
-// The length of the valid UTF-8 sequence at text[at], or 0.
-std::size_t utf8Length(std::string_view text, std::size_t at) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-  const unsigned char first = byte(at);
-  if (first >= 0xC2 && first < 0xE0) return continuation(at + 1) ? 2 : 0;
-  if (first >= 0xE0 && first < 0xF0) {
-    if (!continuation(at + 1) || !continuation(at + 2)) return 0;
-    if (first == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
-    if (first == 0xED && byte(at + 1) >= 0xA0) return 0;  // a surrogate
-    return 3;
-  }
-  if (first >= 0xF0 && first < 0xF5) {
-    if (!continuation(at + 1) || !continuation(at + 2) || !continuation(at + 3)) return 0;
-    if (first == 0xF0 && byte(at + 1) < 0x90) return 0;
-    if (first == 0xF4 && byte(at + 1) >= 0x90) return 0;
-    return 4;
-  }
-  return 0;
 }
 
 // One node set's ids as the document writes them, escaped and packed.
@@ -517,10 +497,11 @@ void appendGraphmlText(std::string& out, std::string_view text) {
         at = run + 1;
         break;
       default: {
-        const std::size_t length = utf8Length(text, run);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + run;
+        const int length = utf8SequenceLength(bytes, text.size() - run);
         if (length > 0) {
-          out.append(text.data() + run, length);
-          at = run + length;
+          out.append(text.data() + run, static_cast<std::size_t>(length));
+          at = run + static_cast<std::size_t>(length);
         } else {
           const auto byte = static_cast<unsigned char>(c);
           out += static_cast<char>(0xC0 | (byte >> 6));
