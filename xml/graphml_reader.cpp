@@ -315,17 +315,11 @@ private:
   // another encoding, or with a DTD of its own, is read on one parser.
   static void XMLCALL onDeclaration(void* self, const XML_Char*, const XML_Char* encoding, int) {
     auto& reader = *static_cast<CGraphmlReader*>(self);
-    if (encoding != nullptr && !equalsIgnoringCase(encoding, "UTF-8")) reader.suspendAtEdge_ = false;
+    if (encoding != nullptr && !equalsNoCase(encoding, "UTF-8")) reader.suspendAtEdge_ = false;
   }
   static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     static_cast<CGraphmlReader*>(self)->suspendAtEdge_ = false;
   }
-  static bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return (x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x) == (y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y);
-           });
-  }
-
   // The local name of a GraphML element; empty for one of another namespace.
   static std::string_view graphmlName(std::string_view name) noexcept {
     const std::size_t separator = name.rfind(kNamespaceSeparator);
