@@ -3,15 +3,16 @@
 // that fail half way.
 
 #include <random>
-#include <sstream>
 
 #include "base/test_support.h"
 #include "base/worker_pool.h"
 #include "xml/dynetml_sax_reader.h"
+#include "xml/dynetml_test_support.h"
 #include "xml/dynetml_writer.h"
 
 namespace {
 
+using tabulink_testing::dynetmlOf;
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
 using tabulink_testing::writeFile;
@@ -78,12 +79,7 @@ CReadResult readOnThreads(const std::string& path, unsigned threads) {
     }
   }
   const CWorkerPoolOverride one(1);
-  std::ostringstream out;
-  CDynetmlWriter writer;
-  writer.open(out);
-  writer.write(network);
-  writer.close();
-  result.network = out.str();
+  result.network = dynetmlOf(network);
   return result;
 }
 

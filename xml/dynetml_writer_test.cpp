@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "base/test_support.h"
+#include "xml/dynetml_test_support.h"
 
+using tabulink_testing::dynetmlOf;
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
 
@@ -27,19 +28,9 @@ std::string lines(std::initializer_list<std::string_view> texts, std::string_vie
   return out;
 }
 
-// The document of `network` as written to a stream (line feeds).
-std::string document(const CNetwork& network) {
-  std::ostringstream out;
-  CDynetmlWriter writer;
-  writer.open(out);
-  writer.write(network);
-  writer.close();
-  return out.str();
-}
-
 // The lines between <networks> and </networks>.
 std::string graphLines(const CNetwork& network) {
-  const std::string all = document(network);
+  const std::string all = dynetmlOf(network);
   const std::size_t begin = all.find("<networks>\n") + 11;
   return all.substr(begin, all.find("</networks>") - begin);
 }
@@ -112,8 +103,8 @@ TEST(DynetmlWriter, ExampleFileByteForByte) {
 }
 
 TEST(DynetmlWriter, EmptyNetwork) {
-  EXPECT_EQ(document(CNetwork()), lines({kDeclaration, "<DynamicNetwork>", "<MetaMatrix>", "<nodes/>", "<networks/>",
-                                         "</MetaMatrix>", "</DynamicNetwork>"}));
+  EXPECT_EQ(dynetmlOf(CNetwork()), lines({kDeclaration, "<DynamicNetwork>", "<MetaMatrix>", "<nodes/>", "<networks/>",
+                                          "</MetaMatrix>", "</DynamicNetwork>"}));
 }
 
 TEST(DynetmlWriter, PropertiesMeasuresAndNames) {
@@ -134,7 +125,7 @@ TEST(DynetmlWriter, PropertiesMeasuresAndNames) {
   addMeasure(agents.node(0).editMeasures(), CAttributeMeasure("degree", {}, CData(1234567.0)));
   network.addNodeSet(CNodeSetKey("task"), 0);
 
-  EXPECT_EQ(document(network),
+  EXPECT_EQ(dynetmlOf(network),
             lines({kDeclaration,
                    "<DynamicNetwork>",
                    "<MetaMatrix id=\"n\" timePeriod=\"2005\">",

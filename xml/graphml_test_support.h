@@ -4,10 +4,8 @@
 // ASCII and repeated between the classes, properties of both kinds, a title,
 // an undirected one-mode graph beside a directed two-mode one.
 
-#include <sstream>
-
 #include "model/network.h"
-#include "xml/dynetml_writer.h"
+#include "xml/dynetml_test_support.h"
 
 namespace tabulink_testing {
 
@@ -34,16 +32,6 @@ inline CNetwork graphmlSampleNetwork() {
   knows.setEdge(0, 0, CGraph::Edge(1.0f));
   knows.setEdge(2, 1, CGraph::Edge(0.5f));
   return network;
-}
-
-// The network as a DyNetML document: what two networks must share to be the same.
-inline std::string dynetmlOf(const CNetwork& network) {
-  std::ostringstream out;
-  CDynetmlWriter writer;
-  writer.open(out);
-  writer.write(network);
-  writer.close();
-  return out.str();
 }
 
 }  // namespace tabulink_testing
