@@ -279,11 +279,8 @@ private:
     std::size_t nodeCount = 0;
     for (const CNodeSet& set : network_.nodeSets) nodeCount += static_cast<std::size_t>(set.nodeCount());
     uses.reserve(nodeCount);
-    bool repeated = false;
     for (const CNodeSet& set : network_.nodeSets) {
-      for (const CNode& node : set.nodes()) {
-        if (++uses[node.id()] > 1) repeated = true;
-      }
+      for (const CNode& node : set.nodes()) ++uses[node.id()];
     }
     std::unordered_set<std::string> taken;
     for (const CNodeSet& set : network_.nodeSets) {
@@ -291,10 +288,6 @@ private:
       ids.reserve(static_cast<std::size_t>(set.nodeCount()));
       for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
         const std::string_view id = set.node(i).id();
-        if (!repeated) {
-          ids.add(id);
-          continue;
-        }
         std::string chosen = uses[id] == 1 ? std::string(id) : set.typeName() + ":" + std::string(id);
         for (std::int32_t k = 2; !taken.insert(chosen).second; ++k) {
           chosen = set.typeName() + ":" + std::string(id) + "#" + intToText(k);
