@@ -1,7 +1,9 @@
 #include "app/command_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -188,6 +190,27 @@ void CCommandLog::writeLine(std::initializer_list<std::string_view> pieces) {
   copyShortText(at, kLineEnd);
   used_ += size;
   if (flush_ == LogFlush::EveryLine) flush();
+}
+
+void CCommandLog::lines(std::string_view text) {
+  if (flush_ == LogFlush::EveryLine) {
+    while (open_ && !text.empty()) {
+      const std::size_t end = text.find(kLineEnd);
+      if (end == std::string_view::npos) return writeLine({text});
+      writeLine({text.substr(0, end)});
+      text.remove_prefix(end + kLineEnd.size());
+    }
+    return;
+  }
+  // A block holds what fits of them, the rest goes on in the next: the
+  // file gets the same bytes.
+  while (open_ && !text.empty()) {
+    if (used_ == kBlockSize) writeBlock();
+    const std::size_t count = std::min(text.size(), kBlockSize - used_);
+    std::memcpy(block_.get() + used_, text.data(), count);
+    used_ += count;
+    text.remove_prefix(count);
+  }
 }
 
 void CCommandLog::writeBlock() {

@@ -74,6 +74,9 @@ public:
     copyShortText(at, kLineEnd);
     used_ += size;
   }
+  // Lines already joined, each ended by "\r\n": the bytes line() would
+  // have added for them one by one.
+  void lines(std::string_view text);
   void flush();
   // Writes what is pending and puts the log in place of the earlier one.
   // Raises "Could not write the file: " + the log's path when any of it could

@@ -52,3 +52,23 @@ TEST(CommandLog, EveryLineAndBlocksWriteTheSameLog) {
     EXPECT_EQ(readFile(path), "ab\r\nc\r\n");
   }
 }
+
+// Lines joined beforehand, more than a block of them, give the bytes of the
+// same lines added one by one, in blocks or flushed per line.
+TEST(CommandLog, JoinedLinesWriteWhatSingleLinesWrite) {
+  TempDir dir;
+  std::string joined;
+  for (int i = 0; joined.size() < (std::size_t{3} << 19); ++i) joined += "created edge (n" + std::to_string(i) + " , m)\r\n";
+  for (const LogFlush flush : {LogFlush::EveryLine, LogFlush::Blocks}) {
+    SCOPED_TRACE(flush == LogFlush::EveryLine ? "every line" : "blocks");
+    const std::string path = dir.file("joined.txt");
+    {
+      CCommandLog log(path, flush);
+      log.line("first");
+      log.lines(joined);
+      log.line("last");
+      log.close();
+    }
+    EXPECT_TRUE(readFile(path) == "first\r\n" + joined + "last\r\n");
+  }
+}

@@ -4,6 +4,8 @@
 
 #include "base/large_array.h"
 
+class CWorkerPool;
+
 // Sorts `keys` ascending by their bits from `lowestBit` up, when no key has a
 // bit set at lowestBit + significantBits or above; keys equal in those bits
 // keep their order (bits below `lowestBit` ride along unsorted). A
@@ -14,4 +16,7 @@
 void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit = 0);
 // The same with the caller's scratch space of at least keys.size() words,
 // whatever they hold; they hold nothing useful afterwards.
-void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch);
+// With `pool`, a large sort shares each pass among the pool's threads, each
+// counting and placing a stretch of the keys; the keys come out the same.
+void radixSort(CLargeArray<std::uint64_t>& keys, unsigned significantBits, unsigned lowestBit, std::uint64_t* scratch,
+               CWorkerPool* pool = nullptr);

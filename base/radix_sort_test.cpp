@@ -4,6 +4,7 @@
 #include <random>
 
 #include "base/test_support.h"
+#include "base/worker_pool.h"
 
 TEST(RadixSort, SortsLikeStdSortForEveryWidth) {
   std::mt19937_64 random(3);
@@ -41,4 +42,22 @@ TEST(RadixSort, KeysInOrderStayAsTheyAre) {
   radixSort(keys, 12, 8);
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(keys[6], 0x1FFu);
+}
+
+// A sort shared among a pool's threads gives the keys of one thread's sort,
+// equal keys (by the sorted bits) in their order too, whatever the threads.
+TEST(RadixSort, SharedAmongThreadsSortsAsOneThread) {
+  std::mt19937_64 random(5);
+  CLargeArray<std::uint64_t> keys(300000);
+  for (std::uint64_t& key : keys) key = random() & ((std::uint64_t{1} << 30) - 1);
+  CLargeArray<std::uint64_t> expected = keys;
+  std::stable_sort(expected.begin(), expected.end(), [](std::uint64_t a, std::uint64_t b) { return a >> 4 < b >> 4; });
+  for (const unsigned threads : {2u, 3u, 16u}) {
+    SCOPED_TRACE(threads);
+    CWorkerPool pool(threads);
+    CLargeArray<std::uint64_t> sorted = keys;
+    CLargeArray<std::uint64_t> scratch(sorted.size());
+    radixSort(sorted, 26, 4, scratch.data(), &pool);
+    EXPECT_EQ(sorted, expected);
+  }
 }

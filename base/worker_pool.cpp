@@ -180,9 +180,11 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
   jobs_.push_back(&job);
   workChanged_.notify_all();
   for (std::size_t i = 0; i < count; ++i) {
-    // Until result i is there the caller produces what it may, or waits.
+    // Until result i is there the caller produces it, when no thread has
+    // taken it yet, or waits: a result further ahead would keep it from
+    // consuming for as long as that one takes.
     while (ended[i] == 0) {
-      if (const std::optional<std::size_t> index = claim(job)) {
+      if (const std::optional<std::size_t> index = job.next <= i ? claim(job) : std::nullopt) {
         perform(job, *index, lock);
       } else {
         workChanged_.wait(lock);

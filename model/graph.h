@@ -53,7 +53,9 @@ public:
   // setEdge with a fresh edge of weight 1 and no attributes.
   void setUnitEdge(std::int32_t row, std::int32_t column) { this->setEdge(row, column, E(V(1))); }
   // setEdges with edges of weight 1 and no attributes.
-  void setUnitEdges(CLargeArray<std::uint64_t>& cells) { this->setEdges(cells, E(V(1))); }
+  void setUnitEdges(CLargeArray<std::uint64_t>& cells, CWorkerPool* pool = nullptr) {
+    this->setEdges(cells, E(V(1)), pool);
+  }
 };
 
 // The one graph type; its file operations are compiled with the formats.

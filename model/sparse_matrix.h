@@ -219,7 +219,8 @@ public:
   // in order first, so that each row is visited once, in ascending order, and
   // sized to what it then holds, at the cost of a sort rather than of a cache
   // miss or two per cell. Empties `cells`.
-  void setEdges(CLargeArray<std::uint64_t>& cells, const E& edge);
+  // With `pool`, a large batch is sorted on its threads.
+  void setEdges(CLargeArray<std::uint64_t>& cells, const E& edge, CWorkerPool* pool = nullptr);
   // Sets each cell of `batch` (row below rowCount(), column at least 0) to
   // its value joined by `combine` with the value the cell holds, as one
   // cell after the other in the batch's order: an edge without attributes
@@ -361,7 +362,7 @@ void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint
 }
 
 template <typename E>
-void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge) {
+void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge, CWorkerPool* pool) {
   if (cells.empty()) return;
   // Packed as row << columnBits | column, the cells sort on no more bits than
   // the two numbers need.
@@ -384,7 +385,7 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   CLargeBlock block;
   if (lend) {
     block = CLargeBlock(cells.size() * sizeof(Entry));
-    radixSort(cells, sortBits, 0, reinterpret_cast<std::uint64_t*>(block.get()));
+    radixSort(cells, sortBits, 0, reinterpret_cast<std::uint64_t*>(block.get()), pool);
   } else {
     radixSort(cells, sortBits);
   }

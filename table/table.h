@@ -92,6 +92,9 @@ public:
   // Sets `cell` to `token` trimmed and lower-cased, reusing its storage.
   static void assignCell(std::string& cell, std::string_view token);
 
+  // Whether passes read the copy taken when the columns were loaded.
+  bool readsCopy() const noexcept { return copy_ != nullptr; }
+
   // The bytes of the table, for progress; 0 when not known.
   std::uint64_t byteSize() const;
 

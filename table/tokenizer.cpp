@@ -75,6 +75,13 @@ void CTokenizer::readAsTable(TextEncoding encoding) {
   decoder_ = encoding == TextEncoding::Bytes ? nullptr : std::make_unique<CTextDecoder>(encoding);
 }
 
+void CTokenizer::readAsTableRows(char delimiter) {
+  readAsTable(TextEncoding::Bytes);
+  lineEnds_ = LineEnds::Lf;
+  atStart_ = false;
+  setDelimiters(std::string_view(&delimiter, 1));
+}
+
 void CTokenizer::chooseDelimiterFromHeader(std::string_view headerDelimiters) {
   choosingDelimiter_ = true;
   headerDelimiters_.assign(headerDelimiters);

@@ -82,6 +82,12 @@ public:
   // "Invalid UTF-16 in line N: a lone surrogate" or "Invalid UTF-16 in line
   // N: an odd number of bytes" when reading reaches the line that holds it.
   void readAsTable(TextEncoding encoding);
+  // The table rules for text that starts at a row of a table already found
+  // to be UTF-8 with line-feed line ends: no conversion, no byte-order mark
+  // to drop, the line ends decided, and `delimiter` between the fields. A
+  // piece of a table read so gives the rows that the whole table's reader
+  // gives from that row on.
+  void readAsTableRows(char delimiter);
 
   // The table's delimiter from its header line: the next firstToken looks at
   // each line it reads, outside quotes: one holding no comma and holding

@@ -1,0 +1,131 @@
+// Add Graph on several threads gives what one thread gives: the same
+// network, saved file, log, messages and progress, also for tables with
+// quoted cells over lines, missing nodes and an unclosed quote half way.
+
+#include <random>
+
+#include "app/dialog_test_support.h"
+#include "base/worker_pool.h"
+#include "table/table_pieces.h"
+
+using namespace tabulink_testing;
+
+namespace {
+
+constexpr unsigned kThreadCounts[] = {2, 3, 8};
+
+struct CTableCase {
+  const char* name;
+  bool quotes;         // quoted cells, some over several lines, with doubled quotes
+  bool unclosedQuote;  // a quote opened half way, never closed unless a quoted cell after it does
+  bool createNodes;
+};
+
+// A few thousand rows between a few hundred names, with duplicates, empty
+// cells, blank lines and cells that need trimming and lower-casing.
+std::string generatedTable(const CTableCase& c) {
+  std::minstd_rand random(11);
+  std::string table = "Source,Target,Weight\r\n";
+  const auto name = [&]() -> std::string {
+    const unsigned pick = random() % 600;
+    switch (random() % 16) {
+      case 0: return "";
+      case 1: return "  N" + std::to_string(pick) + " ";
+      case 2:
+        if (c.quotes) return "\"n" + std::to_string(pick) + ",\r\nsecond \"\"line\"\"\"";
+        break;
+      case 3:
+        if (c.quotes) return "\"n" + std::to_string(pick) + "\nnext\n\nline\"";
+        break;
+      case 4:
+        if (c.quotes) return "\"q" + std::to_string(pick) + "\"";
+        break;
+      default: break;
+    }
+    return "n" + std::to_string(pick);
+  };
+  for (int row = 0; row < 30000; ++row) {
+    if (c.unclosedQuote && row == 17000) table += "n1,\"never closed\r\n";
+    if (random() % 50 == 0) table += "\r\n";
+    table += name() + "," + name() + "," + std::to_string(random() % 9) + (random() % 2 ? "\r\n" : "\n");
+  }
+  return table;
+}
+
+// Everything a run leaves: what it showed, its progress, its counts, the
+// lists, the log and the saved network.
+std::string runOnThreads(const CTableCase& c, unsigned threads) {
+  const CWorkerPoolOverride pool(threads);
+  const CTablePiecesOverride pieces(1, 4096);
+  TempDir dir;
+  const CStateHome stateHome((dir.path() / "state").string());
+  CHeadlessToolkit toolkit;
+  CTabulinkDlg dialog;
+  const std::unique_ptr<CHeadlessDialog> window = toolkit.open(dialog);
+  const auto addGraph = [&](const std::string& path) {
+    toolkit.queueOpenFileName(path);
+    window->click(kIdLoadTable);
+    window->choose(kIdSourceColumn, 0);
+    window->choose(kIdTargetColumn, 1);
+    EXPECT_TRUE(window->chooseText(kIdSourceNodeSet, "agent"));
+    EXPECT_TRUE(window->chooseText(kIdTargetNodeSet, "agent"));
+    window->click(kIdAddGraph);
+  };
+  // Some nodes exist before: with Create Nodes off, the others are missing.
+  std::string seed = "source,target\n";
+  for (int i = 0; i < 600; i += 3) seed += "n" + std::to_string(i) + ",n" + std::to_string(i + 1) + "\n";
+  writeFile(dir.file("seed.csv"), seed);
+  addGraph(dir.file("seed.csv"));
+  window->setChecked(kIdCreateNodes, c.createNodes);
+  writeFile(dir.file("table.csv"), generatedTable(c));
+  addGraph(dir.file("table.csv"));
+
+  std::string out;
+  for (const CHeadlessToolkit::CBox& box : toolkit.boxes()) out += "box: " + box.text + "|" + box.caption + "\n";
+  for (const CHeadlessToolkit::CProgress& progress : toolkit.progress()) {
+    out += "progress: " + progress.title + " " + std::to_string(progress.totalBytes) + ":";
+    for (const std::uint64_t report : progress.reports) out += " " + std::to_string(report);
+    out += progress.ended ? " ended\n" : "\n";
+  }
+  const CRowPassCounts& counts = dialog.lastRowPass();
+  out += "counts: " + std::to_string(counts.rowsRead) + " " + std::to_string(counts.rowsUsed) + " " +
+         std::to_string(counts.rowsWithEmptyCell) + " " + std::to_string(counts.rowsWithMissingNode) + " " +
+         std::to_string(counts.nodesCreated) + "\n";
+  for (const std::string& entry : window->listEntries(kIdNodes)) out += entry + "\n";
+  out += readFile((dir.path() / "state" / "tabulink" / "add_graph_logfile.txt").string());
+  toolkit.queueSaveFileName(dir.file("saved.xml"));
+  window->click(kIdSaveNetwork);
+  out += readFile(dir.file("saved.xml"));
+  // Each run has a folder of its own, which the log names.
+  const std::string folder = dir.path().string();
+  for (std::size_t at = out.find(folder); at != std::string::npos; at = out.find(folder, at)) {
+    out.replace(at, folder.size(), "DIR");
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
+  const CTableCase cases[] = {
+      {"plain cells", false, false, true},
+      {"quoted cells over lines", true, false, true},
+      {"missing nodes", true, false, false},
+      {"a quote half way closed by a cell far on", true, true, true},
+      {"an unclosed quote half way", false, true, true},
+      {"an unclosed quote half way, missing nodes", false, true, false},
+  };
+  for (const CTableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string one = runOnThreads(c, 1);
+    ASSERT_NE(one.find("counts: "), std::string::npos);
+    if (c.unclosedQuote && !c.quotes) {
+      EXPECT_NE(one.find("box: No closing quotation mark in the line: "), std::string::npos);
+    }
+    for (const unsigned threads : kThreadCounts) {
+      SCOPED_TRACE(threads);
+      const std::string many = runOnThreads(c, threads);
+      EXPECT_TRUE(one == many) << one.substr(0, 2000) << "\n----\n" << many.substr(0, 2000);
+    }
+  }
+}

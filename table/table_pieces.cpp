@@ -1,0 +1,169 @@
+#include "table/table_pieces.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <streambuf>
+
+#include "base/utf8.h"
+#include "table/table.h"
+
+namespace {
+
+// Below this a table is read by one thread: its pieces would cost more to
+// hand out than they save.
+constexpr std::uint64_t kParallelTableBytes = std::uint64_t{4} << 20;
+// Pieces small enough that every thread gets several (the last ones to end
+// then wait for little), large enough that a piece's setup is nothing to it.
+constexpr std::uint64_t kMinPieceBytes = std::uint64_t{256} << 10;
+constexpr std::uint64_t kMaxPieceBytes = std::uint64_t{2} << 20;
+constexpr std::size_t kReadBlockBytes = std::size_t{8} << 20;
+
+std::atomic<std::uint64_t> overriddenMinimum{0};
+std::atomic<std::uint64_t> overriddenPiece{0};
+
+// A stream over bytes that someone else keeps.
+class CSpanStream : public std::istream {
+public:
+  CSpanStream(const char* begin, std::size_t size) : std::istream(&buffer_), buffer_(begin, size) {}
+
+private:
+  class CBuffer : public std::streambuf {
+  public:
+    CBuffer(const char* begin, std::size_t size) {
+      char* at = const_cast<char*>(begin);
+      setg(at, at, at + size);
+    }
+  };
+  CBuffer buffer_;
+};
+
+// The file's bytes, read on the pool's threads; null when they cannot be
+// read so (one reader then says why).
+std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWorkerPool& pool) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  std::unique_ptr<char[]> bytes(new char[size]);
+  std::atomic<bool> failed{false};
+  pool.run((size + kReadBlockBytes - 1) / kReadBlockBytes, [&](std::size_t block) {
+    std::size_t done = block * kReadBlockBytes;
+    const std::size_t end = std::min(size, done + kReadBlockBytes);
+    while (done < end && !failed.load(std::memory_order_relaxed)) {
+      const ssize_t count = ::pread(file, bytes.get() + done, end - done, static_cast<off_t>(done));
+      if (count <= 0) {
+        failed = true;
+        break;
+      }
+      done += static_cast<std::size_t>(count);
+    }
+  });
+  ::close(file);
+  if (failed) return nullptr;
+  return bytes;
+}
+
+}  // namespace
+
+CTablePieces::~CTablePieces() = default;
+
+std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool& pool) {
+  const std::uint64_t minimum = overriddenMinimum.load() != 0 ? overriddenMinimum.load() : kParallelTableBytes;
+  if (pool.threadCount() <= 1 || table.readsCopy()) return nullptr;
+  const TextEncoding encoding = table.format.encoding;
+  if (encoding != TextEncoding::Detect && encoding != TextEncoding::Utf8 && encoding != TextEncoding::Bytes) {
+    return nullptr;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(table.path, error)) return nullptr;
+  const std::uintmax_t fileSize = std::filesystem::file_size(table.path, error);
+  if (error || fileSize < minimum || fileSize >= std::uintmax_t{1} << 40) return nullptr;
+
+  std::unique_ptr<CTablePieces> pieces(new CTablePieces());
+  pieces->pool_ = &pool;
+  pieces->size_ = static_cast<std::uint64_t>(fileSize);
+  const auto size = static_cast<std::size_t>(fileSize);
+  pieces->bytes_ = readWhole(table.path, size, pool);
+  if (!pieces->bytes_) return nullptr;
+  const char* const bytes = pieces->bytes_.get();
+
+  // A first line ended by a CR alone makes CRs line ends; UTF-16 is
+  // recognised by its mark. Both are left to one reader.
+  const char* firstBreak = std::find_if(bytes, bytes + size, [](char c) { return c == '\r' || c == '\n'; });
+  if (firstBreak != bytes + size && *firstBreak == '\r' && (firstBreak + 1 == bytes + size || firstBreak[1] != '\n')) {
+    return nullptr;
+  }
+  if (encoding == TextEncoding::Detect && size >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    return nullptr;
+  }
+
+  // The header, by the reader every pass begins with.
+  {
+    const std::unique_ptr<CTokenizer> header = table.openRowPass();
+    pieces->rowsStart_ = header->bytesConsumed();
+    if (header->delimiters().size() != 1) return nullptr;
+    pieces->delimiter_ = header->delimiters()[0];
+  }
+  if (pieces->rowsStart_ > size) return nullptr;
+  pieces->headerLineEnds_ = pieces->countLineEnds(0, pieces->rowsStart_);
+
+  const std::uint64_t rowsBytes = size - pieces->rowsStart_;
+  std::uint64_t pieceBytes = overriddenPiece.load();
+  if (pieceBytes == 0) {
+    pieceBytes = std::clamp<std::uint64_t>(rowsBytes / (std::uint64_t{pool.threadCount()} * 8), kMinPieceBytes,
+                                           kMaxPieceBytes);
+  }
+  pieces->pieceBytes_ = pieceBytes;
+  std::vector<std::uint64_t>& cuts = pieces->cuts_;
+  cuts.push_back(pieces->rowsStart_);
+  for (std::uint64_t at = pieces->rowsStart_ + pieceBytes; at < size; at += pieceBytes) {
+    if (at <= cuts.back()) continue;
+    const void* feed = std::memchr(bytes + at - 1, '\n', size - (at - 1));
+    if (feed == nullptr) break;
+    const auto next = static_cast<std::uint64_t>(static_cast<const char*>(feed) - bytes) + 1;
+    if (next >= size) break;
+    if (next > cuts.back()) cuts.push_back(next);
+    at = std::max(at, next);
+  }
+  cuts.push_back(size);
+
+  // UTF-8 throughout, or the table is converted as it is read and its
+  // lengths and messages are one reader's to give. Each piece starts after a
+  // line feed, so no character is cut.
+  if (encoding != TextEncoding::Bytes) {
+    std::atomic<bool> valid{isValidUtf8(std::string_view(bytes, pieces->rowsStart_))};
+    pool.run(pieces->pieceCount(), [&](std::size_t i) {
+      if (!valid.load(std::memory_order_relaxed)) return;
+      const std::string_view piece(bytes + cuts[i], cuts[i + 1] - cuts[i]);
+      if (!isValidUtf8(piece)) valid = false;
+    });
+    if (!valid) return nullptr;
+  }
+  return pieces;
+}
+
+std::unique_ptr<CTokenizer> CTablePieces::rowsFrom(std::uint64_t from) const {
+  auto tokenizer = std::make_unique<CTokenizer>(
+      std::make_unique<CSpanStream>(bytes_.get() + from, static_cast<std::size_t>(size_ - from)));
+  tokenizer->readAsTableRows(delimiter_);
+  return tokenizer;
+}
+
+std::int64_t CTablePieces::countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept {
+  return std::count(bytes_.get() + from, bytes_.get() + to, '\n');
+}
+
+CTablePiecesOverride::CTablePiecesOverride(std::uint64_t minimumBytes, std::uint64_t pieceBytes) {
+  overriddenMinimum = std::max<std::uint64_t>(1, minimumBytes);
+  overriddenPiece = std::max<std::uint64_t>(1, pieceBytes);
+}
+
+CTablePiecesOverride::~CTablePiecesOverride() {
+  overriddenMinimum = 0;
+  overriddenPiece = 0;
+}

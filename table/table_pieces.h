@@ -1,0 +1,156 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "table/tokenizer.h"
+
+class CTable;
+
+// A large table cut into pieces at line starts, so that its rows are split
+// and their cells worked on by the worker pool's threads while what must keep
+// table order is done on the caller.
+//
+// A cut may fall inside a quoted field that runs over lines, or among lines
+// passed over as empty, where the line after it does not start a row. Each
+// piece is read from its cut as if a row started there; the pieces are then
+// taken in table order, and a piece whose cut is not where the piece before
+// it really ended is read again from there, on the caller. So the rows come
+// out exactly as one reader over the whole table gives them, whatever the
+// cuts, and only a cut that was wrong costs a piece read twice.
+//
+// Only tables read the same way from any line start are cut: a regular file
+// in UTF-8 (given, or detected with every byte valid) or taken as bytes,
+// whose first line ends with a line feed. Any other table is read whole by
+// one thread.
+class CTablePieces {
+public:
+  // What every piece holds whatever its reader collects.
+  struct CPiece {
+    std::uint64_t begin = 0;      // where its first row is looked for
+    std::uint64_t end = 0;        // after its last row's line end
+    std::int64_t lineEnds = 0;    // line ends in [begin, end)
+    std::int64_t linesBefore = 0; // line ends before `begin`: add the tokenizer's lineNumber()
+    std::exception_ptr failure;   // raised once the rows before it are taken
+  };
+
+  // The pieces of `table`, or null when it is small, when `pool` has one
+  // thread, or when the table is not read the same from any line start.
+  static std::unique_ptr<CTablePieces> cut(const CTable& table, CWorkerPool& pool);
+  ~CTablePieces();
+
+  // Reads the rows piece by piece: readRow(piece, tokenizer) on the pool's
+  // threads reads one row of a piece into it and answers false at the end of
+  // the table (the tokenizer is past the header, at the piece's first row);
+  // consume(piece) then gets the pieces on the caller in table order. A
+  // piece that failed is raised after it was consumed. Only a few pieces a
+  // thread are read ahead of the one consumed, so that their rows never hold
+  // much of the table.
+  template <typename Piece, typename ReadRow, typename Consume>
+  void read(ReadRow&& readRow, Consume&& consume) const;
+  // The same, with prepare(piece) on the pool's threads for a few pieces at
+  // a time, once they are read in table order and none is being consumed,
+  // before each of them is consumed: the work that reads what consume
+  // changes.
+  template <typename Piece, typename ReadRow, typename Prepare, typename Consume>
+  void read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume) const;
+
+  std::size_t pieceCount() const noexcept { return cuts_.size() - 1; }
+  std::uint64_t tableBytes() const noexcept { return size_; }
+  // About how long a piece is.
+  std::uint64_t pieceBytes() const noexcept { return pieceBytes_; }
+
+private:
+  CTablePieces() = default;
+  std::unique_ptr<CTokenizer> rowsFrom(std::uint64_t from) const;
+  template <typename Piece, typename ReadRow>
+  void readPiece(Piece& piece, std::uint64_t from, std::uint64_t until, ReadRow& readRow) const;
+  std::int64_t countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept;
+
+  CWorkerPool* pool_ = nullptr;
+  std::unique_ptr<char[]> bytes_;
+  std::uint64_t size_ = 0;
+  std::uint64_t rowsStart_ = 0;
+  std::int64_t headerLineEnds_ = 0;
+  char delimiter_ = ',';
+  std::uint64_t pieceBytes_ = 0;
+  std::vector<std::uint64_t> cuts_;  // piece i spans [cuts_[i], cuts_[i + 1])
+};
+
+// For tests: tables of at least `minimumBytes` are cut, into pieces of about
+// `pieceBytes`, while it lives. One at a time.
+class CTablePiecesOverride {
+public:
+  CTablePiecesOverride(std::uint64_t minimumBytes, std::uint64_t pieceBytes);
+  ~CTablePiecesOverride();
+  CTablePiecesOverride(const CTablePiecesOverride&) = delete;
+  CTablePiecesOverride& operator=(const CTablePiecesOverride&) = delete;
+};
+
+template <typename Piece, typename ReadRow>
+void CTablePieces::readPiece(Piece& piece, std::uint64_t from, std::uint64_t until, ReadRow& readRow) const {
+  piece.begin = from;
+  piece.end = from;
+  if (from >= until) return;
+  try {
+    const std::unique_ptr<CTokenizer> tokenizer = rowsFrom(from);
+    while (from + tokenizer->bytesConsumed() < until) {
+      if (!readRow(piece, *tokenizer)) break;
+    }
+    piece.end = from + tokenizer->bytesConsumed();
+  } catch (...) {
+    piece.failure = std::current_exception();
+    return;
+  }
+  piece.lineEnds = countLineEnds(piece.begin, piece.end);
+}
+
+template <typename Piece, typename ReadRow, typename Consume>
+void CTablePieces::read(ReadRow&& readRow, Consume&& consume) const {
+  read<Piece>(readRow, [](Piece&) {}, consume);
+}
+
+template <typename Piece, typename ReadRow, typename Prepare, typename Consume>
+void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume) const {
+  std::uint64_t expected = rowsStart_;
+  std::int64_t lines = headerLineEnds_;
+  // The pieces are read ahead on the pool's threads while the caller
+  // prepares and consumes the ones before them, a batch at a time. The first
+  // batches are small: what consume makes of one (the nodes it created) is
+  // what prepare finds for the next.
+  std::size_t batchSize = 1;
+  std::vector<Piece> batch;
+  batch.reserve(pool_->threadCount());
+  const auto consumeBatch = [&] {
+    pool_->run(batch.size(), [&](std::size_t k) { prepare(batch[k]); });
+    for (Piece& piece : batch) {
+      piece.linesBefore = lines;
+      consume(piece);
+      if (piece.failure) std::rethrow_exception(piece.failure);
+      lines += piece.lineEnds;
+    }
+    batch.clear();
+    batchSize = std::min<std::size_t>(2 * batchSize, pool_->threadCount());
+  };
+  pool_->produceInOrder<Piece>(
+      pieceCount(),
+      [&](std::size_t i) {
+        Piece piece;
+        readPiece(piece, cuts_[i], cuts_[i + 1], readRow);
+        return piece;
+      },
+      [&](std::size_t i, Piece& piece) {
+        if (piece.begin != expected) {
+          piece = Piece();
+          readPiece(piece, expected, cuts_[i + 1], readRow);
+        }
+        expected = piece.end;
+        batch.push_back(std::move(piece));
+        if (batch.size() == batchSize || batch.back().failure || i + 1 == pieceCount()) consumeBatch();
+      });
+}
