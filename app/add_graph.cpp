@@ -11,15 +11,19 @@
 #include <optional>
 #include <system_error>
 
+#include "app/add_graph_pieces.h"
 #include "app/command_guard.h"
 #include "app/command_log.h"
 #include "app/dialog_resources.h"
+#include "app/edge_batch.h"
 #include "app/passed_over_report.h"
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "table/table.h"
+#include "table/table_pieces.h"
 #include "table/tokenizer.h"
 
 namespace {
@@ -49,94 +53,6 @@ std::uint64_t expectedRows(const CRowCells* rows, std::size_t count, std::uint64
   const std::uint64_t bytesPerRow =
       std::max<std::uint64_t>(1, (rows[count - 1].bytesConsumed - rows[0].bytesConsumed) / (count - 1));
   return tableBytes / bytesPerRow / 4 * 5;
-}
-
-// Edges wait in a batch and go into the graph together, row by row: one
-// edge at a time into rows all over memory costs a cache miss or two each,
-// more than reading and splitting its table row.
-constexpr std::size_t kEdgeBatch = std::size_t{1} << 24;
-
-// The batch of a row pass. flush() ends it; a pass that a failure ends still
-// puts what it holds into the graph, so that the rows handled before stay
-// applied (short of memory for that too). Nodes the pass creates are
-// appended to their sets directly, and the network's graphs widened to them
-// here, before the edges go in: once a batch, not once a node.
-class CEdgeBatch {
-public:
-  // Unit edges replacing what is there, as the window's Add Graph sets them;
-  // or, with `combine`, edges of the values given joined by it, mirrored
-  // across the diagonal when `mirror`.
-  CEdgeBatch(CNetwork& network, CGraph& graph, const CNodeSet& sources, const CNodeSet& targets,
-             std::optional<EdgeCombine> combine, bool mirror)
-      : network_(network), graph_(graph), sources_(sources), targets_(targets), combine_(combine), mirror_(mirror) {}
-  ~CEdgeBatch() {
-    try {
-      flush();
-    } catch (...) {
-      // Already failing: the first failure is the one to show.
-    }
-  }
-  CEdgeBatch(const CEdgeBatch&) = delete;
-  CEdgeBatch& operator=(const CEdgeBatch&) = delete;
-
-  void add(std::int32_t row, std::int32_t column) {
-    cells_.push_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column));
-    if (cells_.size() == kEdgeBatch) flush();
-  }
-  void add(std::int32_t row, std::int32_t column, float value) {
-    valued_.add(row, column, value);
-    if (valued_.size() == kEdgeBatch) flush();
-  }
-  // Sizes the batch for about `count` more edges, so that on a large table
-  // it is not copied over and over as it grows.
-  void expect(std::uint64_t count) {
-    const std::size_t held = combine_ ? valued_.size() : cells_.size();
-    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kEdgeBatch, held + count));
-    if (combine_) {
-      valued_.reserve(size);
-    } else {
-      cells_.reserve(size);
-    }
-  }
-  void flush() {
-    network_.fitGraphs(sources_);
-    network_.fitGraphs(targets_);
-    if (!combine_) return graph_.setUnitEdges(cells_);
-    graph_.combineEdges(valued_, *combine_, mirror_ ? &settled_ : nullptr);
-    if (!mirror_) return;
-    // Each pair was set at (lower, higher); the other cell takes the value
-    // that one was left with.
-    for (std::size_t i = 0; i < settled_.size(); ++i) {
-      const std::uint64_t cell = settled_.cells[i];
-      const auto row = static_cast<std::int32_t>(cell >> 32);
-      const auto column = static_cast<std::int32_t>(cell & 0xFFFFFFFFu);
-      if (row != column) valued_.add(column, row, settled_.values[i]);
-    }
-    settled_.clear();
-    graph_.combineEdges(valued_, EdgeCombine::Replace);
-  }
-
-private:
-  CNetwork& network_;
-  CGraph& graph_;
-  const CNodeSet& sources_;
-  const CNodeSet& targets_;
-  const std::optional<EdgeCombine> combine_;
-  const bool mirror_;
-  CLargeArray<std::uint64_t> cells_;
-  CCellValuesT<float> valued_;
-  CCellValuesT<float> settled_;
-};
-
-EdgeCombine combineFor(DuplicatePolicy policy) {
-  switch (policy) {
-    case DuplicatePolicy::Last: return EdgeCombine::Replace;
-    case DuplicatePolicy::First: return EdgeCombine::Keep;
-    case DuplicatePolicy::Count:
-    case DuplicatePolicy::Sum: return EdgeCombine::Add;
-    case DuplicatePolicy::Max: return EdgeCombine::Max;
-  }
-  return EdgeCombine::Replace;
 }
 
 }  // namespace
@@ -208,11 +124,29 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddGraphLog);
   log.tableHeading(path);
   log.line("graph id: ", graph.descriptor.fullText());
+  // The window's Add Graph sets unit edges that replace what is there; any
+  // option makes the edges valued, joined by the policy.
+  const bool weighted = options.weightColumn >= 0;
+  const bool valued = weighted || options.duplicates != DuplicatePolicy::Last || options.undirected;
+  CEdgeBatch edges(network_, graph, *sources, *targets,
+                   valued ? std::optional<EdgeCombine>(combineFor(options.duplicates)) : std::nullopt,
+                   options.undirected);
+  CRowPassCounts& counts = lastRowPass_;
+  // A large table is read on the worker pool's threads, unless its passed-over
+  // rows are to be listed.
+  if (report == nullptr) {
+    if (const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, CWorkerPool::current())) {
+      CProgressPass progress(*dialog_, "Add Graph", path);
+      addGraphPieces(*pieces, {*sources, *targets, sourceColumn, targetColumn, options, createNodes, log, progress,
+                               counts, edges});
+      edges.flush();
+      return closeLog(log);
+    }
+  }
   const std::unique_ptr<CTokenizer> rowPass = table_.openRowPass();
   CTokenizer& tokenizer = *rowPass;
   CProgressPass progress(*dialog_, "Add Graph", path);
 
-  CRowPassCounts& counts = lastRowPass_;
   // The node named by `cell`, created when missing and allowed.
   const auto lookUp = [&](CNodeSet& set, const std::string& cell, const CNodeIdKey& key, std::int32_t& index) {
     index = -1;
@@ -230,13 +164,6 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     return NodeLookup::Found;
   };
 
-  // The window's Add Graph sets unit edges that replace what is there; any
-  // option makes the edges valued, joined by the policy.
-  const bool weighted = options.weightColumn >= 0;
-  const bool valued = weighted || options.duplicates != DuplicatePolicy::Last || options.undirected;
-  CEdgeBatch edges(network_, graph, *sources, *targets,
-                   valued ? std::optional<EdgeCombine>(combineFor(options.duplicates)) : std::nullopt,
-                   options.undirected);
   const auto passOver = [&](const CRowCells& row, std::int64_t& count, std::string_view reason) {
     ++count;
     if (report != nullptr) report->add(row.line, reason, row.text);

@@ -83,8 +83,10 @@ public:
   // not be written; the earlier log then stays.
   void close();
 
-private:
+  // What ends each line, also of lines joined for lines().
   static constexpr std::string_view kLineEnd = "\r\n";
+
+private:
   // Blocks of a megabyte: a table of a million rows logs tens of megabytes,
   // but a few blocks of several megabytes each, filled and written in turn,
   // would push the node index of a large set out of the processor's cache

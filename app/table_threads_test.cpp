@@ -19,7 +19,16 @@ struct CTableCase {
   bool quotes;         // quoted cells, some over several lines, with doubled quotes
   bool unclosedQuote;  // a quote opened half way, never closed unless a quoted cell after it does
   bool createNodes;
+  CAddGraphOptions options = {};  // of the second Add Graph
 };
+
+CAddGraphOptions optionsOf(int weightColumn, DuplicatePolicy duplicates, bool undirected = false) {
+  CAddGraphOptions options;
+  options.weightColumn = weightColumn;
+  options.duplicates = duplicates;
+  options.undirected = undirected;
+  return options;
+}
 
 // A few thousand rows between a few hundred names, with duplicates, empty
 // cells, blank lines and cells that need trimming and lower-casing.
@@ -47,7 +56,9 @@ std::string generatedTable(const CTableCase& c) {
   for (int row = 0; row < 30000; ++row) {
     if (c.unclosedQuote && row == 17000) table += "n1,\"never closed\r\n";
     if (random() % 50 == 0) table += "\r\n";
-    table += name() + "," + name() + "," + std::to_string(random() % 9) + (random() % 2 ? "\r\n" : "\n");
+    // Now and then a weight that is not a number.
+    const std::string weight = random() % 40 == 0 ? "x" : std::to_string(random() % 9) + ".5";
+    table += name() + "," + name() + "," + weight + (random() % 2 ? "\r\n" : "\n");
   }
   return table;
 }
@@ -62,23 +73,24 @@ std::string runOnThreads(const CTableCase& c, unsigned threads) {
   CHeadlessToolkit toolkit;
   CTabulinkDlg dialog;
   const std::unique_ptr<CHeadlessDialog> window = toolkit.open(dialog);
-  const auto addGraph = [&](const std::string& path) {
+  const auto addGraph = [&](const std::string& path, const CAddGraphOptions& options) {
     toolkit.queueOpenFileName(path);
     window->click(kIdLoadTable);
     window->choose(kIdSourceColumn, 0);
     window->choose(kIdTargetColumn, 1);
     EXPECT_TRUE(window->chooseText(kIdSourceNodeSet, "agent"));
     EXPECT_TRUE(window->chooseText(kIdTargetNodeSet, "agent"));
-    window->click(kIdAddGraph);
+    if (options.undirected) window->setControlText(kIdGraphName, "undirected");
+    dialog.addGraph(options);
   };
   // Some nodes exist before: with Create Nodes off, the others are missing.
   std::string seed = "source,target\n";
   for (int i = 0; i < 600; i += 3) seed += "n" + std::to_string(i) + ",n" + std::to_string(i + 1) + "\n";
   writeFile(dir.file("seed.csv"), seed);
-  addGraph(dir.file("seed.csv"));
+  addGraph(dir.file("seed.csv"), CAddGraphOptions{});
   window->setChecked(kIdCreateNodes, c.createNodes);
   writeFile(dir.file("table.csv"), generatedTable(c));
-  addGraph(dir.file("table.csv"));
+  addGraph(dir.file("table.csv"), c.options);
 
   std::string out;
   for (const CHeadlessToolkit::CBox& box : toolkit.boxes()) out += "box: " + box.text + "|" + box.caption + "\n";
@@ -114,11 +126,20 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
       {"a quote half way closed by a cell far on", true, true, true},
       {"an unclosed quote half way", false, true, true},
       {"an unclosed quote half way, missing nodes", false, true, false},
+      {"weights summed", true, false, true, optionsOf(2, DuplicatePolicy::Sum)},
+      {"weights, the first kept, missing nodes", false, false, false, optionsOf(2, DuplicatePolicy::First)},
+      {"pairs counted", true, true, true, optionsOf(-1, DuplicatePolicy::Count)},
+      {"undirected, the largest weight", true, false, true, optionsOf(2, DuplicatePolicy::Max, true)},
   };
   for (const CTableCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string one = runOnThreads(c, 1);
     ASSERT_NE(one.find("counts: "), std::string::npos);
+    // Each case gets as far as its edges.
+    if (!c.unclosedQuote) {
+      EXPECT_EQ(one.find("box: "), std::string::npos) << one.substr(0, 300);
+    }
+    EXPECT_NE(one.find("created edge ("), std::string::npos);
     if (c.unclosedQuote && !c.quotes) {
       EXPECT_NE(one.find("box: No closing quotation mark in the line: "), std::string::npos);
     }

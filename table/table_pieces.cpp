@@ -22,7 +22,7 @@ constexpr std::uint64_t kParallelTableBytes = std::uint64_t{4} << 20;
 // then wait for little), large enough that a piece's setup is nothing to it.
 constexpr std::uint64_t kMinPieceBytes = std::uint64_t{256} << 10;
 constexpr std::uint64_t kMaxPieceBytes = std::uint64_t{2} << 20;
-constexpr std::size_t kReadBlockBytes = std::size_t{8} << 20;
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
 
 std::atomic<std::uint64_t> overriddenMinimum{0};
 std::atomic<std::uint64_t> overriddenPiece{0};
@@ -148,10 +148,25 @@ std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool
 }
 
 std::unique_ptr<CTokenizer> CTablePieces::rowsFrom(std::uint64_t from) const {
+  std::vector<char> block;
+  {
+    const std::lock_guard<std::mutex> lock(blocksMutex_);
+    if (!blocks_.empty()) {
+      block = std::move(blocks_.back());
+      blocks_.pop_back();
+    }
+  }
   auto tokenizer = std::make_unique<CTokenizer>(
-      std::make_unique<CSpanStream>(bytes_.get() + from, static_cast<std::size_t>(size_ - from)));
+      std::make_unique<CSpanStream>(bytes_.get() + from, static_cast<std::size_t>(size_ - from)), std::move(block));
   tokenizer->readAsTableRows(delimiter_);
   return tokenizer;
+}
+
+void CTablePieces::keepBlock(CTokenizer* tokenizer) const {
+  if (tokenizer == nullptr) return;
+  std::vector<char> block = tokenizer->releaseBlock();
+  const std::lock_guard<std::mutex> lock(blocksMutex_);
+  blocks_.push_back(std::move(block));
 }
 
 std::int64_t CTablePieces::countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,17 @@ public:
   template <typename Piece, typename ReadRow, typename Prepare, typename Consume>
   void read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume) const;
 
+  // The parts of read, for a caller that reads a few pieces at a time on
+  // the threads and takes them in order itself: piece `index` read from
+  // `from`, which is cutAt(index) or, when the piece before it ended
+  // elsewhere, where it ended (then it is read again so). The first piece
+  // starts at cutAt(0).
+  template <typename Piece, typename ReadRow>
+  void readPiece(std::size_t index, std::uint64_t from, Piece& piece, ReadRow& readRow) const {
+    readPiece(piece, from, cuts_[index + 1], readRow);
+  }
+  std::uint64_t cutAt(std::size_t index) const noexcept { return cuts_[index]; }
+
   std::size_t pieceCount() const noexcept { return cuts_.size() - 1; }
   std::uint64_t tableBytes() const noexcept { return size_; }
   // About how long a piece is.
@@ -68,6 +80,8 @@ public:
 private:
   CTablePieces() = default;
   std::unique_ptr<CTokenizer> rowsFrom(std::uint64_t from) const;
+  // Keeps the block of a piece's tokenizer for the next piece's.
+  void keepBlock(CTokenizer* tokenizer) const;
   template <typename Piece, typename ReadRow>
   void readPiece(Piece& piece, std::uint64_t from, std::uint64_t until, ReadRow& readRow) const;
   std::int64_t countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept;
@@ -80,6 +94,8 @@ private:
   char delimiter_ = ',';
   std::uint64_t pieceBytes_ = 0;
   std::vector<std::uint64_t> cuts_;  // piece i spans [cuts_[i], cuts_[i + 1])
+  mutable std::mutex blocksMutex_;
+  mutable std::vector<std::vector<char>> blocks_;
 };
 
 // For tests: tables of at least `minimumBytes` are cut, into pieces of about
@@ -97,16 +113,19 @@ void CTablePieces::readPiece(Piece& piece, std::uint64_t from, std::uint64_t unt
   piece.begin = from;
   piece.end = from;
   if (from >= until) return;
+  std::unique_ptr<CTokenizer> tokenizer;
   try {
-    const std::unique_ptr<CTokenizer> tokenizer = rowsFrom(from);
+    tokenizer = rowsFrom(from);
     while (from + tokenizer->bytesConsumed() < until) {
       if (!readRow(piece, *tokenizer)) break;
     }
     piece.end = from + tokenizer->bytesConsumed();
   } catch (...) {
     piece.failure = std::current_exception();
+    keepBlock(tokenizer.get());
     return;
   }
+  keepBlock(tokenizer.get());
   piece.lineEnds = countLineEnds(piece.begin, piece.end);
 }
 
@@ -152,5 +171,6 @@ void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume)
         expected = piece.end;
         batch.push_back(std::move(piece));
         if (batch.size() == batchSize || batch.back().failure || i + 1 == pieceCount()) consumeBatch();
-      });
+      },
+      pool_->threadCount());
 }

@@ -50,6 +50,13 @@ CTokenizer::CTokenizer(std::unique_ptr<std::istream> in)
   checkStreamState(*in_);
 }
 
+CTokenizer::CTokenizer(std::unique_ptr<std::istream> in, std::vector<char> block)
+    : ownedStream_(std::move(in)), in_(ownedStream_.get()), block_(std::move(block)) {
+  if (block_.size() < kBlockSize) block_.resize(kBlockSize);
+  setDelimiters(kDefaultDelimiters);
+  checkStreamState(*in_);
+}
+
 // Read like any stream, so that a text takes the same road as a file.
 CTokenizer::CTokenizer(Text text)
     : ownedStream_(std::make_unique<std::istringstream>(std::string(text.text))),

@@ -41,12 +41,19 @@ public:
   explicit CTokenizer(const std::string& path);
   // Reads from `in`, which it keeps.
   explicit CTokenizer(std::unique_ptr<std::istream> in);
+  // The same, reading into `block`, which an earlier tokenizer gave up: a
+  // tokenizer made for each piece of a large table reuses one rather than
+  // clearing a fresh one.
+  CTokenizer(std::unique_ptr<std::istream> in, std::vector<char> block);
   // Splits `text`, copied in.
   struct Text {
     std::string_view text;
   };
   explicit CTokenizer(Text text);
   ~CTokenizer();
+
+  // The block it reads into, for another tokenizer; this one reads no more.
+  std::vector<char> releaseBlock() noexcept { return std::move(block_); }
 
   CTokenizer(const CTokenizer&) = delete;
   CTokenizer& operator=(const CTokenizer&) = delete;
