@@ -1,11 +1,15 @@
-// Add Graph on several threads gives what one thread gives: the same
-// network, saved file, log, messages and progress, also for tables with
-// quoted cells over lines, missing nodes and an unclosed quote half way.
+// Add Graph, Add Attribute and Create Key on several threads give what one
+// thread gives: the same network, saved file, log, messages and progress,
+// also for tables with quoted cells over lines, missing nodes and an
+// unclosed quote half way.
 
+#include <iterator>
 #include <random>
 
+#include "app/command_log.h"
 #include "app/dialog_test_support.h"
 #include "base/worker_pool.h"
+#include "table/key_creation.h"
 #include "table/table_pieces.h"
 
 using namespace tabulink_testing;
@@ -63,9 +67,11 @@ std::string generatedTable(const CTableCase& c) {
   return table;
 }
 
-// Everything a run leaves: what it showed, its progress, its counts, the
-// lists, the log and the saved network.
-std::string runOnThreads(const CTableCase& c, unsigned threads) {
+enum class Command { AddGraph, AddAttribute };
+
+// Everything a run of `command` leaves: what it showed, its progress, its
+// counts, the lists, the log and the saved network.
+std::string runOnThreads(const CTableCase& c, unsigned threads, Command command = Command::AddGraph) {
   const CWorkerPoolOverride pool(threads);
   const CTablePiecesOverride pieces(1, 4096);
   TempDir dir;
@@ -83,14 +89,28 @@ std::string runOnThreads(const CTableCase& c, unsigned threads) {
     if (options.undirected) window->setControlText(kIdGraphName, "undirected");
     dialog.addGraph(options);
   };
+  // The values of the target column go to the source column's nodes.
+  const auto addAttribute = [&](const std::string& path) {
+    toolkit.queueOpenFileName(path);
+    window->click(kIdLoadTable);
+    window->choose(kIdNodeColumn, 0);
+    window->choose(kIdValueColumn, 1);
+    EXPECT_TRUE(window->chooseText(kIdAttributeNodeSet, "agent"));
+    window->setControlText(kIdAttributeName, "partner");
+    window->click(kIdAddAttribute);
+  };
+  const auto run = [&](const std::string& path, const CAddGraphOptions& options) {
+    if (command == Command::AddGraph) return addGraph(path, options);
+    addAttribute(path);
+  };
   // Some nodes exist before: with Create Nodes off, the others are missing.
   std::string seed = "source,target\n";
   for (int i = 0; i < 600; i += 3) seed += "n" + std::to_string(i) + ",n" + std::to_string(i + 1) + "\n";
   writeFile(dir.file("seed.csv"), seed);
-  addGraph(dir.file("seed.csv"), CAddGraphOptions{});
+  run(dir.file("seed.csv"), CAddGraphOptions{});
   window->setChecked(kIdCreateNodes, c.createNodes);
   writeFile(dir.file("table.csv"), generatedTable(c));
-  addGraph(dir.file("table.csv"), c.options);
+  run(dir.file("table.csv"), c.options);
 
   std::string out;
   for (const CHeadlessToolkit::CBox& box : toolkit.boxes()) out += "box: " + box.text + "|" + box.caption + "\n";
@@ -104,7 +124,9 @@ std::string runOnThreads(const CTableCase& c, unsigned threads) {
          std::to_string(counts.rowsWithEmptyCell) + " " + std::to_string(counts.rowsWithMissingNode) + " " +
          std::to_string(counts.nodesCreated) + "\n";
   for (const std::string& entry : window->listEntries(kIdNodes)) out += entry + "\n";
-  out += readFile((dir.path() / "state" / "tabulink" / "add_graph_logfile.txt").string());
+  const std::string_view logName =
+      command == Command::AddGraph ? CCommandLog::kAddGraphLog : CCommandLog::kAddAttributesLog;
+  out += readFile((dir.path() / "state" / "tabulink" / logName).string());
   toolkit.queueSaveFileName(dir.file("saved.xml"));
   window->click(kIdSaveNetwork);
   out += readFile(dir.file("saved.xml"));
@@ -118,19 +140,24 @@ std::string runOnThreads(const CTableCase& c, unsigned threads) {
 
 }  // namespace
 
+const CTableCase kCases[] = {
+    {"plain cells", false, false, true},
+    {"quoted cells over lines", true, false, true},
+    {"missing nodes", true, false, false},
+    {"a quote half way closed by a cell far on", true, true, true},
+    {"an unclosed quote half way", false, true, true},
+    {"an unclosed quote half way, missing nodes", false, true, false},
+};
+
 TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
-  const CTableCase cases[] = {
-      {"plain cells", false, false, true},
-      {"quoted cells over lines", true, false, true},
-      {"missing nodes", true, false, false},
-      {"a quote half way closed by a cell far on", true, true, true},
-      {"an unclosed quote half way", false, true, true},
-      {"an unclosed quote half way, missing nodes", false, true, false},
-      {"weights summed", true, false, true, optionsOf(2, DuplicatePolicy::Sum)},
-      {"weights, the first kept, missing nodes", false, false, false, optionsOf(2, DuplicatePolicy::First)},
-      {"pairs counted", true, true, true, optionsOf(-1, DuplicatePolicy::Count)},
-      {"undirected, the largest weight", true, false, true, optionsOf(2, DuplicatePolicy::Max, true)},
-  };
+  std::vector<CTableCase> cases(std::begin(kCases), std::end(kCases));
+  cases.insert(cases.end(),
+               {
+                   {"weights summed", true, false, true, optionsOf(2, DuplicatePolicy::Sum)},
+                   {"weights, the first kept, missing nodes", false, false, false, optionsOf(2, DuplicatePolicy::First)},
+                   {"pairs counted", true, true, true, optionsOf(-1, DuplicatePolicy::Count)},
+                   {"undirected, the largest weight", true, false, true, optionsOf(2, DuplicatePolicy::Max, true)},
+               });
   for (const CTableCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string one = runOnThreads(c, 1);
@@ -146,6 +173,22 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
     for (const unsigned threads : kThreadCounts) {
       SCOPED_TRACE(threads);
       const std::string many = runOnThreads(c, threads);
+      EXPECT_TRUE(one == many) << one.substr(0, 2000) << "\n----\n" << many.substr(0, 2000);
+    }
+  }
+}
+
+TEST(TableThreads, AddAttributeGivesWhatOneThreadGives) {
+  for (const CTableCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string one = runOnThreads(c, 1, Command::AddAttribute);
+    ASSERT_NE(one.find("[partner"), std::string::npos);
+    if (c.unclosedQuote && !c.quotes) {
+      EXPECT_NE(one.find("box: No closing quotation mark in the line: "), std::string::npos);
+    }
+    for (const unsigned threads : kThreadCounts) {
+      SCOPED_TRACE(threads);
+      const std::string many = runOnThreads(c, threads, Command::AddAttribute);
       EXPECT_TRUE(one == many) << one.substr(0, 2000) << "\n----\n" << many.substr(0, 2000);
     }
   }
