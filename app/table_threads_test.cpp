@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "app/command_log.h"
 #include "app/dialog_test_support.h"
@@ -190,6 +191,63 @@ TEST(TableThreads, AddAttributeGivesWhatOneThreadGives) {
       SCOPED_TRACE(threads);
       const std::string many = runOnThreads(c, threads, Command::AddAttribute);
       EXPECT_TRUE(one == many) << one.substr(0, 2000) << "\n----\n" << many.substr(0, 2000);
+    }
+  }
+}
+
+namespace {
+
+// The key file Create Key writes for `table` on `threads`, or the report of
+// its failure beside the earlier file it kept.
+std::string keysOnThreads(const std::string& table, const std::vector<int>& selection, KeyKind kind,
+                          unsigned threads) {
+  const CWorkerPoolOverride pool(threads);
+  const CTablePiecesOverride pieces(1, 4096);
+  TempDir dir;
+  writeFile(dir.file("table.csv"), table);
+  writeFile(dir.file("keys.txt"), "earlier");
+  CTable loaded(dir.file("table.csv"));
+  loaded.loadColumnNames();
+  try {
+    createKeys(dir.file("keys.txt"), loaded, static_cast<int>(loaded.columnNames.size()), selection, kind);
+  } catch (const nsp_exception& failure) {
+    std::ostringstream report;
+    failure.writeReport(report);
+    return report.str() + readFile(dir.file("keys.txt"));
+  }
+  return readFile(dir.file("keys.txt"));
+}
+
+}  // namespace
+
+TEST(TableThreads, CreateKeyGivesWhatOneThreadGives) {
+  struct CKeyCase {
+    const char* name;
+    CTableCase table;
+    std::vector<int> selection;
+    bool blankKey;  // a row half way whose cells make no catenation key
+  };
+  const CKeyCase cases[] = {
+      {"plain cells, both columns", kCases[0], {0, 1}, false},
+      {"quoted cells over lines, one column", kCases[1], {1}, false},
+      {"quoted cells over lines, every column twice", kCases[1], {0, 1, 2, 0}, false},
+      {"a quote half way closed by a cell far on", kCases[3], {0, 2}, false},
+      {"an unclosed quote half way", kCases[4], {0, 1}, false},
+      {"a blank key half way", kCases[1], {0, 1}, true},
+  };
+  for (const CKeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string table = generatedTable(c.table);
+    if (c.blankKey) table.insert(table.find('\n', table.size() / 2) + 1, "-,`\r\n");
+    for (const KeyKind kind : {KeyKind::Numeric, KeyKind::Catenation}) {
+      SCOPED_TRACE(kind == KeyKind::Numeric ? "numeric" : "catenation");
+      const std::string one = keysOnThreads(table, c.selection, kind, 1);
+      ASSERT_GT(one.size(), 20u);
+      for (const unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        const std::string many = keysOnThreads(table, c.selection, kind, threads);
+        EXPECT_TRUE(one == many) << one.substr(0, 500) << "\n----\n" << many.substr(0, 500);
+      }
     }
   }
 }

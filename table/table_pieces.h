@@ -74,6 +74,8 @@ public:
 
   std::size_t pieceCount() const noexcept { return cuts_.size() - 1; }
   std::uint64_t tableBytes() const noexcept { return size_; }
+  // Where the first row is looked for: after the header of a row pass.
+  std::uint64_t rowsStart() const noexcept { return rowsStart_; }
   // About how long a piece is.
   std::uint64_t pieceBytes() const noexcept { return pieceBytes_; }
 
