@@ -209,7 +209,14 @@ void writeKeysOfPieces(std::ostream& out, const CTablePieces& pieces, int column
             out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
             return;
           }
+          // The composites not found before are new, most of them: their
+          // slots are fetched a few rows ahead, so that the index's misses
+          // overlap.
+          constexpr std::size_t kFetchAhead = 16;
           for (std::size_t i = 0; i < piece.keyed.size(); ++i) {
+            if (i + kFetchAhead < piece.keyed.size() && piece.keyed[i + kFetchAhead].number == 0) {
+              numbers.prefetch(piece.keyed[i + kFetchAhead].key);
+            }
             const std::string_view composite = piece.compositeOf(i);
             if (!composite.empty()) {
               const std::int32_t number = piece.keyed[i].number;
