@@ -165,10 +165,14 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
           index = handleRow(node, piece.valueOf(i), piece.rows[i].bytesConsumed, index);
           if (index >= 0) pending.push_back({index, static_cast<std::uint32_t>(i)});
         }
-        pool.run(pending.size() < 64 ? 1 : threads, [&](std::size_t part) {
-          const std::size_t parts = pending.size() < 64 ? 1 : threads;
+        // Each thread takes the nodes of one range of indexes.
+        const std::size_t parts = pending.size() < 64 ? 1 : threads;
+        const auto nodes = static_cast<std::uint64_t>(set.nodeCount());
+        pool.run(parts, [&](std::size_t part) {
+          const auto from = static_cast<std::int32_t>(nodes * part / parts);
+          const auto to = static_cast<std::int32_t>(nodes * (part + 1) / parts);
           for (const CPendingProperty& property : pending) {
-            if (static_cast<std::size_t>(property.index) % parts != part) continue;
+            if (property.index < from || property.index >= to) continue;
             addProperty(set.node(property.index).editProperties(), propertyName,
                         CData(std::string(piece.valueOf(property.row))));
           }
