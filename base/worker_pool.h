@@ -124,13 +124,13 @@ void CWorkerPool::produceInOrder(std::size_t count, Produce&& produce, Consume&&
     return;
   }
   if (ahead == 0) ahead = 2 * std::size_t{threads_};
-  // Result i waits in slot i % ahead: it may be produced only once result
+  // Result i waits in place i % ahead: it may be produced only once result
   // i - ahead has been consumed and its slot emptied.
-  std::vector<std::optional<Result>> slots(ahead);
+  std::vector<std::optional<Result>> waiting(ahead);
   runOrdered(
-      count, ahead, [&](std::size_t i) { slots[i % ahead].emplace(produce(i)); },
+      count, ahead, [&](std::size_t i) { waiting[i % ahead].emplace(produce(i)); },
       [&](std::size_t i) {
-        std::optional<Result>& slot = slots[i % ahead];
+        std::optional<Result>& slot = waiting[i % ahead];
         consume(i, *slot);
         slot.reset();
       });

@@ -4,12 +4,16 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <vector>
 
 #include "base/borrowing_array.h"
 #include "base/large_array.h"
 #include "base/radix_sort.h"
+#include "base/worker_pool.h"
 
 // A sparse matrix: rows of entries (column, edge) in strictly ascending column
 // order, plus a column count that the matrix itself does not enforce.
@@ -267,6 +271,8 @@ private:
     if (leftBytes_ * 2 > blockBytes_) reclaimBlocks();
   }
   void reclaimBlocks();
+  // Below this many cells a batch is worked on one thread.
+  static constexpr std::size_t kSharedCells = std::size_t{1} << 18;
   static std::size_t distinctKeys(const std::uint64_t* keys, const std::uint64_t* end) noexcept {
     std::size_t distinct = 0;
     for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];
@@ -275,13 +281,32 @@ private:
   // Calls visit(row, first, end) for each run of sorted cells of one row.
   template <typename Visit>
   static void forEachRowRun(const CLargeArray<std::uint64_t>& cells, unsigned columnBits, Visit visit) {
-    for (std::size_t i = 0; i < cells.size();) {
-      const std::uint64_t row = cells[i] >> columnBits;
-      std::size_t j = i + 1;
-      while (j < cells.size() && (cells[j] >> columnBits) == row) ++j;
-      visit(row, cells.data() + i, cells.data() + j);
+    forEachRowRun(cells.data(), cells.data() + cells.size(), columnBits, visit);
+  }
+  template <typename Visit>
+  static void forEachRowRun(const std::uint64_t* begin, const std::uint64_t* end, unsigned columnBits, Visit visit) {
+    for (const std::uint64_t* i = begin; i < end;) {
+      const std::uint64_t row = *i >> columnBits;
+      const std::uint64_t* j = i + 1;
+      while (j < end && (*j >> columnBits) == row) ++j;
+      visit(row, i, j);
       i = j;
     }
+  }
+  // Where the stretches of sorted `cells` begin, each at a row's first cell,
+  // with cells.size() after the last: a few a thread of `pool`, or one.
+  static std::vector<std::size_t> rowRunStarts(const CLargeArray<std::uint64_t>& cells, unsigned columnBits,
+                                               CWorkerPool* pool) {
+    std::vector<std::size_t> starts{0};
+    const std::size_t wanted = pool != nullptr ? 4 * std::size_t{pool->threadCount()} : 1;
+    for (std::size_t s = 1; s < wanted; ++s) {
+      std::size_t at = std::max(starts.back() + 1, cells.size() / wanted * s);
+      while (at < cells.size() && (cells[at] >> columnBits) == (cells[at - 1] >> columnBits)) ++at;
+      if (at >= cells.size()) break;
+      starts.push_back(at);
+    }
+    starts.push_back(cells.size());
+    return starts;
   }
   static const Row& emptyRow() noexcept {
     static const Row empty;
@@ -366,15 +391,30 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
   if (cells.empty()) return;
   // Packed as row << columnBits | column, the cells sort on no more bits than
   // the two numbers need.
+  // A large batch is looked over and packed on the pool's threads.
+  const auto forRanges = [&](const std::function<void(std::size_t, std::size_t)>& task) {
+    if (pool == nullptr || cells.size() < kSharedCells) return task(0, cells.size());
+    pool->forRanges(cells.size(), kSharedCells / 4, task);
+  };
   std::uint64_t highestColumn = 0;
   std::uint64_t highestRow = 0;
-  for (const std::uint64_t cell : cells) {
-    highestColumn = std::max(highestColumn, cell & 0xFFFFFFFFu);
-    highestRow = std::max(highestRow, cell >> 32);
-  }
+  std::mutex highest;
+  forRanges([&](std::size_t begin, std::size_t end) {
+    std::uint64_t column = 0;
+    std::uint64_t row = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      column = std::max(column, cells[i] & 0xFFFFFFFFu);
+      row = std::max(row, cells[i] >> 32);
+    }
+    const std::lock_guard<std::mutex> lock(highest);
+    highestColumn = std::max(highestColumn, column);
+    highestRow = std::max(highestRow, row);
+  });
   const unsigned columnBits = static_cast<unsigned>(std::bit_width(highestColumn));
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
-  for (std::uint64_t& cell : cells) cell = ((cell >> 32) << columnBits) | (cell & 0xFFFFFFFFu);
+  forRanges([&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) cells[i] = ((cells[i] >> 32) << columnBits) | (cells[i] & 0xFFFFFFFFu);
+  });
   const unsigned sortBits = columnBits + static_cast<unsigned>(std::bit_width(highestRow));
   // A large batch gets room for an entry per cell: the sort's scratch space
   // first (a word per cell), then the rows that are empty now, unless
@@ -390,33 +430,54 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
     radixSort(cells, sortBits);
   }
   if (highestRow >= rows_.size()) keepRows(static_cast<std::size_t>(highestRow) + 1);
-  std::size_t lent = 0;
+  // The rows are set a stretch of them at a time, on the pool's threads when
+  // there is one: each stretch starts at a row's first cell, and its rows
+  // take their slices after those of the stretches before it, as one pass in
+  // row order would give them.
+  const std::vector<std::size_t> starts = rowRunStarts(cells, columnBits, lend && pool != nullptr ? pool : nullptr);
+  const std::size_t stretches = starts.size() - 1;
+  const auto forEachStretch = [&](const std::function<void(std::size_t)>& task) {
+    if (stretches > 1) return pool->run(stretches, task);
+    for (std::size_t s = 0; s < stretches; ++s) task(s);
+  };
+  const auto forEachRun = [&](std::size_t stretch, const auto& visit) {
+    forEachRowRun(cells.data() + starts[stretch], cells.data() + starts[stretch + 1], columnBits, visit);
+  };
+  std::vector<std::size_t> lentBefore(stretches + 1, 0);  // entries lent to the stretches before
   if (lend) {
-    forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
-      if (rows_[row].unused()) lent += distinctKeys(first, last);
+    forEachStretch([&](std::size_t s) {
+      forEachRun(s, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
+        if (rows_[row].unused()) lentBefore[s + 1] += distinctKeys(first, last);
+      });
     });
+    for (std::size_t s = 0; s < stretches; ++s) lentBefore[s + 1] += lentBefore[s];
   }
+  const std::size_t lent = lentBefore.back();
   if (lent > 0 && lent * 4 < cells.size() * 3) block = CLargeBlock(lent * sizeof(Entry));
-  Entry* slice = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
-  if (slice != nullptr) {
+  Entry* const slices = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
+  if (slices != nullptr) {
     blocks_.push_back(std::move(block));
     blockBytes_ += blocks_.back().size();
   }
-  std::size_t left = 0;
-  forEachRowRun(cells, columnBits, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
-    assert(row < rows_.size());  // kept above
-    Row& target = rows_[row];
-    const std::size_t distinct = distinctKeys(first, last);
-    const std::size_t lentBefore = target.lentBytes();
-    if (slice != nullptr && target.unused()) {
-      target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
-      slice += distinct;
-    }
-    target.setSorted(first, last, distinct, columnMask, edge);
-    if (lentBefore != 0) left += lentBefore - target.lentBytes();
+  std::vector<std::size_t> left(stretches, 0);
+  forEachStretch([&](std::size_t s) {
+    Entry* slice = slices != nullptr ? slices + lentBefore[s] : nullptr;
+    forEachRun(s, [&](std::uint64_t row, const std::uint64_t* first, const std::uint64_t* last) {
+      assert(row < rows_.size());  // kept above
+      Row& target = rows_[row];
+      const std::size_t distinct = distinctKeys(first, last);
+      const std::size_t lentBytes = target.lentBytes();
+      if (slice != nullptr && target.unused()) {
+        target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
+        slice += distinct;
+      }
+      target.setSorted(first, last, distinct, columnMask, edge);
+      if (lentBytes != 0) left[s] += lentBytes - target.lentBytes();
+    });
   });
   cells.clear();
-  if (left != 0) leaveBlocks(left);
+  const std::size_t leftBytes = std::accumulate(left.begin(), left.end(), std::size_t{0});
+  if (leftBytes != 0) leaveBlocks(leftBytes);
 }
 
 template <typename E>
