@@ -102,7 +102,8 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do \
 	  echo "== $$b"; \
 	  TABULINK_BENCH_RESULTS=$(abspath $(BUILD))/bench/results.tsv TABULINK_BENCH_DATA=$(abspath $(BUILD))/bench/data \
-	    TABULINK_BENCH_PEERS=$(TABULINK_BENCH_PEERS) $$b || exit 1; \
+	    TABULINK_BENCH_PEERS=$(TABULINK_BENCH_PEERS) TABULINK_BENCH_COMPARISONS=$(TABULINK_BENCH_COMPARISONS) \
+	    $$b || exit 1; \
 	done
 	@echo; echo "build/bench/results.tsv:"; \
 	awk -F'\t' 'NR == 1 { printf "%-72s %12s %-6s %12s %8s\n", $$1, $$2, $$3, $$4, $$5; next } \
@@ -110,12 +111,13 @@ bench: build
 	@if [ -f $(BUILD)/bench/comparisons.md ]; then echo; echo "build/bench/comparisons.md:"; cat $(BUILD)/bench/comparisons.md; fi
 
 # Every benchmark, plus Tabulink side by side with the peer tools on the same
-# files (python-igraph, networkx, expat). The peer tools come from Debian:
-# installed when missing (as root), or the line that installs them is printed
-# and make stops.
+# files (python-igraph, networkx, expat), in three full comparisons whose
+# medians are judged (TABULINK_BENCH_COMPARISONS=1 asks for one). The peer
+# tools come from Debian: installed when missing (as root), or the line that
+# installs them is printed and make stops.
 bench-peers: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PEER_PACKAGES)"
-	@$(MAKE) --no-print-directory bench TABULINK_BENCH_PEERS=1
+	@$(MAKE) --no-print-directory bench TABULINK_BENCH_PEERS=1 TABULINK_BENCH_COMPARISONS=$(or $(TABULINK_BENCH_COMPARISONS),3)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SANITIZE) $(BUILD_THREAD) $(BUILD_FUZZ)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -82,10 +83,28 @@ struct CRowSpec {
   Kind kind;
   std::string goal;       // as the table says it; empty: none
   std::function<bool(double value, double ratio)> met;
+  // Tabulink's rate in MB/s and the read ceiling of the same file on all
+  // cores, for the row's fraction of it; empty: none.
+  std::string rateFigure = {};
+  std::string ceilingFigure = {};
+};
+
+// What one full comparison gave for a row.
+struct CRowResult {
+  double value = 0;
+  double reference = 0;
+  double ratio = 0;
+  std::optional<double> ofCeiling;
 };
 
 std::function<bool(double, double)> ratioAtLeast(double bound) {
   return [bound](double, double ratio) { return ratio >= bound; };
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, std::fabs(value) >= 1e5 ? "%.3g" : "%.4g", value);
+  return text;
 }
 
 double ratioOf(Kind kind, double value, double reference) {
@@ -108,6 +127,28 @@ double ceilingSeconds(const std::string& path) {
   std::fclose(file);
   const double seconds = nowSeconds() - start;
   lineSink = lines;
+  return seconds;
+}
+
+// The same on all the pool's threads: each reads 1 MiB blocks at their
+// places with pread, so that the figure is what the machine gives a reader
+// that uses every core.
+double parallelCeilingSeconds(const std::string& path) {
+  const double start = nowSeconds();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  const int descriptor = ::fileno(file);
+  const std::size_t size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::size_t> lines((size + kBlock - 1) / kBlock, 0);
+  CWorkerPool::current().run(lines.size(), [&](std::size_t b) {
+    thread_local std::vector<char> block(kBlock);
+    const ssize_t n = ::pread(descriptor, block.data(), kBlock, static_cast<off_t>(b * kBlock));
+    if (n > 0) lines[b] = static_cast<std::size_t>(std::count(block.data(), block.data() + n, '\n'));
+  });
+  std::fclose(file);
+  const double seconds = nowSeconds() - start;
+  lineSink = std::accumulate(lines.begin(), lines.end(), std::size_t{0});
   return seconds;
 }
 
@@ -165,24 +206,29 @@ public:
     }
   }
 
-  void report() {
-    std::vector<std::vector<std::string>> table;
-    for (const CRowSpec& spec : rows()) {
+  // What this comparison gave for each of `specs`: nothing for a row whose
+  // figures it lacks.
+  std::vector<std::optional<CRowResult>> results(const std::vector<CRowSpec>& specs) const {
+    std::vector<std::optional<CRowResult>> results;
+    for (const CRowSpec& spec : specs) {
       const auto value = figures_.median(spec.valueFigure);
       const auto reference = figures_.median(spec.referenceFigure);
-      if (!value || !reference) continue;
-      const double ratio = ratioOf(spec.kind, *value, *reference);
-      const bool met = !spec.met || spec.met(*value, ratio);
-      std::string name = spec.work + " vs " + spec.reference + ", " + spec.unit;
-      if (!spec.goal.empty()) name += " (goal: " + spec.goal + ")";
-      addRow(name, *value, spec.unit, *reference, ratio);
-      table.push_back({spec.work, spec.reference, number(*value) + " " + spec.unit,
-                       number(*reference) + " " + spec.unit, number(ratio), spec.goal.empty() ? "-" : spec.goal,
-                       spec.goal.empty() ? "-" : met ? "yes" : "NO"});
+      if (!value || !reference) {
+        results.emplace_back();
+        continue;
+      }
+      CRowResult result{*value, *reference, ratioOf(spec.kind, *value, *reference), std::nullopt};
+      if (!spec.rateFigure.empty()) {
+        const auto rate = figures_.median(spec.rateFigure);
+        const auto ceiling = figures_.median(spec.ceilingFigure);
+        if (rate && ceiling && *ceiling > 0) result.ofCeiling = *rate / *ceiling;
+      }
+      results.push_back(result);
     }
-    printTable(table);
-    figures_.writeRuns(resultsFolder() + "/runs.tsv");
+    return results;
   }
+
+  void writeRuns(const std::string& path) const { figures_.writeRuns(path); }
 
 private:
   CTabulinkSide& side() {
@@ -197,6 +243,12 @@ private:
       side_.reset();
       warmFile(table);
       figures.add("ceiling." + name, megabytes(table) / ceilingSeconds(table));
+      figures.add("ceiling.all." + name, megabytes(table) / parallelCeilingSeconds(table));
+      {
+        const CWorkerPoolOverride one(1);
+        figures.add("tabulink.add." + name + ".one", side().addGraph(table));
+        side_.reset();
+      }
       const std::uint64_t before = heapInUse();
       const double seconds = side().addGraph(table);
       figures.add("tabulink.add." + name, seconds);
@@ -257,6 +309,7 @@ private:
       side_.reset();
       warmFile(path);
       figures.add("ceiling.xml", megabytes(path) / ceilingSeconds(path));
+      figures.add("ceiling.all.xml", megabytes(path) / parallelCeilingSeconds(path));
       {
         const CWorkerPoolOverride one(1);
         const double oneSeconds = side().loadNetwork(path);
@@ -356,23 +409,41 @@ private:
     return works;
   }
 
+public:
   std::vector<CRowSpec> rows() {
     std::vector<CRowSpec> specs;
+    // The table's rate and the ceiling of reading it on all cores.
+    const auto ofTable = [](CRowSpec spec, const std::string& name) {
+      spec.rateFigure = "tabulink.add." + name + ".rate";
+      spec.ceilingFigure = "ceiling.all." + name;
+      return spec;
+    };
+    const auto ofFile = [](CRowSpec spec, const std::string& rate) {
+      spec.rateFigure = rate;
+      spec.ceilingFigure = "ceiling.all.xml";
+      return spec;
+    };
     if (withPeers_) {
-      specs.push_back({"Add Graph, T1", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t1",
-                       "igraph.tuplelist.t1", Kind::kFaster, "ratio >= 10", ratioAtLeast(10)});
-      specs.push_back({"Add Graph, T1", "networkx from_pandas_edgelist(read_csv)", "s", "tabulink.add.t1",
-                       "networkx.pandas.t1", Kind::kFaster, "ratio >= 30", ratioAtLeast(30)});
-      specs.push_back({"Add Graph, T1-big", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t1big",
-                       "igraph.tuplelist.t1big", Kind::kFaster, "ratio >= 8", ratioAtLeast(8)});
-      specs.push_back({"Add Graph, T2 (hub)", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t2",
-                       "igraph.tuplelist.t2", Kind::kFaster, "ratio >= 10", ratioAtLeast(10)});
-      specs.push_back({"Save Network, T1", "igraph write_graphml", "edges/s", "tabulink.save.t1", "igraph.write.t1",
-                       Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+      specs.push_back(ofTable({"Add Graph, T1", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t1",
+                               "igraph.tuplelist.t1", Kind::kFaster, "ratio >= 40", ratioAtLeast(40)},
+                              "t1"));
+      specs.push_back(ofTable({"Add Graph, T1", "networkx from_pandas_edgelist(read_csv)", "s", "tabulink.add.t1",
+                               "networkx.pandas.t1", Kind::kFaster, "ratio >= 120", ratioAtLeast(120)},
+                              "t1"));
+      specs.push_back(ofTable({"Add Graph, T1-big", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t1big",
+                               "igraph.tuplelist.t1big", Kind::kFaster, "ratio >= 60", ratioAtLeast(60)},
+                              "t1big"));
+      specs.push_back(ofTable({"Add Graph, T2 (hub)", "igraph Graph.TupleList(csv.reader)", "s", "tabulink.add.t2",
+                               "igraph.tuplelist.t2", Kind::kFaster, "ratio >= 40", ratioAtLeast(40)},
+                              "t2"));
+      specs.push_back(ofFile({"Save Network, T1", "igraph write_graphml", "edges/s", "tabulink.save.t1",
+                              "igraph.write.t1", Kind::kHigher, "ratio >= 20", ratioAtLeast(20)},
+                             "tabulink.save.t1.mb"));
       specs.push_back({"Save Network, T1", "networkx write_graphml", "edges/s", "tabulink.save.t1",
                        "networkx.write.t1", Kind::kHigher, "", nullptr});
-      specs.push_back({"Load Network, T1", "igraph Read_GraphML", "edges/s", "tabulink.load.t1", "igraph.read.t1",
-                       Kind::kHigher, "ratio >= 5", ratioAtLeast(5)});
+      specs.push_back(ofFile({"Load Network, T1", "igraph Read_GraphML", "edges/s", "tabulink.load.t1",
+                              "igraph.read.t1", Kind::kHigher, "ratio >= 20", ratioAtLeast(20)},
+                             "tabulink.load.t1.mb"));
       specs.push_back({"Load Network, T1", "networkx read_graphml", "edges/s", "tabulink.load.t1", "networkx.read.t1",
                        Kind::kHigher, "", nullptr});
       specs.push_back({"GraphML write, T1", "igraph write_graphml", "edges/s", "tabulink.graphml.write.t1",
@@ -380,7 +451,7 @@ private:
       specs.push_back({"GraphML read, T1", "igraph Read_GraphML", "edges/s", "tabulink.graphml.read.t1",
                        "igraph.read.t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
       specs.push_back({"Load Network, T1 file", "expat counting start tags", "s", "tabulink.load.t1.seconds",
-                       "expat.t1", Kind::kFaster, "ratio >= 2", ratioAtLeast(2)});
+                       "expat.t1", Kind::kFaster, "ratio >= 6", ratioAtLeast(6)});
       specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
                        Kind::kFaster, "ratio >= 5", ratioAtLeast(5)});
     } else {
@@ -390,79 +461,118 @@ private:
                          "ceiling." + std::string(name), Kind::kHigher, "", nullptr});
       }
     }
-    if (!withPeers_) {
-      specs.push_back({"Save Network, T1", "read ceiling of the file", "MB/s", "tabulink.save.t1.mb", "ceiling.xml",
-                       Kind::kHigher, "", nullptr});
-      specs.push_back({"Load Network, T1", "read ceiling of the file", "MB/s", "tabulink.load.t1.mb", "ceiling.xml",
-                       Kind::kHigher, "", nullptr});
-      specs.push_back({"GraphML write, T1", "read ceiling of the file", "MB/s", "tabulink.graphml.write.t1.mb",
-                       "ceiling.graphml", Kind::kHigher, "", nullptr});
-      specs.push_back({"GraphML read, T1", "read ceiling of the file", "MB/s", "tabulink.graphml.read.t1.mb",
-                       "ceiling.graphml", Kind::kHigher, "", nullptr});
-      specs.push_back({"DL EDGELIST1 read, D1", "read ceiling of the file", "MB/s", "tabulink.dl.d1.rate", "ceiling.dl",
-                       Kind::kHigher, "", nullptr});
-    }
     // Each parallel figure against its own on one thread.
     const double threadsGoal = 0.6 * std::min(8U, CWorkerPool::current().threadCount());
     const std::string threadsText = "ratio >= " + number(threadsGoal);
+    for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
+                                      std::pair{"Add Graph, T2 (hub)", "t2"}}) {
+      specs.push_back({work, "itself on one thread", "s", "tabulink.add." + std::string(name),
+                       "tabulink.add." + std::string(name) + ".one", Kind::kFaster, threadsText,
+                       ratioAtLeast(threadsGoal)});
+    }
     specs.push_back({"Save Network, T1", "itself on one thread", "edges/s", "tabulink.save.t1", "tabulink.save.t1.one",
                      Kind::kHigher, threadsText, ratioAtLeast(threadsGoal)});
     specs.push_back({"Load Network, T1", "itself on one thread", "edges/s", "tabulink.load.t1", "tabulink.load.t1.one",
                      Kind::kHigher, threadsText, ratioAtLeast(threadsGoal)});
     specs.push_back({"Growth, T1 to T1-big", "Tabulink on T1", "s", "tabulink.add.t1big", "tabulink.add.t1",
                      Kind::kGrowth, "ratio <= 12", [](double, double ratio) { return ratio <= 12; }});
-    const auto memoryMet = [](double value, double) { return value <= 32; };
+    const auto memoryMet = [](double value, double) { return value <= 24; };
     if (withPeers_) {
       specs.push_back({"Memory kept after Add Graph, T1-big", "igraph Read_Ncol", "bytes/edge",
-                       "tabulink.memory.t1big", "igraph.ncol.t1big.bytes", Kind::kFaster, "value <= 32", memoryMet});
+                       "tabulink.memory.t1big", "igraph.ncol.t1big.bytes", Kind::kFaster, "value <= 24", memoryMet});
     } else {
-      figures_.add("bound.memory", 32);
-      specs.push_back({"Memory kept after Add Graph, T1-big", "the bound of 32", "bytes/edge", "tabulink.memory.t1big",
-                       "bound.memory", Kind::kFaster, "value <= 32", memoryMet});
+      figures_.add("bound.memory", 24);
+      specs.push_back({"Memory kept after Add Graph, T1-big", "the bound of 24", "bytes/edge", "tabulink.memory.t1big",
+                       "bound.memory", Kind::kFaster, "value <= 24", memoryMet});
     }
     return specs;
   }
 
-  static std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, std::fabs(value) >= 1e5 ? "%.3g" : "%.4g", value);
-    return text;
-  }
-
-  static void printTable(const std::vector<std::vector<std::string>>& table) {
-    const std::vector<std::string> head{"Work", "Reference", "Tabulink", "Reference figure", "Ratio", "Target", "Met"};
-    std::vector<std::size_t> widths(head.size());
-    for (std::size_t c = 0; c < head.size(); ++c) {
-      widths[c] = head[c].size();
-      for (const auto& row : table) widths[c] = std::max(widths[c], row[c].size());
-    }
-    const std::string path = resultsFolder() + "/comparisons.md";
-    std::FILE* markdown = std::fopen(path.c_str(), "wb");
-    const auto line = [&](const std::vector<std::string>& cells) {
-      std::string text = "|";
-      for (std::size_t c = 0; c < cells.size(); ++c) {
-        text += " " + cells[c] + std::string(widths[c] - cells[c].size(), ' ') + " |";
-      }
-      std::printf("%s\n", text.c_str());
-      if (markdown != nullptr) std::fprintf(markdown, "%s\n", text.c_str());
-    };
-    const std::string machine = "Ran on " + std::to_string(std::thread::hardware_concurrency()) + " cores, " +
-                                std::to_string(CWorkerPool::current().threadCount()) + " threads.";
-    std::printf("\n%s\n", machine.c_str());
-    if (markdown != nullptr) std::fprintf(markdown, "%s\n\n", machine.c_str());
-    line(head);
-    std::vector<std::string> rule;
-    for (const std::size_t width : widths) rule.push_back(std::string(width, '-'));
-    line(rule);
-    for (const auto& row : table) line(row);
-    if (markdown != nullptr) std::fclose(markdown);
-    std::printf("(also in %s)\n", path.c_str());
-  }
-
+private:
   bool withPeers_;
   CFigures figures_;
   std::unique_ptr<CTabulinkSide> side_;
 };
+
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void printTable(const std::vector<std::vector<std::string>>& table, int comparisons) {
+  const std::vector<std::string> head{"Work",  "Reference", "Tabulink", "Reference figure", "Ratio", "Each comparison",
+                                      "Of read ceiling", "Target", "Met"};
+  std::vector<std::size_t> widths(head.size());
+  for (std::size_t c = 0; c < head.size(); ++c) {
+    widths[c] = head[c].size();
+    for (const auto& row : table) widths[c] = std::max(widths[c], row[c].size());
+  }
+  const std::string path = resultsFolder() + "/comparisons.md";
+  std::FILE* markdown = std::fopen(path.c_str(), "wb");
+  const auto line = [&](const std::vector<std::string>& cells) {
+    std::string text = "|";
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      text += " " + cells[c] + std::string(widths[c] - cells[c].size(), ' ') + " |";
+    }
+    std::printf("%s\n", text.c_str());
+    if (markdown != nullptr) std::fprintf(markdown, "%s\n", text.c_str());
+  };
+  const std::string machine = "Ran on " + std::to_string(std::thread::hardware_concurrency()) + " cores, " +
+                              std::to_string(CWorkerPool::current().threadCount()) + " threads; " +
+                              std::to_string(comparisons) + (comparisons == 1 ? " comparison" : " comparisons") +
+                              ", each figure the median of them.";
+  std::printf("\n%s\n", machine.c_str());
+  if (markdown != nullptr) std::fprintf(markdown, "%s\n\n", machine.c_str());
+  line(head);
+  std::vector<std::string> rule;
+  for (const std::size_t width : widths) rule.push_back(std::string(width, '-'));
+  line(rule);
+  for (const auto& row : table) line(row);
+  if (markdown != nullptr) std::fclose(markdown);
+  std::printf("(also in %s)\n", path.c_str());
+}
+
+// The table of every row: its figures the medians over the comparisons, its
+// target judged on those, and each comparison's ratio beside them.
+void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<std::optional<CRowResult>>>& all) {
+  std::vector<std::vector<std::string>> table;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const CRowSpec& spec = specs[i];
+    std::vector<double> values;
+    std::vector<double> references;
+    std::vector<double> ratios;
+    std::vector<double> fractions;
+    std::string each;
+    for (const auto& results : all) {
+      if (!results[i]) continue;
+      values.push_back(results[i]->value);
+      references.push_back(results[i]->reference);
+      ratios.push_back(results[i]->ratio);
+      if (results[i]->ofCeiling) fractions.push_back(*results[i]->ofCeiling);
+      each += (each.empty() ? "" : ", ") + number(results[i]->ratio);
+    }
+    if (values.empty()) continue;
+    const double value = medianOf(values);
+    const double reference = medianOf(references);
+    const double ratio = medianOf(ratios);
+    const bool met = !spec.met || spec.met(value, ratio);
+    std::string name = spec.work + " vs " + spec.reference + ", " + spec.unit;
+    if (!spec.goal.empty()) name += " (goal: " + spec.goal + ")";
+    addRow(name, value, spec.unit, reference, ratio);
+    table.push_back({spec.work, spec.reference, number(value) + " " + spec.unit, number(reference) + " " + spec.unit,
+                     number(ratio), each, fractions.empty() ? "-" : number(medianOf(fractions)),
+                     spec.goal.empty() ? "-" : spec.goal, spec.goal.empty() ? "-" : met ? "yes" : "NO"});
+  }
+  printTable(table, static_cast<int>(all.size()));
+}
+
+// How many full comparisons to run: $TABULINK_BENCH_COMPARISONS, 1 unless set.
+int comparisonCount() {
+  const char* count = std::getenv("TABULINK_BENCH_COMPARISONS");
+  return count != nullptr ? std::max(1, std::atoi(count)) : 1;
+}
 
 int runCount() {
   const char* runs = std::getenv("TABULINK_BENCH_RUNS");
@@ -473,9 +583,18 @@ int runCount() {
 const bool registered = onSummary([] {
   const bool withPeers = peersRequested() && pythonPeersAvailable();
   if (peersRequested() && !withPeers) std::fprintf(stderr, "comparisons skipped: the peers are missing\n");
-  CComparisons comparisons(withPeers);
-  comparisons.run(runCount());
-  comparisons.report();
+  std::vector<CRowSpec> specs;
+  std::vector<std::vector<std::optional<CRowResult>>> all;
+  const int count = comparisonCount();
+  for (int c = 0; c < count; ++c) {
+    if (count > 1) std::printf("comparison %d of %d\n", c + 1, count);
+    CComparisons comparisons(withPeers);
+    comparisons.run(runCount());
+    specs = comparisons.rows();
+    all.push_back(comparisons.results(specs));
+    comparisons.writeRuns(resultsFolder() + (c == 0 ? "/runs.tsv" : "/runs-" + std::to_string(c + 1) + ".tsv"));
+  }
+  report(specs, all);
 });
 
 }  // namespace
