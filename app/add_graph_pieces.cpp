@@ -23,15 +23,17 @@
 #include "table/table_pieces.h"
 
 // The pieces go through in windows, the first of one piece, each further one
-// twice as many, up to one a thread. In a window:
-//   1. each piece's rows are read, and its cells keyed and looked up in the
-//      node sets, which nothing changes meanwhile;
-//   2. on the caller, piece by piece in table order, the cells whose node was
-//      not found are looked up again and their nodes made: the order one
-//      reader makes them. Few are left once the first windows made the
-//      nodes of a table's names, and the first windows are small for that;
-//   3. each piece's log lines and edges are made from the nodes;
-//   4. the pieces' counts, progress, lines and edges are handed on in order.
+// twice as many, up to one a thread. A window
+//   1. has its pieces read on the threads;
+//   2. has its cells keyed and looked up in the node sets on the threads,
+//      while the window before it has its rows set from its nodes;
+//   3. has the nodes of its cells not found looked up again and made, piece
+//      by piece in table order: the order one reader makes them. That runs
+//      on one thread while the next window is read, and finds little to do
+//      once the first windows, small for that, made most of a table's nodes;
+//   4. has each piece's log lines and edges made from its nodes on the
+//      threads, and its counts, progress and edges handed on in order;
+//   5. has its log lines written while a later window is read.
 
 namespace {
 
@@ -171,15 +173,14 @@ private:
   bool weightPassesOver(const CGraphPiece& piece, std::size_t row) const noexcept {
     return weighted_ && std::isnan(piece.values[row]);
   }
-  // Reads window[k] from `from` and looks it up.
-  void readPiece(const CTablePieces& pieces, CWindow& window, std::size_t first, std::size_t k, std::uint64_t from);
   void lookUp(CGraphPiece& piece) const;
   void makeNodes(CGraphPiece& piece) const;
   void makeRows(CGraphPiece& piece) const;
   void handOn(const CGraphPiece& piece) const;
-  // Steps 2 to 4 for the pieces of `window`, read and looked up in order,
-  // which then go to the spares.
-  void settle(CWindow& window);
+  // The log lines of `window`, handed on before; its pieces then go to the
+  // spares. On a thread of the pool while a later window is read: the log of
+  // a large table takes as long to write as its rows to read.
+  void writeLog(CWindow& window);
 
   const CGraphPass& pass_;
   CWorkerPool& pool_;
@@ -206,12 +207,6 @@ bool CGraphPieces::readRow(CGraphPiece& piece, CTokenizer& tokenizer) {
   return true;
 }
 
-void CGraphPieces::readPiece(const CTablePieces& pieces, CWindow& window, std::size_t first, std::size_t k,
-                             std::uint64_t from) {
-  const auto readRow = [&](CGraphPiece& piece, CTokenizer& tokenizer) { return this->readRow(piece, tokenizer); };
-  pieces.readPiece(first + k, from, window[k], readRow);
-  lookUp(window[k]);
-}
 
 void CGraphPieces::lookUp(CGraphPiece& piece) const {
   const std::size_t count = piece.cellEnds.size();
@@ -326,7 +321,6 @@ void CGraphPieces::handOn(const CGraphPiece& piece) const {
   counts.rowsWithEmptyCell += piece.counts.rowsWithEmptyCell;
   counts.rowsWithMissingNode += piece.counts.rowsWithMissingNode;
   counts.rowsWithBadWeight += piece.counts.rowsWithBadWeight;
-  pass_.log.lines(std::string_view(piece.log.get(), piece.logSize));
   if (valued_) {
     pass_.edges.add(piece.edgeCells.data(), piece.edgeValues.data(), piece.edgeCells.size());
   } else {
@@ -334,30 +328,46 @@ void CGraphPieces::handOn(const CGraphPiece& piece) const {
   }
 }
 
-void CGraphPieces::settle(CWindow& window) {
-  for (CGraphPiece& piece : window) makeNodes(piece);
-  pool_.run(window.size(), [&](std::size_t k) { makeRows(window[k]); });
+
+void CGraphPieces::writeLog(CWindow& window) {
   for (CGraphPiece& piece : window) {
-    handOn(piece);
+    pass_.log.lines(std::string_view(piece.log.get(), piece.logSize));
     spares_.give(std::move(piece));
   }
+  window.clear();
 }
 
 void CGraphPieces::readAll(const CTablePieces& pieces) {
+  const auto readRow = [&](CGraphPiece& piece, CTokenizer& tokenizer) { return this->readRow(piece, tokenizer); };
   std::uint64_t expected = pieces.cutAt(0);
-  CWindow window;
+  // While a window is read, the one before it has its nodes made and the one
+  // before that its log lines written: the three touch nothing in common.
+  CWindow settling;
+  CWindow logged;
+  std::exception_ptr failure;
+  std::size_t first = 0;
   std::size_t windowSize = 1;
-  for (std::size_t first = 0; first < pieces.pieceCount(); first += window.size()) {
-    window.clear();
-    window.resize(std::min(windowSize, pieces.pieceCount() - first));
-    pool_.run(window.size(), [&](std::size_t k) { readPiece(pieces, window, first, k, pieces.cutAt(first + k)); });
+  for (;;) {
+    const bool reading = first < pieces.pieceCount() && !failure;
+    CWindow window(reading ? std::min(windowSize, pieces.pieceCount() - first) : 0);
+    if (window.empty() && settling.empty()) break;
+    const std::size_t nodesTask = settling.empty() ? 0 : 1;
+    const std::size_t logTask = logged.empty() ? 0 : 1;
+    pool_.run(nodesTask + logTask + window.size(), [&](std::size_t task) {
+      if (task < nodesTask) {
+        for (CGraphPiece& piece : settling) makeNodes(piece);
+        return;
+      }
+      if (task < nodesTask + logTask) return writeLog(logged);
+      const std::size_t k = task - nodesTask - logTask;
+      pieces.readPiece(first + k, pieces.cutAt(first + k), window[k], readRow);
+    });
     // A piece whose cut was not where the piece before it ended is read
     // again from there; the first failing piece ends the pass after its rows.
-    std::exception_ptr failure;
     for (std::size_t k = 0; k < window.size(); ++k) {
       if (window[k].begin != expected) {
         window[k] = CGraphPiece();
-        readPiece(pieces, window, first, k, expected);
+        pieces.readPiece(first + k, expected, window[k], readRow);
       }
       expected = window[k].end;
       if (window[k].failure) {
@@ -366,15 +376,25 @@ void CGraphPieces::readAll(const CTablePieces& pieces) {
         break;
       }
     }
-    if (first == 0 && window.front().rowCount() > 1) {
+    if (first == 0 && !window.empty() && window.front().rowCount() > 1) {
       const CGraphPiece& piece = window.front();
       const std::uint64_t bytesPerRow = std::max<std::uint64_t>(1, (piece.end - piece.begin) / piece.rowCount());
       pass_.edges.expect(pieces.tableBytes() / bytesPerRow / 4 * 5);
     }
-    settle(window);
-    if (failure) std::rethrow_exception(failure);
+    first += window.size();
+    // The rows of the window before are set from its nodes, and this one is
+    // looked up among them.
+    pool_.run(settling.size() + window.size(), [&](std::size_t task) {
+      if (task < settling.size()) return makeRows(settling[task]);
+      lookUp(window[task - settling.size()]);
+    });
+    for (const CGraphPiece& piece : settling) handOn(piece);
+    logged = std::move(settling);
+    settling = std::move(window);
     windowSize = std::min<std::size_t>(2 * windowSize, pool_.threadCount());
   }
+  writeLog(logged);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
