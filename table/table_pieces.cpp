@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <streambuf>
 
 #include "base/utf8.h"
@@ -48,7 +49,11 @@ private:
 std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWorkerPool& pool) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return nullptr;
-  std::unique_ptr<char[]> bytes(new char[size]);
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
+  if (!bytes) {
+    ::close(file);
+    return nullptr;
+  }
   std::atomic<bool> failed{false};
   pool.run((size + kReadBlockBytes - 1) / kReadBlockBytes, [&](std::size_t block) {
     std::size_t done = block * kReadBlockBytes;
@@ -67,6 +72,17 @@ std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWo
   return bytes;
 }
 
+// The pieces are cut from the table held whole in memory: a table larger
+// than an eighth of the machine's memory is read as it streams, by one
+// reader, rather than pushing the network it makes out of memory.
+std::uintmax_t largestHeldTable() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return 0;
+  return std::min<std::uintmax_t>(std::uintmax_t{1} << 40,
+                                  static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(pageBytes) / 8);
+}
+
 }  // namespace
 
 CTablePieces::~CTablePieces() = default;
@@ -81,7 +97,7 @@ std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool
   std::error_code error;
   if (!std::filesystem::is_regular_file(table.path, error)) return nullptr;
   const std::uintmax_t fileSize = std::filesystem::file_size(table.path, error);
-  if (error || fileSize < minimum || fileSize >= std::uintmax_t{1} << 40) return nullptr;
+  if (error || fileSize < minimum || fileSize > largestHeldTable()) return nullptr;
 
   std::unique_ptr<CTablePieces> pieces(new CTablePieces());
   pieces->pool_ = &pool;

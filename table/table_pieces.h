@@ -27,8 +27,9 @@ class CTable;
 //
 // Only tables read the same way from any line start are cut: a regular file
 // in UTF-8 (given, or detected with every byte valid) or taken as bytes,
-// whose first line ends with a line feed. Any other table is read whole by
-// one thread.
+// whose first line ends with a line feed, and at most an eighth of the
+// machine's memory, since it is held whole. Any other table is read whole by
+// one thread, as it streams.
 class CTablePieces {
 public:
   // What every piece holds whatever its reader collects.
