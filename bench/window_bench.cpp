@@ -1,0 +1,221 @@
+// Add Graph through the Qt window, offscreen, of T2: one source to a million
+// distinct targets, so that the Nodes list gets 1,000,001 entries. Timed from
+// the button's click until the window has shown the lists and the Nodes
+// list's drop-down has been opened once and drawn (where the view lays out
+// its entries); against the same command in the same window with the Nodes
+// list left empty, so that the difference is what the list costs. Also the
+// texts of that list alone, as the dialog builds them after every command.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/dialog_resources.h"
+#include "app/headless_toolkit.h"
+#include "app/qt/qt_dialog.h"
+#include "app/qt/qt_prompts.h"
+#include "app/tabulink_dlg.h"
+#include "bench/bench_report.h"
+#include "bench/workloads.h"
+
+namespace {
+
+// The one QApplication of the run, offscreen whatever the session offers.
+// Left to the end of the process: Qt wants it gone before the static objects
+// go, and a benchmark's exit has nothing to flush.
+QApplication& application() {
+  static QApplication* const instance = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "window_bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *instance;
+}
+
+// Chooses the queued files; a message box is a failure of the run.
+class CBenchPrompts final : public IQtPrompts {
+public:
+  void queueFileName(const std::string& path) { files_.push_back(QString::fromStdString(path)); }
+  bool sawBox() const noexcept { return sawBox_; }
+
+  int runMessageBox(QMessageBox& box) override {
+    sawBox_ = true;
+    std::fprintf(stderr, "box: %s\n", box.text().toStdString().c_str());
+    return QMessageBox::Ok;
+  }
+  QString runFileDialog(QFileDialog&) override {
+    if (files_.empty()) return {};
+    const QString path = files_.front();
+    files_.pop_front();
+    return path;
+  }
+
+private:
+  std::deque<QString> files_;
+  bool sawBox_ = false;
+};
+
+// The window as the main dialog sees it, except that the Nodes list is only
+// ever cleared: the commands' own work without that list's.
+class CNodesListLeftEmpty final : public IDialogController, public IDialogToolkit {
+public:
+  explicit CNodesListLeftEmpty(CTabulinkDlg& dialog) : dialog_(dialog) {}
+
+  int templateId() const override { return dialog_.templateId(); }
+  void onInitDialog(IDialogToolkit& window) override {
+    window_ = &window;
+    dialog_.onInitDialog(*this);
+  }
+  void onButton(int id) override { dialog_.onButton(id); }
+  void onCancel() override { dialog_.onCancel(); }
+
+  void clearList(int id) override { window_->clearList(id); }
+  void addListEntry(int id, std::string_view text) override {
+    if (id != kIdNodes) window_->addListEntry(id, text);
+  }
+  void fillList(int id, CListTexts texts) override {
+    if (id == kIdNodes) return window_->clearList(id);
+    window_->fillList(id, std::move(texts));
+  }
+  void selectListEntry(int id, int index) override { window_->selectListEntry(id, index); }
+  int selectedListIndex(int id) const override { return window_->selectedListIndex(id); }
+  std::string selectedListText(int id) const override { return window_->selectedListText(id); }
+  int selectedListCount(int id) const override { return window_->selectedListCount(id); }
+  std::vector<int> selectedListIndexes(int id) const override { return window_->selectedListIndexes(id); }
+  void setChecked(int id, bool checked) override { window_->setChecked(id, checked); }
+  bool isChecked(int id) const override { return window_->isChecked(id); }
+  void setControlText(int id, std::string_view text) override { window_->setControlText(id, text); }
+  std::string controlText(int id) const override { return window_->controlText(id); }
+  std::optional<std::string> askOpenFileName() override { return window_->askOpenFileName(); }
+  std::optional<std::string> askSaveFileName() override { return window_->askSaveFileName(); }
+  MessageAnswer showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) override {
+    return window_->showMessageBox(text, caption, buttons);
+  }
+  void endDialog(DialogResult result) override { window_->endDialog(result); }
+  void setWindowIcon(int iconId) override { window_->setWindowIcon(iconId); }
+  void beginProgress(std::string_view title, std::uint64_t totalBytes) override {
+    window_->beginProgress(title, totalBytes);
+  }
+  void reportProgress(std::uint64_t bytesDone) override { window_->reportProgress(bytesDone); }
+  void endProgress() override { window_->endProgress(); }
+  DialogResult runModal(IDialogController& dialog) override { return window_->runModal(dialog); }
+
+private:
+  CTabulinkDlg& dialog_;
+  IDialogToolkit* window_ = nullptr;
+};
+
+void useScratchStateFolder() {
+  static const bool done = [] {
+    setenv("XDG_STATE_HOME", (tabulink_bench::dataDir() + "/state").c_str(), 1);
+    return true;
+  }();
+  (void)done;
+}
+
+// Everything the window has to do now: layouts, repaints, deferred work.
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+// Add Graph of T2 in a fresh window, shown; with `fullNodesList` false the
+// window's Nodes list is left empty.
+void timeWindowAddGraph(benchmark::State& state, bool fullNodesList) {
+  application();
+  useScratchStateFolder();
+  const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
+  tabulink_bench::warmFile(table.path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CBenchPrompts prompts;
+    auto dialog = std::make_unique<CTabulinkDlg>();
+    auto leftEmpty = std::make_unique<CNodesListLeftEmpty>(*dialog);
+    IDialogController& controller = fullNodesList ? static_cast<IDialogController&>(*dialog) : *leftEmpty;
+    auto window = std::make_unique<CQtDialog>(controller, prompts);
+    window->start();
+    window->show();
+    prompts.queueFileName(table.path);
+    dialog->onLoadTable();
+    window->selectListEntry(kIdTargetColumn, 1);
+    settle();
+    auto* nodes = static_cast<QComboBox*>(window->controlWidget(kIdNodes));
+    state.ResumeTiming();
+
+    controller.onButton(kIdAddGraph);
+    settle();
+    nodes->showPopup();  // an empty list opens nothing
+    settle();
+
+    state.PauseTiming();
+    const int expected = fullNodesList ? static_cast<int>(table.names) : 0;
+    if (prompts.sawBox() || dialog->lastRowPass().nodesCreated != table.names || nodes->count() != expected ||
+        (expected > 0 && !nodes->view()->isVisible())) {
+      std::fprintf(stderr, "nodes created %lld, Nodes list of %d entries, drop-down %s\n",
+                   static_cast<long long>(dialog->lastRowPass().nodesCreated), nodes->count(),
+                   nodes->view()->isVisible() ? "open" : "closed");
+      state.SkipWithError("Add Graph failed");
+      break;
+    }
+    nodes->hidePopup();
+    window.reset();
+    leftEmpty.reset();
+    dialog.reset();  // the network's teardown is not Add Graph's
+    state.ResumeTiming();
+  }
+}
+
+void BM_WindowAddGraphNodesListEmpty(benchmark::State& state) { timeWindowAddGraph(state, false); }
+BENCHMARK(BM_WindowAddGraphNodesListEmpty)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_WindowAddGraph(benchmark::State& state) { timeWindowAddGraph(state, true); }
+BENCHMARK(BM_WindowAddGraph)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The lists' texts after that Add Graph, built again, headless (where a
+// sorted list is put in order only once it is read).
+void BM_NodesListTexts(benchmark::State& state) {
+  useScratchStateFolder();
+  const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
+  CHeadlessToolkit toolkit;
+  CTabulinkDlg dialog;
+  auto window = toolkit.open(dialog);
+  toolkit.queueOpenFileName(table.path);
+  window->click(kIdLoadTable);
+  window->choose(kIdTargetColumn, 1);
+  window->click(kIdAddGraph);
+  if (dialog.lastRowPass().nodesCreated != table.names) state.SkipWithError("Add Graph failed");
+  for (auto _ : state) dialog.refreshNetworkLists();
+}
+BENCHMARK(BM_NodesListTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+double seconds(const std::string& name) { return tabulink_bench::secondsPerIteration(name); }
+
+const bool registered = tabulink_bench::onSummary([] {
+  const double alone = seconds("BM_WindowAddGraphNodesListEmpty");
+  const double full = seconds("BM_WindowAddGraph");
+  if (alone > 0 && full > 0) {
+    // The list's cost against its bound of a tenth of a second.
+    const double list = full - alone;
+    tabulink_bench::addRow("window: Nodes list of 1M entries after Add Graph of T2 (ref: the bound)", list, "s",
+                           0.1, list > 0 ? 0.1 / list : 0);
+    tabulink_bench::addRow("window: Add Graph of T2 with the Nodes list (ref: with it left empty)", full, "s", alone,
+                           alone / full);
+  }
+  const double texts = seconds("BM_NodesListTexts");
+  if (texts > 0) tabulink_bench::addRow("dialog: the lists' texts after Add Graph of T2", texts, "s", 0, 0);
+});
+
+}  // namespace
