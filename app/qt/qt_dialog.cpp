@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -13,14 +14,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
-#include <QStringListModel>
 #include <QStyle>
 
 #include "app/command_guard.h"
@@ -43,6 +45,47 @@ QStringList toQtList(const CListTexts& texts) {
   for (const std::string_view text : texts) list.append(toQt(text));
   return list;
 }
+
+// A drop-down list's entries as its combo box reads them: the control's own
+// texts, each made a QString only when Qt asks for it (the rows drawn, the
+// one shown), so that a Nodes list of a million entries costs no million
+// strings. The window changes the texts only between the begin and end calls.
+class CListTextsModel final : public QAbstractListModel {
+public:
+  CListTextsModel(const CListTexts& texts, QObject* parent) : QAbstractListModel(parent), texts_(texts) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return toQt(texts_[static_cast<std::size_t>(index.row())]);
+  }
+
+  void beginChangeAll() { beginResetModel(); }
+  void endChangeAll() { endResetModel(); }
+  void beginInsert(int row) { beginInsertRows({}, row, row); }
+  void endInsert() { endInsertRows(); }
+
+private:
+  const CListTexts& texts_;
+};
+
+CListTextsModel& modelOf(QComboBox& combo) { return static_cast<CListTextsModel&>(*combo.model()); }
+
+// The window's style, except that a drop-down list drops below its box and
+// shows at most its maxVisibleItems rows. A style that opens the list as a
+// popup over the box instead (Fusion does) sizes that popup to all of its
+// entries, measuring each entry's text every time it opens: seconds for a
+// Nodes list of a million.
+class CDropDownStyle final : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
 
 const CDialogTemplate& templateOf(const IDialogController& controller) {
   const CDialogTemplate* layout = findDialogTemplate(controller.templateId());
@@ -74,8 +117,12 @@ QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
     case ControlKind::RadioButton:
       return new QRadioButton(text, parent);
     case ControlKind::DropDownList: {
+      // Its model comes with the control's texts (buildControls). Nothing
+      // measures every entry: the box has its template's size, and the
+      // dropped list's rows are all as high as the first.
       auto* combo = new QComboBox(parent);
-      combo->setModel(new QStringListModel(combo));
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      if (auto* view = qobject_cast<QListView*>(combo->view())) view->setUniformItemSizes(true);
       return combo;
     }
     case ControlKind::ListBox: {
@@ -152,6 +199,8 @@ void CQtDialog::buildControls() {
     CControl& built = controls_.emplace_back(CControl{&layout, createWidget(layout, this), {}});
     built.widget->setEnabled(!layout.has(kStyleDisabled));
     if (layout.id != kNoControlId) built.widget->setObjectName(QStringLiteral("control%1").arg(layout.id));
+    // controls_ never grows past its reserve, so the texts stay where the model points.
+    if (auto* combo = qobject_cast<QComboBox*>(built.widget)) combo->setModel(new CListTextsModel(built.entries, combo));
     placeControl(built);
     if (auto* button = qobject_cast<QPushButton*>(built.widget)) {
       const int id = layout.id;
@@ -161,6 +210,13 @@ void CQtDialog::buildControls() {
   // Frames lie under the controls they surround, whatever the template's order.
   for (CControl& each : controls_) {
     if (each.layout->kind == ControlKind::GroupBox) each.widget->lower();
+  }
+  // Made after the controls, so that the window, deleting its children in
+  // order, deletes the boxes before the style they use.
+  auto* dropDownStyle = new CDropDownStyle;
+  dropDownStyle->setParent(this);
+  for (CControl& each : controls_) {
+    if (auto* combo = qobject_cast<QComboBox*>(each.widget)) combo->setStyle(dropDownStyle);
   }
 }
 
@@ -243,10 +299,13 @@ CQtDialog::CControl& CQtDialog::list(int id) { return const_cast<CControl&>(std:
 
 void CQtDialog::clearList(int id) {
   CControl& target = list(id);
-  target.entries.clear();
   if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
-    combo->clear();
+    modelOf(*combo).beginChangeAll();
+    target.entries.clear();
+    modelOf(*combo).endChangeAll();
+    combo->setCurrentIndex(-1);
   } else {
+    target.entries.clear();
     static_cast<QListWidget*>(target.widget)->clear();
   }
 }
@@ -255,23 +314,27 @@ void CQtDialog::addListEntry(int id, std::string_view text) {
   CControl& target = list(id);
   const std::size_t at =
       target.layout->has(kStyleSorted) ? sortedInsertIndex(target.entries, text) : target.entries.size();
-  target.entries.insert(at, text);
   if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
     // A combo box selects the first entry put into it; a list selects none.
     const bool noneSelected = combo->currentIndex() < 0;
-    combo->insertItem(static_cast<int>(at), toQt(text));
+    modelOf(*combo).beginInsert(static_cast<int>(at));
+    target.entries.insert(at, text);
+    modelOf(*combo).endInsert();
     if (noneSelected) combo->setCurrentIndex(-1);
   } else {
+    target.entries.insert(at, text);
     static_cast<QListWidget*>(target.widget)->insertItem(static_cast<int>(at), toQt(text));
   }
 }
 
 void CQtDialog::fillList(int id, CListTexts texts) {
   CControl& target = list(id);
+  auto* combo = qobject_cast<QComboBox*>(target.widget);
+  if (combo != nullptr) modelOf(*combo).beginChangeAll();
   target.entries = std::move(texts);
   if (target.layout->has(kStyleSorted)) sortForList(target.entries);
-  if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
-    static_cast<QStringListModel*>(combo->model())->setStringList(toQtList(target.entries));
+  if (combo != nullptr) {
+    modelOf(*combo).endChangeAll();
     combo->setCurrentIndex(-1);
   } else {
     auto* box = static_cast<QListWidget*>(target.widget);
