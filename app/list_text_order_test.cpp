@@ -1,6 +1,9 @@
 #include "app/list_text_order.h"
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/test_support.h"
 #include "base/text.h"
@@ -65,4 +68,41 @@ TEST(ListTextOrder, SortedInsertKeepsEqualTextsInArrivalOrderAndMatchesTheBulkSo
   CListTexts sorted = arrivals;
   sortForList(sorted);
   EXPECT_EQ(sorted, inserted);
+}
+
+// A Nodes list runs to millions of texts that share long beginnings; the bulk
+// sort must give the order of sorting them one comparison at a time, however
+// far in the texts first differ, with enough texts sharing a beginning that
+// the long path is taken, again and again, deeper into them.
+TEST(ListTextOrder, TheBulkSortOfManyTextsMatchesAComparisonSort) {
+  std::minstd_rand random(11);
+  std::vector<std::string> texts;
+  const auto number = [&](unsigned below) { return std::to_string(random() % below); };
+  for (int i = 0; i < 3000; ++i) texts.push_back("agent:n" + number(100000));
+  for (int i = 0; i < 3000; ++i) texts.push_back("organization:department-of-" + number(5000) + "-unit");
+  for (int i = 0; i < 1500; ++i) {
+    std::string text = "Agent:N" + number(1000);
+    if (i % 3 == 0) text = "AGENT:n" + number(1000);
+    texts.push_back(text);
+  }
+  // Texts that end where others go on, zero bytes, bytes above 127, the empty text.
+  for (const std::string& odd : {std::string("agent:"), std::string("agent:n"), std::string("agent:n\0", 8),
+                                 std::string("agent:n\0\0x", 10), std::string("agent:\xC9"), std::string("agent:_"),
+                                 std::string("AGENT:"), std::string()}) {
+    for (int copy = 0; copy < 3; ++copy) texts.push_back(odd);
+  }
+  std::shuffle(texts.begin(), texts.end(), random);
+
+  std::vector<std::string> expected = texts;
+  std::stable_sort(expected.begin(), expected.end(), listTextLess);
+  CListTexts sorted(texts);
+  sortForList(sorted);
+  ASSERT_EQ(sorted.strings(), expected);
+
+  // Already in order, and in reverse order, the same.
+  sortForList(sorted);
+  EXPECT_EQ(sorted.strings(), expected);
+  CListTexts reversed(std::vector<std::string>(expected.rbegin(), expected.rend()));
+  sortForList(reversed);
+  EXPECT_EQ(reversed.strings(), expected);
 }

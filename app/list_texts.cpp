@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/worker_pool.h"
+
 CListTexts::CListTexts(std::initializer_list<std::string_view> texts) {
   for (const std::string_view text : texts) push_back(text);
 }
@@ -50,10 +52,26 @@ void CListTexts::clear() noexcept {
   ends_.clear();
 }
 
-CListTexts CListTexts::reordered(const std::vector<std::size_t>& order) const {
+CListTexts CListTexts::reordered(const CLargeArray<std::size_t>& order) const {
+  // A million texts picked in another order are each a cache miss or two
+  // away: the lengths, then the bytes, are fetched on the pool's threads.
+  constexpr std::size_t kTextsPerThread = 16384;
+  CWorkerPool& pool = CWorkerPool::current();
   CListTexts result;
-  result.reserve(order.size(), used_);
-  for (const std::size_t index : order) result.push_back((*this)[index]);
+  result.ends_.resize(order.size());
+  pool.forRanges(order.size(), kTextsPerThread, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) result.ends_[i] = (*this)[order[i]].size();
+  });
+  std::size_t used = 0;
+  for (std::size_t& end : result.ends_) end = used += end;
+  result.bytes_ = CLargeBlock(used);
+  result.used_ = used;
+  pool.forRanges(order.size(), kTextsPerThread, [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const std::string_view text = (*this)[order[i]];
+      if (!text.empty()) std::memcpy(result.bytes_.get() + result.ends_[i] - text.size(), text.data(), text.size());
+    }
+  });
   return result;
 }
 

@@ -61,7 +61,7 @@ public:
   const_iterator end() const noexcept;
 
   // The same texts in the order of `order`, which holds each index once.
-  CListTexts reordered(const std::vector<std::size_t>& order) const;
+  CListTexts reordered(const CLargeArray<std::size_t>& order) const;
   std::vector<std::string> strings() const;
 
   friend bool operator==(const CListTexts& a, const CListTexts& b) noexcept {

@@ -21,6 +21,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/headless_toolkit.h"
+#include "app/list_text_order.h"
 #include "app/qt/qt_dialog.h"
 #include "app/qt/qt_prompts.h"
 #include "app/tabulink_dlg.h"
@@ -201,6 +202,38 @@ void BM_NodesListTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_NodesListTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// The Nodes list's texts of that Add Graph put in list order, as the window
+// does on every fill.
+void BM_SortNodesList(benchmark::State& state) {
+  useScratchStateFolder();
+  const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
+  CHeadlessToolkit toolkit;
+  CTabulinkDlg dialog;
+  auto window = toolkit.open(dialog);
+  toolkit.queueOpenFileName(table.path);
+  window->click(kIdLoadTable);
+  window->choose(kIdTargetColumn, 1);
+  window->click(kIdAddGraph);
+  CListTexts texts;
+  for (const CNodeSet& set : dialog.network().nodeSets) {
+    for (const CNode& node : set.nodes()) {
+      texts.append(set.keyText());
+      texts.append(":");
+      texts.append(node.id());
+      texts.endText();
+    }
+  }
+  if (texts.size() != static_cast<std::size_t>(table.names)) state.SkipWithError("Add Graph failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    CListTexts sorted = texts;
+    state.ResumeTiming();
+    sortForList(sorted);
+    benchmark::DoNotOptimize(sorted);
+  }
+}
+BENCHMARK(BM_SortNodesList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
 double seconds(const std::string& name) { return tabulink_bench::secondsPerIteration(name); }
 
 const bool registered = tabulink_bench::onSummary([] {
@@ -216,6 +249,8 @@ const bool registered = tabulink_bench::onSummary([] {
   }
   const double texts = seconds("BM_NodesListTexts");
   if (texts > 0) tabulink_bench::addRow("dialog: the lists' texts after Add Graph of T2", texts, "s", 0, 0);
+  const double sort = seconds("BM_SortNodesList");
+  if (sort > 0) tabulink_bench::addRow("window: the Nodes list of T2 put in list order", sort, "s", 0, 0);
 });
 
 }  // namespace
