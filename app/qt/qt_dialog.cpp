@@ -12,9 +12,9 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
+#include <QTableView>
 
 #include "app/command_guard.h"
 #include "app/dialog_resources.h"
@@ -118,11 +119,24 @@ QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
       return new QRadioButton(text, parent);
     case ControlKind::DropDownList: {
       // Its model comes with the control's texts (buildControls). Nothing
-      // measures every entry: the box has its template's size, and the
-      // dropped list's rows are all as high as the first.
+      // measures or lays out every entry: the box has its template's size,
+      // and the list that drops down is a table of one column whose rows are
+      // all one line high, where a list view would lay out each of a Nodes
+      // list's million entries every time it opened after a refill.
       auto* combo = new QComboBox(parent);
       combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-      if (auto* view = qobject_cast<QListView*>(combo->view())) view->setUniformItemSizes(true);
+      auto* rows = new QTableView;
+      rows->horizontalHeader()->hide();
+      rows->horizontalHeader()->setStretchLastSection(true);
+      rows->verticalHeader()->hide();
+      rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+      rows->verticalHeader()->setMinimumSectionSize(1);
+      rows->verticalHeader()->setDefaultSectionSize(QFontMetrics(combo->font()).height());
+      rows->setShowGrid(false);
+      rows->setWordWrap(false);
+      rows->setSelectionBehavior(QAbstractItemView::SelectRows);
+      rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      combo->setView(rows);
       return combo;
     }
     case ControlKind::ListBox: {

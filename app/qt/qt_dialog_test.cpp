@@ -1,5 +1,6 @@
 #include "app/qt/qt_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include "app/qt/tabulink_icon.h"
 #include "app/tabulink_app.h"
 #include "app/tabulink_dlg.h"
+#include "base/text.h"
 
 using namespace tabulink_testing;
 
@@ -231,6 +233,38 @@ TEST_F(QtDialogTest, SortedListsKeepListTextOrderAndOthersInsertionOrder) {
   window->fillList(kIdNodes, {"agent:zürich", "agent:bob"});
   static_cast<QComboBox*>(window->controlWidget(kIdNodes))->setCurrentIndex(1);
   EXPECT_EQ(window->selectedListText(kIdNodes), "agent:zürich");
+}
+
+// The list that drops down shows the entries in list order, in rows of one
+// height, at most as many as the template leaves room for, and a row the user
+// clicks there is the entry the controller reads.
+TEST_F(QtDialogTest, ADroppedDownListShowsItsEntriesAndTheClickedOneIsSelected) {
+  CBareController controller(kTemplateMain);
+  const auto window = open(controller);
+  window->show();
+  CListTexts texts;
+  for (int i = 40; i > 0; --i) texts.push_back("agent:n" + intToText(i));
+  window->fillList(kIdNodes, texts);
+  auto* combo = static_cast<QComboBox*>(window->controlWidget(kIdNodes));
+  combo->showPopup();
+  QAbstractItemView* view = combo->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+
+  const QModelIndex first = view->model()->index(0, 0);
+  const QModelIndex third = view->model()->index(2, 0);
+  EXPECT_EQ(view->model()->data(third).toString().toStdString(), "agent:n11");
+  const int rowHeight = view->visualRect(first).height();
+  EXPECT_GT(rowHeight, 0);
+  EXPECT_EQ(view->visualRect(third).height(), rowHeight);
+  EXPECT_EQ(view->visualRect(third).top(), view->visualRect(first).top() + 2 * rowHeight);
+  EXPECT_LE(view->viewport()->height(), combo->maxVisibleItems() * rowHeight);
+  EXPECT_GE(view->viewport()->height(), rowHeight);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(third).center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+  EXPECT_EQ(window->selectedListIndex(kIdNodes), 2);
+  EXPECT_EQ(window->selectedListText(kIdNodes), "agent:n11");
+  EXPECT_EQ(combo->currentText().toStdString(), "agent:n11");
 }
 
 TEST_F(QtDialogTest, TheMultipleSelectionListAnswersItsSelectionAscendingAndIgnoresSelectOne) {
