@@ -74,10 +74,19 @@ namespace {
 // orders as they do; bytes past the end count as zeros.
 std::uint64_t foldedWord(std::string_view text, std::size_t at) noexcept {
   std::uint64_t word = 0;
-  const std::size_t end = std::min(text.size(), at + 8);
-  for (std::size_t i = at; i < end; ++i) {
-    word |= std::uint64_t{static_cast<unsigned char>(toLowerAscii(text[i]))} << (8 * (7 - (i - at)));
+  if (text.size() >= at + 8) {
+    std::memcpy(&word, text.data() + at, 8);
+  } else if (text.size() > at) {
+    std::memcpy(&word, text.data() + at, text.size() - at);
   }
+  // Eight bytes at once: below 0x80, a byte plus 0x3F reaches the top bit
+  // from 'A' on, and plus 0x25 past 'Z'; a capital gets its 0x20 bit.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t low = word & (0x7F * kOnes);
+  const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+  const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+  word |= (fromA & ~pastZ & ~word & (0x80 * kOnes)) >> 2;
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   return word;
 }
 
@@ -193,9 +202,11 @@ private:
 
 }  // namespace
 
-void sortForList(CListTexts& texts) {
+CLargeArray<std::size_t> listOrder(const CListTexts& texts) {
   CLargeArray<std::size_t> order(texts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   CListSorter(texts, order).sort(0, order.size(), 0);
-  texts = texts.reordered(order);
+  return order;
 }
+
+void sortForList(CListTexts& texts) { texts = texts.reordered(listOrder(texts)); }

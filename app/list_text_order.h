@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/list_texts.h"
+#include "base/large_array.h"
 
 bool listTextLess(std::string_view a, std::string_view b) noexcept;
 
@@ -16,6 +17,10 @@ bool listTextLess(std::string_view a, std::string_view b) noexcept;
 // texts stay in the order they were added. `entries` is in list text order.
 std::size_t sortedInsertIndex(const CListTexts& entries, std::string_view text) noexcept;
 
-// Puts `texts` in list text order, equal texts in their given order: the
-// order a sorted list reaches by adding them one by one.
+// The places of `texts` in list text order, equal texts in their given
+// order (the order a sorted list reaches by adding them one by one): place i
+// holds the index of the text that stands there.
+CLargeArray<std::size_t> listOrder(const CListTexts& texts);
+
+// Puts `texts` in list text order, as listOrder says.
 void sortForList(CListTexts& texts);

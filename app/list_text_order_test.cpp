@@ -91,6 +91,12 @@ TEST(ListTextOrder, TheBulkSortOfManyTextsMatchesAComparisonSort) {
                                  std::string("AGENT:"), std::string()}) {
     for (int copy = 0; copy < 3; ++copy) texts.push_back(odd);
   }
+  // The bytes on either side of A to Z and a to z, which folding must leave alone.
+  for (const char around : {'@', 'A', 'Z', '[', '`', 'a', 'z', '{', '\xC1', '\xE1'}) {
+    for (const std::string& odd : {"agent:n" + std::string(1, around), "agent:" + std::string(1, around) + "1"}) {
+      for (int copy = 0; copy < 3; ++copy) texts.push_back(odd);
+    }
+  }
   std::shuffle(texts.begin(), texts.end(), random);
 
   std::vector<std::string> expected = texts;

@@ -1,10 +1,12 @@
 // Add Graph through the Qt window, offscreen, of T2: one source to a million
 // distinct targets, so that the Nodes list gets 1,000,001 entries. Timed from
 // the button's click until the window has shown the lists and the Nodes
-// list's drop-down has been opened once and drawn (where the view lays out
-// its entries); against the same command in the same window with the Nodes
-// list left empty, so that the difference is what the list costs. Also the
-// texts of that list alone, as the dialog builds them after every command.
+// list's drop-down has been opened once and drawn (where a view lays out its
+// entries); against the same command in the same window with the Nodes list
+// left empty. The difference is what the list costs, but on a busy machine
+// it drowns in Add Graph's own spread, so the list's refresh after that Add
+// Graph is also timed by itself, in the window, as are its parts: the texts
+// and their sort.
 
 #include <benchmark/benchmark.h>
 
@@ -185,6 +187,42 @@ BENCHMARK(BM_WindowAddGraphNodesListEmpty)->Unit(benchmark::kMillisecond)->Repet
 void BM_WindowAddGraph(benchmark::State& state) { timeWindowAddGraph(state, true); }
 BENCHMARK(BM_WindowAddGraph)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// The dialog's refresh of its lists after that Add Graph, in the window:
+// the Nodes list's texts built, put in order and handed to the window, shown,
+// and its list dropped down once. The refresh every command ends with.
+void BM_WindowNodesListRefresh(benchmark::State& state) {
+  application();
+  useScratchStateFolder();
+  const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
+  CBenchPrompts prompts;
+  CTabulinkDlg dialog;
+  CQtDialog window(dialog, prompts);
+  window.start();
+  window.show();
+  prompts.queueFileName(table.path);
+  dialog.onLoadTable();
+  window.selectListEntry(kIdTargetColumn, 1);
+  dialog.onAddGraph();
+  settle();
+  auto* nodes = static_cast<QComboBox*>(window.controlWidget(kIdNodes));
+  for (auto _ : state) {
+    dialog.refreshNetworkLists();
+    settle();
+    nodes->showPopup();
+    settle();
+
+    state.PauseTiming();
+    if (prompts.sawBox() || nodes->count() != static_cast<int>(table.names) || !nodes->view()->isVisible()) {
+      state.SkipWithError("the Nodes list was not shown");
+      break;
+    }
+    nodes->hidePopup();
+    settle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowNodesListRefresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
 // The lists' texts after that Add Graph, built again, headless (where a
 // sorted list is put in order only once it is read).
 void BM_NodesListTexts(benchmark::State& state) {
@@ -202,8 +240,8 @@ void BM_NodesListTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_NodesListTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// The Nodes list's texts of that Add Graph put in list order, as the window
-// does on every fill.
+// The places of that Add Graph's Nodes list texts in list order, as the
+// window finds them on every fill.
 void BM_SortNodesList(benchmark::State& state) {
   useScratchStateFolder();
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
@@ -224,13 +262,7 @@ void BM_SortNodesList(benchmark::State& state) {
     }
   }
   if (texts.size() != static_cast<std::size_t>(table.names)) state.SkipWithError("Add Graph failed");
-  for (auto _ : state) {
-    state.PauseTiming();
-    CListTexts sorted = texts;
-    state.ResumeTiming();
-    sortForList(sorted);
-    benchmark::DoNotOptimize(sorted);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(listOrder(texts));
 }
 BENCHMARK(BM_SortNodesList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
@@ -240,17 +272,19 @@ const bool registered = tabulink_bench::onSummary([] {
   const double alone = seconds("BM_WindowAddGraphNodesListEmpty");
   const double full = seconds("BM_WindowAddGraph");
   if (alone > 0 && full > 0) {
-    // The list's cost against its bound of a tenth of a second.
-    const double list = full - alone;
-    tabulink_bench::addRow("window: Nodes list of 1M entries after Add Graph of T2 (ref: the bound)", list, "s",
-                           0.1, list > 0 ? 0.1 / list : 0);
-    tabulink_bench::addRow("window: Add Graph of T2 with the Nodes list (ref: with it left empty)", full, "s", alone,
-                           alone / full);
+    tabulink_bench::addRow("window: Add Graph of T2, Nodes list shown and dropped down (ref: that list left empty)",
+                           full, "s", alone, alone / full);
+  }
+  // What the list costs, against its bound of a tenth of a second.
+  const double refresh = seconds("BM_WindowNodesListRefresh");
+  if (refresh > 0) {
+    tabulink_bench::addRow("window: Nodes list of 1M entries refilled, shown, dropped down (ref: the bound)", refresh,
+                           "s", 0.1, 0.1 / refresh);
   }
   const double texts = seconds("BM_NodesListTexts");
   if (texts > 0) tabulink_bench::addRow("dialog: the lists' texts after Add Graph of T2", texts, "s", 0, 0);
   const double sort = seconds("BM_SortNodesList");
-  if (sort > 0) tabulink_bench::addRow("window: the Nodes list of T2 put in list order", sort, "s", 0, 0);
+  if (sort > 0) tabulink_bench::addRow("window: the places of the Nodes list of T2 in list order", sort, "s", 0, 0);
 });
 
 }  // namespace

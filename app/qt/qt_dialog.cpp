@@ -1,6 +1,7 @@
 #include "app/qt/qt_dialog.h"
 
 #include <algorithm>
+#include <ranges>
 #include <stdexcept>
 #include <utility>
 
@@ -40,10 +41,25 @@ QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), stat
 
 std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
-QStringList toQtList(const CListTexts& texts) {
+// The text in row `row` of a list: its entries as they came, shown in the
+// order of `order` when the list is sorted (and `order` not empty).
+std::string_view rowText(const CListTexts& entries, const CLargeArray<std::size_t>& order, std::size_t row) {
+  return entries[order.empty() ? row : order[row]];
+}
+
+// Where a sorted list puts `text`: after every row not after it, so that
+// equal texts stay in the order they were added.
+std::size_t sortedRow(const CListTexts& entries, const CLargeArray<std::size_t>& order, std::string_view text) {
+  const auto rows = std::views::iota(std::size_t{0}, entries.size());
+  const auto at = std::ranges::upper_bound(rows, text, listTextLess,
+                                           [&](std::size_t row) { return rowText(entries, order, row); });
+  return static_cast<std::size_t>(at - rows.begin());
+}
+
+QStringList toQtList(const CListTexts& entries, const CLargeArray<std::size_t>& order) {
   QStringList list;
-  list.reserve(static_cast<qsizetype>(texts.size()));
-  for (const std::string_view text : texts) list.append(toQt(text));
+  list.reserve(static_cast<qsizetype>(entries.size()));
+  for (std::size_t row = 0; row < entries.size(); ++row) list.append(toQt(rowText(entries, order, row)));
   return list;
 }
 
@@ -53,14 +69,15 @@ QStringList toQtList(const CListTexts& texts) {
 // strings. The window changes the texts only between the begin and end calls.
 class CListTextsModel final : public QAbstractListModel {
 public:
-  CListTextsModel(const CListTexts& texts, QObject* parent) : QAbstractListModel(parent), texts_(texts) {}
+  CListTextsModel(const CListTexts& entries, const CLargeArray<std::size_t>& order, QObject* parent)
+      : QAbstractListModel(parent), entries_(entries), order_(order) {}
 
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return toQt(texts_[static_cast<std::size_t>(index.row())]);
+    return toQt(rowText(entries_, order_, static_cast<std::size_t>(index.row())));
   }
 
   void beginChangeAll() { beginResetModel(); }
@@ -69,7 +86,8 @@ public:
   void endInsert() { endInsertRows(); }
 
 private:
-  const CListTexts& texts_;
+  const CListTexts& entries_;
+  const CLargeArray<std::size_t>& order_;
 };
 
 CListTextsModel& modelOf(QComboBox& combo) { return static_cast<CListTextsModel&>(*combo.model()); }
@@ -210,11 +228,13 @@ CQtDialog::~CQtDialog() = default;
 void CQtDialog::buildControls() {
   controls_.reserve(template_.controls.size());
   for (const CControlTemplate& layout : template_.controls) {
-    CControl& built = controls_.emplace_back(CControl{&layout, createWidget(layout, this), {}});
+    CControl& built = controls_.emplace_back(CControl{&layout, createWidget(layout, this), {}, {}});
     built.widget->setEnabled(!layout.has(kStyleDisabled));
     if (layout.id != kNoControlId) built.widget->setObjectName(QStringLiteral("control%1").arg(layout.id));
     // controls_ never grows past its reserve, so the texts stay where the model points.
-    if (auto* combo = qobject_cast<QComboBox*>(built.widget)) combo->setModel(new CListTextsModel(built.entries, combo));
+    if (auto* combo = qobject_cast<QComboBox*>(built.widget)) {
+      combo->setModel(new CListTextsModel(built.entries, built.order, combo));
+    }
     placeControl(built);
     if (auto* button = qobject_cast<QPushButton*>(built.widget)) {
       const int id = layout.id;
@@ -316,27 +336,33 @@ void CQtDialog::clearList(int id) {
   if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
     modelOf(*combo).beginChangeAll();
     target.entries.clear();
+    target.order.clear();
     modelOf(*combo).endChangeAll();
     combo->setCurrentIndex(-1);
   } else {
     target.entries.clear();
+    target.order.clear();
     static_cast<QListWidget*>(target.widget)->clear();
   }
 }
 
 void CQtDialog::addListEntry(int id, std::string_view text) {
   CControl& target = list(id);
-  const std::size_t at =
-      target.layout->has(kStyleSorted) ? sortedInsertIndex(target.entries, text) : target.entries.size();
+  const bool sorted = target.layout->has(kStyleSorted);
+  const std::size_t at = sorted ? sortedRow(target.entries, target.order, text) : target.entries.size();
+  const auto add = [&] {
+    target.entries.push_back(text);
+    if (sorted) target.order.insert(target.order.begin() + static_cast<std::ptrdiff_t>(at), target.entries.size() - 1);
+  };
   if (auto* combo = qobject_cast<QComboBox*>(target.widget)) {
     // A combo box selects the first entry put into it; a list selects none.
     const bool noneSelected = combo->currentIndex() < 0;
     modelOf(*combo).beginInsert(static_cast<int>(at));
-    target.entries.insert(at, text);
+    add();
     modelOf(*combo).endInsert();
     if (noneSelected) combo->setCurrentIndex(-1);
   } else {
-    target.entries.insert(at, text);
+    add();
     static_cast<QListWidget*>(target.widget)->insertItem(static_cast<int>(at), toQt(text));
   }
 }
@@ -346,14 +372,15 @@ void CQtDialog::fillList(int id, CListTexts texts) {
   auto* combo = qobject_cast<QComboBox*>(target.widget);
   if (combo != nullptr) modelOf(*combo).beginChangeAll();
   target.entries = std::move(texts);
-  if (target.layout->has(kStyleSorted)) sortForList(target.entries);
+  // The texts stay where they are; only their places are sorted.
+  target.order = target.layout->has(kStyleSorted) ? listOrder(target.entries) : CLargeArray<std::size_t>();
   if (combo != nullptr) {
     modelOf(*combo).endChangeAll();
     combo->setCurrentIndex(-1);
   } else {
     auto* box = static_cast<QListWidget*>(target.widget);
     box->clear();
-    box->addItems(toQtList(target.entries));
+    box->addItems(toQtList(target.entries, target.order));
   }
 }
 
@@ -383,7 +410,9 @@ int CQtDialog::selectedListIndex(int id) const {
 
 std::string CQtDialog::selectedListText(int id) const {
   const int index = selectedListIndex(id);
-  return index < 0 ? std::string() : std::string(list(id).entries[static_cast<std::size_t>(index)]);
+  if (index < 0) return std::string();
+  const CControl& target = list(id);
+  return std::string(rowText(target.entries, target.order, static_cast<std::size_t>(index)));
 }
 
 int CQtDialog::selectedListCount(int id) const { return static_cast<int>(selectedListIndexes(id).size()); }

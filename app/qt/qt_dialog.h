@@ -6,7 +6,7 @@
 // Each toolkit operation maps to one call on the widget of the control it
 // names; the window decides nothing about what the data means.
 //
-// Lists keep a copy of their entries' texts: a sorted list puts each entry
+// Lists keep a copy of their entries' texts: a sorted list shows each entry
 // where list text order (app/list_text_order.h) says, and the selected text
 // goes back to the controller byte for byte as it came.
 //
@@ -93,7 +93,8 @@ private:
   struct CControl {
     const CControlTemplate* layout = nullptr;
     QWidget* widget = nullptr;          // owned by the window
-    CListTexts entries;                 // lists: the texts, in list order
+    CListTexts entries;                 // lists: the texts, as they came
+    CLargeArray<std::size_t> order;     // sorted lists: the entries' indexes in list order
   };
 
   void buildControls();
