@@ -73,12 +73,13 @@ TEST(ListTextOrder, SortedInsertKeepsEqualTextsInArrivalOrderAndMatchesTheBulkSo
 // A Nodes list runs to millions of texts that share long beginnings; the bulk
 // sort must give the order of sorting them one comparison at a time, however
 // far in the texts first differ, with enough texts sharing a beginning that
-// the long path is taken, again and again, deeper into them.
+// the long path is taken, again and again, deeper into them, and enough in
+// all that the pool's threads share it.
 TEST(ListTextOrder, TheBulkSortOfManyTextsMatchesAComparisonSort) {
   std::minstd_rand random(11);
   std::vector<std::string> texts;
   const auto number = [&](unsigned below) { return std::to_string(random() % below); };
-  for (int i = 0; i < 3000; ++i) texts.push_back("agent:n" + number(100000));
+  for (int i = 0; i < 20000; ++i) texts.push_back("agent:n" + number(100000));
   for (int i = 0; i < 3000; ++i) texts.push_back("organization:department-of-" + number(5000) + "-unit");
   for (int i = 0; i < 1500; ++i) {
     std::string text = "Agent:N" + number(1000);
