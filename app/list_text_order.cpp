@@ -118,7 +118,8 @@ public:
     // The entries' words, in one array where the texts are scattered over
     // the list's bytes, sorted whole by two stable radix sorts that carry
     // each entry's place in the keys' low bits: by the word's low bits
-    // first, then by its high ones.
+    // first, then by its high ones. A place and as many of the word's bits
+    // fit in a key, for a list of fewer than 2^32 entries.
     const unsigned placeBits = static_cast<unsigned>(std::bit_width(count - 1));
     const std::uint64_t placeMask = (std::uint64_t{1} << placeBits) - 1;
     CLargeArray<std::uint64_t> words(count);

@@ -369,11 +369,12 @@ void CQtDialog::addListEntry(int id, std::string_view text) {
 
 void CQtDialog::fillList(int id, CListTexts texts) {
   CControl& target = list(id);
+  // The texts stay where they are; only their places are sorted.
+  CLargeArray<std::size_t> order = target.layout->has(kStyleSorted) ? listOrder(texts) : CLargeArray<std::size_t>();
   auto* combo = qobject_cast<QComboBox*>(target.widget);
   if (combo != nullptr) modelOf(*combo).beginChangeAll();
   target.entries = std::move(texts);
-  // The texts stay where they are; only their places are sorted.
-  target.order = target.layout->has(kStyleSorted) ? listOrder(target.entries) : CLargeArray<std::size_t>();
+  target.order = std::move(order);
   if (combo != nullptr) {
     modelOf(*combo).endChangeAll();
     combo->setCurrentIndex(-1);
