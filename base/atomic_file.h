@@ -46,6 +46,12 @@ public:
   // the folder does not exist or the target is a folder).
   std::ostream& stream() noexcept { return stream_; }
   const std::string& targetPath() const noexcept { return targetPath_; }
+  // The file being written, for writers that put parts of it at their
+  // offsets (pwrite), several threads at once; -1 when it is written straight
+  // through (a FIFO, standard output) or could not be created. Flush stream()
+  // first, and move the file's position past what was put there before the
+  // stream writes again.
+  int placedWriteDescriptor() const noexcept { return straight_ ? -1 : fd_; }
   // The target names a folder, which a file may not replace.
   bool targetIsFolder() const noexcept { return targetIsFolder_; }
 

@@ -1,11 +1,18 @@
 #include "xml/dynetml_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -16,13 +23,14 @@
 
 namespace {
 
-constexpr std::size_t kWriteBlockSize = 1 << 20;
 constexpr std::int32_t kRowsAhead = 4;
 // Pieces formatted on the pool's threads: large enough that handing one on
-// costs nothing beside formatting it, small enough that a file of a million
-// edges makes a few dozen of them.
-constexpr std::int32_t kNodesPerPiece = 8192;
-constexpr std::int64_t kEdgesPerPiece = 32768;
+// costs nothing beside formatting it, small enough that the first is written
+// soon after the threads start and that the last ones share out evenly (a
+// file of a million edges makes about a hundred), and that the buffers in
+// flight stay a few tens of megabytes.
+constexpr std::int32_t kNodesPerPiece = 4096;
+constexpr std::int64_t kEdgesPerPiece = 8192;
 
 // Appends what is written to a string: the stream of a piece's writer.
 class CStringSink : public std::streambuf {
@@ -78,39 +86,77 @@ private:
   std::vector<std::size_t> ends_;
 };
 
-// Hands what is written to `target` in blocks of a megabyte: a file stream
-// given every line on its own makes a system call every few kilobytes.
-// Whatever was not handed on when it goes is dropped; flush first.
-class CBlockWriteBuffer : public std::streambuf {
+// The fixed parts of an edge's line: source, target, value.
+constexpr std::string_view kEdgeSource = "<edge source=\"";
+constexpr std::string_view kEdgeTarget = "\" target=\"";
+constexpr std::string_view kEdgeValue = "\" type=\"double\" value=\"";
+constexpr std::string_view kEdgeEnd = "\"/>";
+
+// The bytes of the value's part of an edge's line, its line end included,
+// for a few dozen values seen last: most graphs hold a handful of values.
+class CValueLengths {
 public:
-  explicit CBlockWriteBuffer(std::ostream& target) : target_(target), block_(kWriteBlockSize) {
-    setp(block_.data(), block_.data() + block_.size());
-  }
+  explicit CValueLengths(std::size_t lineEndSize) : fixed_(kEdgeValue.size() + kEdgeEnd.size() + lineEndSize) {}
 
-protected:
-  int_type overflow(int_type c) override {
-    handOn();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
+  std::size_t of(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    CSlot& slot = slots_[(bits * 0x9E3779B1u) >> (32 - kSlotBits)];
+    if (slot.length == 0 || slot.bits != bits) {
+      text_.clear();
+      appendRealText(text_, static_cast<double>(value));
+      slot = {bits, fixed_ + text_.size()};
     }
-    return traits_type::not_eof(c);
-  }
-
-  int sync() override {
-    handOn();
-    target_.flush();
-    return target_.good() ? 0 : -1;
+    return slot.length;
   }
 
 private:
-  void handOn() {
-    target_.write(pbase(), pptr() - pbase());
-    setp(block_.data(), block_.data() + block_.size());
+  static constexpr unsigned kSlotBits = 6;
+  struct CSlot {
+    std::uint32_t bits = 0;
+    std::size_t length = 0;  // 0: empty
+  };
+  std::size_t fixed_;
+  std::array<CSlot, std::size_t{1} << kSlotBits> slots_{};
+  std::string text_;
+};
+
+// Writes `size` bytes at `offset` of the file `fd`; false when that fails.
+bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return true;
+}
+
+// Buffers that pieces are formatted into, each handed back once its piece
+// is written and taken again for a later one. A piece formatted into memory
+// used a moment before spares the threads the kernel's fresh pages, which
+// here cost more than the formatting: a buffer grows to its piece's size
+// once per save, not once per piece.
+template <typename T>
+class CRecycledBuffers {
+public:
+  std::unique_ptr<T> take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return std::make_unique<T>();
+    std::unique_ptr<T> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void giveBack(std::unique_ptr<T> buffer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(buffer));
   }
 
-  std::ostream& target_;
-  std::vector<char> block_;
+private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<T>> free_;
 };
 
 }  // namespace
@@ -149,10 +195,11 @@ void CDynetmlWriterT<N>::close() {
 template <typename N>
 void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
   CAtomicFile file(path);
-  CBlockWriteBuffer blocks(file.stream());
-  std::ostream out(&blocks);
-  if (!file.stream().good()) out.setstate(std::ios::failbit);  // open() reports it
+  // The file's own buffer gathers the short lines and hands a formatted
+  // piece to the system as it stands, without copying it.
+  std::ostream& out = file.stream();  // in a failed state open() reports
   setCrLfLineEnds(true);
+  placedFile_ = file.placedWriteDescriptor();
   try {
     open(out);
     write(network);
@@ -162,9 +209,9 @@ void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
   } catch (const std::exception&) {
     // Anything else (memory, for one) makes this a failed write of the file,
     // reported as such by commit().
-    file.stream().setstate(std::ios::badbit);
+    out.setstate(std::ios::badbit);
   }
-  out.flush();
+  placedFile_ = -1;
   file.commit();
 }
 
@@ -226,13 +273,20 @@ void CDynetmlWriterT<N>::writeNodes() {
     const std::int32_t count = set.nodeCount();
     if (pool.threadCount() > 1 && count >= 2 * kNodesPerPiece) {
       const auto pieces = static_cast<std::size_t>((count + kNodesPerPiece - 1) / kNodesPerPiece);
-      pool.produceInOrder<std::string>(
+      CRecycledBuffers<std::string> buffers;
+      pool.produceInOrder<std::unique_ptr<std::string>>(
           pieces,
           [&](std::size_t i) {
+            std::unique_ptr<std::string> text = buffers.take();
+            text->clear();
             const auto begin = static_cast<std::int32_t>(i) * kNodesPerPiece;
-            return formatNodes(set, begin, std::min(count, begin + kNodesPerPiece));
+            formatNodes(set, begin, std::min(count, begin + kNodesPerPiece), *text);
+            return text;
           },
-          [&](std::size_t, std::string& text) { writeChildlessElements(text); });
+          [&](std::size_t, std::unique_ptr<std::string>& text) {
+            writeChildlessElements(*text);
+            buffers.giveBack(std::move(text));
+          });
     } else {
       for (const CNode& node : set.nodes()) writeNode(node);
     }
@@ -252,15 +306,14 @@ void CDynetmlWriterT<N>::writeNode(const CNode& node) {
 }
 
 template <typename N>
-std::string CDynetmlWriterT<N>::formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end) const {
-  std::string text;
+void CDynetmlWriterT<N>::formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end,
+                                     std::string& text) const {
   CStringSink sink(text);
   std::ostream out(&sink);
   CDynetmlWriterT piece;
   piece.setCrLfLineEnds(lineEnd() == "\r\n");
   piece.setPieceStream(out);
   for (std::int32_t i = begin; i < end; ++i) piece.writeNode(set.node(i));
-  return text;
 }
 
 template <typename N>
@@ -312,6 +365,11 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   // once per row, the value's text once per run of equal values (most graphs
   // hold only 1s), the column ids from a packed table.
   const CEscapedIds columnIds(*columns);
+  const auto startRow = [&](std::int32_t row, CEdgeLines& out) {
+    out.rowPart.assign(kEdgeSource);
+    appendEscapedXml(out.rowPart, rows->node(row).id());
+    out.rowPart.append(kEdgeTarget);
+  };
   // Appends the lines of `row`; on an entry outside the column set, raises
   // the mismatch with the lines before it appended.
   const auto appendRow = [&](std::int32_t row, CEdgeLines& out) {
@@ -319,17 +377,15 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
     // while this one is written.
     if (row + kRowsAhead < graph.rowCount()) __builtin_prefetch(std::to_address(graph.row(row + kRowsAhead).begin()));
     if (graph.row(row).empty()) return;
-    out.rowPart.assign("<edge source=\"");
-    appendEscapedXml(out.rowPart, rows->node(row).id());
-    out.rowPart.append("\" target=\"");
+    startRow(row, out);
     for (const auto& entry : graph.row(row)) {
       if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
       const float value = entry.edge().value;
       if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
       if (!out.haveValue || std::memcmp(&value, &out.lastValue, sizeof value) != 0) {
-        out.number.assign("\" type=\"double\" value=\"");
+        out.number.assign(kEdgeValue);
         appendRealText(out.number, static_cast<double>(value));
-        out.number.append("\"/>");
+        out.number.append(kEdgeEnd);
         out.number.append(lineEnd());
         out.lastValue = value;
         out.haveValue = true;
@@ -353,21 +409,77 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
     // Counting the rows' entries also settles every row, so that the
     // pieces only read the graph.
     const std::vector<std::int32_t> cuts = graph.rowCuts(kEdgesPerPiece);
-    if (cuts.size() > 2) {
-      pool.produceInOrder<CEdgeLines>(
-          cuts.size() - 1,
+    const std::size_t pieces = cuts.size() - 1;
+    if (pieces > 1 && placedFile_ >= 0) {
+      // Into the file at their places: each piece's size is counted first, so
+      // that a thread writes its piece once it is formatted, whatever the
+      // pieces before it still take. A thread held up by the machine then
+      // holds up no one.
+      std::vector<std::int64_t> offsets(pieces + 1);
+      pool.run(pieces, [&](std::size_t i) {
+        CValueLengths lengths(lineEnd().size());
+        std::string rowPart;
+        std::int64_t bytes = 0;
+        for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) {
+          if (graph.row(row).empty()) continue;
+          rowPart.clear();
+          appendEscapedXml(rowPart, rows->node(row).id());
+          const std::size_t rowBytes = kEdgeSource.size() + rowPart.size() + kEdgeTarget.size();
+          for (const auto& entry : graph.row(row)) {
+            if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
+            const float value = entry.edge().value;
+            if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
+            bytes += static_cast<std::int64_t>(rowBytes + columnIds[entry.column].size() + lengths.of(value));
+          }
+        }
+        offsets[i + 1] = bytes;
+      });
+      for (std::size_t i = 0; i < pieces; ++i) offsets[i + 1] += offsets[i];
+      if (offsets.back() == 0) return;
+      writeChildlessElements({});
+      std::ostream& out = stream();
+      out.flush();
+      const off_t start = ::lseek(placedFile_, 0, SEEK_CUR);
+      if (start < 0 || !out.good()) {
+        out.setstate(std::ios::badbit);
+        return;
+      }
+      CRecycledBuffers<CEdgeLines> buffers;
+      std::atomic<bool> failed{false};
+      pool.run(pieces, [&](std::size_t i) {
+        std::unique_ptr<CEdgeLines> piece = buffers.take();
+        piece->used = 0;
+        piece->haveValue = false;
+        for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
+        if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i] ||
+            !writeAllAt(placedFile_, piece->lines.data(), piece->used, start + offsets[i])) {
+          failed = true;
+        }
+        buffers.giveBack(std::move(piece));
+      });
+      if (failed || ::lseek(placedFile_, start + offsets.back(), SEEK_SET) < 0) out.setstate(std::ios::badbit);
+      return;
+    }
+    if (pieces > 1) {
+      CRecycledBuffers<CEdgeLines> buffers;
+      pool.produceInOrder<std::unique_ptr<CEdgeLines>>(
+          pieces,
           [&](std::size_t i) {
-            CEdgeLines piece;
+            std::unique_ptr<CEdgeLines> piece = buffers.take();
+            piece->used = 0;
+            piece->haveValue = false;
+            piece->failure = nullptr;
             try {
-              for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, piece);
+              for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
             } catch (...) {
-              piece.failure = std::current_exception();
+              piece->failure = std::current_exception();
             }
             return piece;
           },
-          [&](std::size_t, CEdgeLines& piece) {
-            if (piece.used > 0 || piece.failure) handOn(piece);
-            if (piece.failure) std::rethrow_exception(piece.failure);
+          [&](std::size_t, std::unique_ptr<CEdgeLines>& piece) {
+            if (piece->used > 0 || piece->failure) handOn(*piece);
+            if (piece->failure) std::rethrow_exception(piece->failure);
+            buffers.giveBack(std::move(piece));
           });
       return;
     }

@@ -62,13 +62,17 @@ private:
   void writeDescriptorAttributes(const CGraphDescriptor& descriptor);
   void writeNodes();
   void writeNode(const CNode& node);
-  // Nodes [begin, end) of `set`, as writeNode would write them, on a writer
-  // of their own: for a large set cut into pieces written on several threads.
-  std::string formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end) const;
+  // Appends nodes [begin, end) of `set` to `text`, as writeNode would write
+  // them, on a writer of their own: for a large set cut into pieces written
+  // on several threads.
+  void formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end, std::string& text) const;
   void writeGraphs();
   void writeEdges(const Graph& graph);
 
   const N* network_ = nullptr;
+  // The file writeFile writes, for pieces written at their places; -1 while
+  // the document goes to a stream alone.
+  int placedFile_ = -1;
 };
 
 using CDynetmlWriter = CDynetmlWriterT<CNetwork>;

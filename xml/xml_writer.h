@@ -80,6 +80,9 @@ protected:
     streamSet_ = true;
   }
   std::string_view lineEnd() const noexcept { return lineEnd_; }
+  // The bound stream, for a writer that puts some of its lines in place by
+  // other means: every line begun before it is already there.
+  std::ostream& stream() const noexcept { return *stream_; }
 
 private:
   struct CEntry {
