@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/test_support.h"
+#include "base/worker_pool.h"
 #include "xml/dynetml_test_support.h"
 
 using tabulink_testing::dynetmlOf;
@@ -250,10 +251,16 @@ TEST(DynetmlWriter, AFullDiskIsReportedAndTheEarlierFileStays) {
   CDynetmlWriter().writeFile(exampleNetwork(), path);
   const std::string earlier = readFile(path);
 
+  // Nodes that fit, and edges enough that several threads write their
+  // pieces at their places, where the disk fills.
   CNetwork large;
   CGraph& graph = large.addGraph(CGraphDescriptor("agent", "agent", ""), 1000, 1000);
-  for (std::int32_t i = 0; i < 1000; ++i) graph.setEdge(i, (i * 7) % 1000, Edge(1));
-  EXPECT_NSP(CDynetmlWriter().writeFile(large, path), "Could not write the file: " + path);
-  EXPECT_EQ(readFile(path), earlier);
-  EXPECT_EQ(filesIn(disk.dir().path()), std::vector<std::string>{"network.xml"});
+  for (std::int32_t i = 0; i < 20000; ++i) graph.setEdge(i % 1000, (i * 7 + i / 1000) % 1000, Edge(1));
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const CWorkerPoolOverride pool(threads);
+    EXPECT_NSP(CDynetmlWriter().writeFile(large, path), "Could not write the file: " + path);
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(filesIn(disk.dir().path()), std::vector<std::string>{"network.xml"});
+  }
 }
