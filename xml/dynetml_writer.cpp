@@ -30,6 +30,7 @@ constexpr std::int32_t kRowsAhead = 4;
 // file of a million edges makes about a hundred), and that the buffers in
 // flight stay a few tens of megabytes.
 constexpr std::int32_t kNodesPerPiece = 4096;
+constexpr std::size_t kNodePiecesPerThread = 4;
 constexpr std::int64_t kEdgesPerPiece = 8192;
 
 // Appends what is written to a string: the stream of a piece's writer.
@@ -65,14 +66,19 @@ struct CEdgeLines {
 
 // The escaped ids of a node set, packed side by side. Edges name their
 // column nodes in any order; a packed table of a hundred thousand ids stays
-// in cache where the nodes themselves would not.
+// in cache where the nodes themselves would not, and their sizes, which are
+// counted before a graph is cut into pieces, in a table smaller still.
 class CEscapedIds {
 public:
   explicit CEscapedIds(const CNodeSet& set) {
-    ends_.reserve(static_cast<std::size_t>(set.nodeCount()));
+    const auto count = static_cast<std::size_t>(set.nodeCount());
+    ends_.reserve(count);
+    sizes_.reserve(count);
     for (const CNode& node : set.nodes()) {
+      const std::size_t begin = text_.size();
       CXmlWriter::appendEscapedXml(text_, node.id());
       ends_.push_back(text_.size());
+      sizes_.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(text_.size() - begin, kLongId)));
     }
   }
   std::string_view operator[](std::int32_t index) const noexcept {
@@ -80,10 +86,17 @@ public:
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(text_).substr(begin, ends_[i] - begin);
   }
+  std::size_t size(std::int32_t index) const noexcept {
+    const std::uint16_t size = sizes_[static_cast<std::size_t>(index)];
+    return size < kLongId ? size : (*this)[index].size();
+  }
 
 private:
+  static constexpr std::size_t kLongId = 0xFFFF;  // and longer: found from the ends
+
   std::string text_;
   std::vector<std::size_t> ends_;
+  std::vector<std::uint16_t> sizes_;
 };
 
 // The fixed parts of an edge's line: source, target, value.
@@ -272,21 +285,29 @@ void CDynetmlWriterT<N>::writeNodes() {
     CWorkerPool& pool = CWorkerPool::current();
     const std::int32_t count = set.nodeCount();
     if (pool.threadCount() > 1 && count >= 2 * kNodesPerPiece) {
+      // Formatted a batch of pieces at a time, in any order, and written in
+      // order once the batch is done: no piece waits for the one before it.
       const auto pieces = static_cast<std::size_t>((count + kNodesPerPiece - 1) / kNodesPerPiece);
-      CRecycledBuffers<std::string> buffers;
-      pool.produceInOrder<std::unique_ptr<std::string>>(
-          pieces,
-          [&](std::size_t i) {
-            std::unique_ptr<std::string> text = buffers.take();
-            text->clear();
-            const auto begin = static_cast<std::int32_t>(i) * kNodesPerPiece;
-            formatNodes(set, begin, std::min(count, begin + kNodesPerPiece), *text);
-            return text;
-          },
-          [&](std::size_t, std::unique_ptr<std::string>& text) {
-            writeChildlessElements(*text);
-            buffers.giveBack(std::move(text));
-          });
+      const std::size_t batch = std::min<std::size_t>(pieces, kNodePiecesPerThread * pool.threadCount());
+      std::vector<std::string> texts(batch);
+      std::vector<std::exception_ptr> failures(batch);
+      for (std::size_t first = 0; first < pieces; first += batch) {
+        const std::size_t size = std::min(batch, pieces - first);
+        pool.run(size, [&](std::size_t k) {
+          texts[k].clear();
+          failures[k] = nullptr;
+          const auto begin = static_cast<std::int32_t>(first + k) * kNodesPerPiece;
+          try {
+            formatNodes(set, begin, std::min(count, begin + kNodesPerPiece), texts[k]);
+          } catch (...) {
+            failures[k] = std::current_exception();
+          }
+        });
+        for (std::size_t k = 0; k < size; ++k) {
+          if (failures[k]) std::rethrow_exception(failures[k]);
+          writeChildlessElements(texts[k]);
+        }
+      }
     } else {
       for (const CNode& node : set.nodes()) writeNode(node);
     }
@@ -422,14 +443,20 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
         std::int64_t bytes = 0;
         for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) {
           if (graph.row(row).empty()) continue;
-          rowPart.clear();
-          appendEscapedXml(rowPart, rows->node(row).id());
-          const std::size_t rowBytes = kEdgeSource.size() + rowPart.size() + kEdgeTarget.size();
+          std::size_t rowId = 0;
+          if (rows == columns) {
+            rowId = columnIds.size(row);
+          } else {
+            rowPart.clear();
+            appendEscapedXml(rowPart, rows->node(row).id());
+            rowId = rowPart.size();
+          }
+          const std::size_t rowBytes = kEdgeSource.size() + rowId + kEdgeTarget.size();
           for (const auto& entry : graph.row(row)) {
             if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
             const float value = entry.edge().value;
             if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
-            bytes += static_cast<std::int64_t>(rowBytes + columnIds[entry.column].size() + lengths.of(value));
+            bytes += static_cast<std::int64_t>(rowBytes + columnIds.size(entry.column) + lengths.of(value));
           }
         }
         offsets[i + 1] = bytes;
@@ -451,8 +478,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
         piece->used = 0;
         piece->haveValue = false;
         for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
+        const off_t at = start + offsets[i];
         if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i] ||
-            !writeAllAt(placedFile_, piece->lines.data(), piece->used, start + offsets[i])) {
+            !writeAllAt(placedFile_, piece->lines.data(), piece->used, at)) {
           failed = true;
         }
         buffers.giveBack(std::move(piece));
