@@ -14,7 +14,7 @@ namespace {
 
 // Blocks of this size go to the threads: the kernel copies a block from the
 // page cache, and a thread faults in the fresh memory it lands in.
-constexpr std::size_t kBlockBytes = std::size_t{8} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
 }  // namespace
 

@@ -23,7 +23,7 @@ namespace {
 
 // Files below this are read by the plain parse: threads would not pay.
 constexpr std::size_t kParallelFileBytes = std::size_t{4} << 20;
-constexpr std::size_t kPieceBytes = std::size_t{1} << 21;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::size_t kEdgesPerRange = 16384;
 
 // Raised inside the parallel read when the plain parse must read the file.
@@ -42,12 +42,14 @@ struct CEdgeTexts {
   bool hasValue = false;
 };
 
-// One piece of the file, split into its tags.
+// One piece of the file, split into its tags. Empty edges in a row make
+// one event: the reader sees each as it sees the first.
 struct CPiece {
-  enum class Kind : std::uint8_t { kStart, kEmptyStart, kEnd, kEdge, kEmptyEdge, kStop };
+  enum class Kind : std::uint8_t { kStart, kEmptyStart, kEnd, kEdge, kEmptyEdges, kStop };
   struct CEvent {
     Kind kind;
     std::uint32_t index;  // into elements, endNames or edges
+    std::uint32_t count = 1;  // of kEmptyEdges
   };
   std::vector<CEvent> events;
   std::vector<CSaxElement> elements;
@@ -92,6 +94,11 @@ void splitPiece(std::string_view text, CPiece& piece) {
   CSaxElement element;
   std::string scratch;
   piece.arena.reserve(text.size() / 3);
+  // Room for every tag at once: grown step by step, these would be filled
+  // twice over, in memory the system hands out afresh.
+  const auto tags = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+  piece.events.reserve(tags);
+  piece.edges.reserve(tags);
   // One look over the piece for bytes outside UTF-8 spares each tag its own.
   const bool mayHoldStrayBytes = !isValidUtf8(text);
   for (std::size_t position = 0;;) {
@@ -127,8 +134,12 @@ void splitPiece(std::string_view text, CPiece& piece) {
         edge.value = piece.keep(*value);
         edge.hasValue = true;
       }
-      piece.events.push_back({empty ? CPiece::Kind::kEmptyEdge : CPiece::Kind::kEdge,
-                              static_cast<std::uint32_t>(piece.edges.size())});
+      if (empty && !piece.events.empty() && piece.events.back().kind == CPiece::Kind::kEmptyEdges) {
+        ++piece.events.back().count;
+      } else {
+        piece.events.push_back({empty ? CPiece::Kind::kEmptyEdges : CPiece::Kind::kEdge,
+                                static_cast<std::uint32_t>(piece.edges.size())});
+      }
       piece.edges.push_back(edge);
     } else {
       piece.events.push_back({empty ? CPiece::Kind::kEmptyStart : CPiece::Kind::kStart,
@@ -177,16 +188,20 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
   const std::size_t size = file->size;
   const std::vector<std::size_t> cuts = CSaxParser::elementStartCuts(file->text(), kPieceBytes);
 
-  // The edges of one graph, in file order, as the pieces hold them.
-  struct CEdgeRef {
+  // The edges of one graph, in file order, as the pieces hold them: runs
+  // of a piece's edges, each starting at edge `first` of the graph.
+  struct CEdgeRun {
+    std::size_t first;
     std::uint32_t piece;
     std::uint32_t index;
+    std::uint32_t count;
   };
   struct CGraphEdges {
     Graph* graph;
     CNodeSet* rows;
     CNodeSet* columns;
-    std::vector<CEdgeRef> edges;
+    std::vector<CEdgeRun> runs;
+    std::size_t count = 0;
   };
   std::vector<CPiece> pieces(cuts.size());
   std::vector<CGraphEdges> graphs;
@@ -223,15 +238,18 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
               }
               case CPiece::Kind::kEnd: endElement(piece.endNames[event.index]); break;
               case CPiece::Kind::kEdge:
-              case CPiece::Kind::kEmptyEdge:
+              case CPiece::Kind::kEmptyEdges: {
                 pushOpenElement("edge");
                 if (currentGraph_ == nullptr) throw CLeaveToPlainParse();
                 if (graphs.empty() || graphs.back().graph != currentGraph_) {
-                  graphs.push_back({currentGraph_, rowNodeSet_, columnNodeSet_, {}});
+                  graphs.push_back({currentGraph_, rowNodeSet_, columnNodeSet_, {}, 0});
                 }
-                graphs.back().edges.push_back({static_cast<std::uint32_t>(i), event.index});
-                if (event.kind == CPiece::Kind::kEmptyEdge) endElement("edge");
+                CGraphEdges& edges = graphs.back();
+                edges.runs.push_back({edges.count, static_cast<std::uint32_t>(i), event.index, event.count});
+                edges.count += event.count;
+                if (event.kind == CPiece::Kind::kEmptyEdges) endElement("edge");
                 break;
+              }
             }
             if (stopped) break;
           }
@@ -240,7 +258,10 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
           piece.endNames = {};
           piece.events = {};
           pieces[i] = std::move(piece);
-        });
+        },
+        // Every piece is kept to the end for its edges anyway: no window, so
+        // that a piece the machine holds up keeps no thread from the next.
+        cuts.size());
 
     using Edge = typename Graph::Edge;
     static_assert(std::is_same_v<typename Graph::Value, float>, "weights are floats");
@@ -251,14 +272,21 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
     };
     for (CGraphEdges& edges : graphs) {
       // Looked up on the threads: the node sets no longer change.
-      std::vector<CPlaced> placed(edges.edges.size());
+      std::vector<CPlaced> placed(edges.count);
       std::atomic<bool> failed{false};
-      pool.forRanges(edges.edges.size(), kEdgesPerRange, [&](std::size_t begin, std::size_t end) {
+      pool.forRanges(edges.count, kEdgesPerRange, [&](std::size_t begin, std::size_t end) {
         std::string_view lastValueText = "1";
         double lastValue = 1.0;
+        // A row's edges mostly come together: its node is looked up once.
+        std::string_view lastSource;
+        std::int32_t lastRow = -1;
+        // The run holding edge `begin`, then each after it in turn.
+        auto run = std::upper_bound(edges.runs.begin(), edges.runs.end(), begin,
+                                    [](std::size_t e, const CEdgeRun& r) { return e < r.first; }) - 1;
         for (std::size_t e = begin; e < end; ++e) {
-          const CPiece& piece = pieces[edges.edges[e].piece];
-          const CEdgeTexts& texts = piece.edges[edges.edges[e].index];
+          if (e >= run->first + run->count) ++run;
+          const CPiece& piece = pieces[run->piece];
+          const CEdgeTexts& texts = piece.edges[run->index + (e - run->first)];
           const std::string_view source = piece.text(texts.source);
           const std::string_view target = piece.text(texts.target);
           double value = 1.0;
@@ -270,7 +298,11 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
             }
             value = lastValue;
           }
-          const std::int32_t row = source.empty() ? -1 : edges.rows->findNode(source);
+          if (source != lastSource || lastRow < 0) {
+            lastRow = source.empty() ? -1 : edges.rows->findNode(source);
+            lastSource = source;
+          }
+          const std::int32_t row = lastRow;
           const std::int32_t column = target.empty() ? -1 : edges.columns->findNode(target);
           if (row < 0 || column < 0) {
             failed = true;  // the plain parse names the edge and why
