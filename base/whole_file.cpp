@@ -1,11 +1,13 @@
 #include "base/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "base/worker_pool.h"
@@ -15,8 +17,30 @@ namespace {
 // Blocks of this size go to the threads: the kernel copies a block from the
 // page cache, and a thread faults in the fresh memory it lands in.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+// Files of this size or more have their pages dropped on the threads.
+constexpr std::size_t kReleasedOnThreads = std::size_t{16} << 20;
 
 }  // namespace
+
+void CWholeFileRelease::operator()(char* bytes) const noexcept {
+  CWorkerPool& pool = CWorkerPool::current();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && page > 0 && (page & (page - 1)) == 0) {
+    // Only whole pages inside the block: the allocator's own bookkeeping
+    // before and after it stays as it was.
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (begin + size) & ~(page - 1);
+    try {
+      pool.forRanges(last - first, kBlockBytes, [&](std::size_t from, std::size_t to) {
+        ::madvise(reinterpret_cast<void*>(first + from), to - from, MADV_DONTNEED);
+      });
+    } catch (...) {
+      // Then the allocator gives them all back below.
+    }
+  }
+  delete[] bytes;
+}
 
 std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -30,7 +54,8 @@ std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t lea
   CWholeFile whole;
   whole.size = static_cast<std::size_t>(status.st_size);
   // Too large to hold is one more file the stream reads instead.
-  whole.bytes.reset(new (std::nothrow) char[whole.size]);
+  whole.bytes = std::unique_ptr<char[], CWholeFileRelease>(new (std::nothrow) char[whole.size],
+                                                          CWholeFileRelease{whole.size});
   if (!whole.bytes) {
     ::close(file);
     return std::nullopt;

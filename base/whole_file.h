@@ -6,9 +6,17 @@
 #include <string>
 #include <string_view>
 
+// Gives back the memory of a file read whole. The system takes a while over
+// each page it takes back, so the pages of a large file are dropped on the
+// worker pool's threads first.
+struct CWholeFileRelease {
+  std::size_t size = 0;
+  void operator()(char* bytes) const noexcept;
+};
+
 // A file read whole into memory, for readers that cut it into pieces.
 struct CWholeFile {
-  std::unique_ptr<char[]> bytes;
+  std::unique_ptr<char[], CWholeFileRelease> bytes;
   std::size_t size = 0;
 
   std::string_view text() const noexcept { return std::string_view(bytes.get(), size); }

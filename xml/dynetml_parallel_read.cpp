@@ -263,6 +263,9 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
         // that a piece the machine holds up keeps no thread from the next.
         cuts.size());
 
+    // The pieces hold what their edges need of the file.
+    file.reset();
+
     using Edge = typename Graph::Edge;
     static_assert(std::is_same_v<typename Graph::Value, float>, "weights are floats");
     struct CPlaced {
