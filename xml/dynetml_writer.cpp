@@ -70,16 +70,37 @@ struct CEdgeLines {
 // counted before a graph is cut into pieces, in a table smaller still.
 class CEscapedIds {
 public:
+  // Escaped on the pool's threads, range by range, for a large set.
   explicit CEscapedIds(const CNodeSet& set) {
     const auto count = static_cast<std::size_t>(set.nodeCount());
-    ends_.reserve(count);
-    sizes_.reserve(count);
-    for (const CNode& node : set.nodes()) {
-      const std::size_t begin = text_.size();
-      CXmlWriter::appendEscapedXml(text_, node.id());
-      ends_.push_back(text_.size());
-      sizes_.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(text_.size() - begin, kLongId)));
+    ends_.resize(count);
+    sizes_.resize(count);
+    CWorkerPool& pool = CWorkerPool::current();
+    const std::size_t ranges =
+        pool.threadCount() > 1 && count >= 2 * kIdsPerRange ? std::min(kRangesPerThread * pool.threadCount(), count / kIdsPerRange) : 1;
+    const auto escape = [&](std::size_t range, std::string& text) {
+      for (std::size_t i = range * count / ranges; i < (range + 1) * count / ranges; ++i) {
+        const std::size_t begin = text.size();
+        CXmlWriter::appendEscapedXml(text, set.node(static_cast<std::int32_t>(i)).id());
+        ends_[i] = text.size();
+        sizes_[i] = static_cast<std::uint16_t>(std::min<std::size_t>(text.size() - begin, kLongId));
+      }
+    };
+    if (ranges == 1) {
+      escape(0, text_);
+      return;
     }
+    // Each range's ids end where they end in its own text; moved into one
+    // text, they end that far further on.
+    std::vector<std::string> texts(ranges);
+    pool.run(ranges, [&](std::size_t range) { escape(range, texts[range]); });
+    std::vector<std::size_t> starts(ranges + 1, 0);
+    for (std::size_t range = 0; range < ranges; ++range) starts[range + 1] = starts[range] + texts[range].size();
+    text_.resize(starts.back());
+    pool.run(ranges, [&](std::size_t range) {
+      std::memcpy(text_.data() + starts[range], texts[range].data(), texts[range].size());
+      for (std::size_t i = range * count / ranges; i < (range + 1) * count / ranges; ++i) ends_[i] += starts[range];
+    });
   }
   std::string_view operator[](std::int32_t index) const noexcept {
     const auto i = static_cast<std::size_t>(index);
@@ -93,6 +114,8 @@ public:
 
 private:
   static constexpr std::size_t kLongId = 0xFFFF;  // and longer: found from the ends
+  static constexpr std::size_t kIdsPerRange = 8192;
+  static constexpr std::size_t kRangesPerThread = 2;
 
   std::string text_;
   std::vector<std::size_t> ends_;
