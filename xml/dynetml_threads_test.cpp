@@ -132,6 +132,8 @@ TEST(DynetmlThreads, FilesThatFailHalfWayGiveTheMessageAndNetworkOfOneThread) {
   const std::size_t lastNode = file.rfind("<node ", file.find("<networks>"));
   const std::size_t firstGraphEnd = file.find("</graph>");
   ASSERT_NE(edges, std::string::npos);
+  // An edge of the file again, closed by an end tag amid empty ones.
+  std::string closedEdge = file.substr(edges, file.find("/>", edges) - edges) + "></edge>\r\n";
   struct Case {
     const char* name;
     std::size_t at;
@@ -146,6 +148,7 @@ TEST(DynetmlThreads, FilesThatFailHalfWayGiveTheMessageAndNetworkOfOneThread) {
       {"a node after a graph", firstGraphEnd, "<node id=\"late\"/>\r\n"},
       {"a bad node", lastNode, "<node title=\"no id\"/>\r\n"},
       {"lone carriage returns", edges, "\r\r<unknown a=\"\r\"/>\r\r\n"},
+      {"an edge with an end tag", edges, closedEdge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
