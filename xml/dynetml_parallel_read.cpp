@@ -6,6 +6,7 @@
 // plain parse would, it leaves to the plain parse.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -25,6 +26,7 @@ namespace {
 constexpr std::size_t kParallelFileBytes = std::size_t{4} << 20;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr std::size_t kEdgesPerRange = 16384;
+constexpr std::size_t kLookAhead = 8;
 
 // Raised inside the parallel read when the plain parse must read the file.
 struct CLeaveToPlainParse {};
@@ -283,15 +285,44 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
         // A row's edges mostly come together: its node is looked up once.
         std::string_view lastSource;
         std::int32_t lastRow = -1;
-        // The run holding edge `begin`, then each after it in turn.
-        auto run = std::upper_bound(edges.runs.begin(), edges.runs.end(), begin,
-                                    [](std::size_t e, const CEdgeRun& r) { return e < r.first; }) - 1;
+        // Walks the edges from `begin` on, run by run.
+        struct CCursor {
+          typename std::vector<CEdgeRun>::const_iterator run;
+          const CPiece* piece = nullptr;
+          const CEdgeTexts* texts = nullptr;
+        };
+        const auto start = [&](std::size_t e) {
+          CCursor at{std::upper_bound(edges.runs.begin(), edges.runs.end(), e,
+                                      [](std::size_t i, const CEdgeRun& r) { return i < r.first; }) - 1};
+          return at;
+        };
+        const auto move = [&](CCursor& at, std::size_t e) {
+          if (e >= at.run->first + at.run->count) ++at.run;
+          at.piece = &pieces[at.run->piece];
+          at.texts = &at.piece->edges[at.run->index + (e - at.run->first)];
+        };
+        // Targets are looked up in any order: the index's slot for the edge
+        // kLookAhead further on is fetched while this one is looked up.
+        std::array<CNodeIdKey, kLookAhead> keys{};
+        CCursor ahead = start(begin);
+        for (std::size_t e = begin; e < std::min(end, begin + kLookAhead); ++e) {
+          move(ahead, e);
+          keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
+          edges.columns->prefetchNode(keys[e % kLookAhead]);
+        }
+        CCursor at = start(begin);
         for (std::size_t e = begin; e < end; ++e) {
-          if (e >= run->first + run->count) ++run;
-          const CPiece& piece = pieces[run->piece];
-          const CEdgeTexts& texts = piece.edges[run->index + (e - run->first)];
+          move(at, e);
+          const CPiece& piece = *at.piece;
+          const CEdgeTexts& texts = *at.texts;
           const std::string_view source = piece.text(texts.source);
           const std::string_view target = piece.text(texts.target);
+          const CNodeIdKey key = keys[e % kLookAhead];
+          if (e + kLookAhead < end) {
+            move(ahead, e + kLookAhead);
+            keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
+            edges.columns->prefetchNode(keys[e % kLookAhead]);
+          }
           double value = 1.0;
           if (texts.hasValue) {
             const std::string_view valueText = piece.text(texts.value);
@@ -306,7 +337,7 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
             lastSource = source;
           }
           const std::int32_t row = lastRow;
-          const std::int32_t column = target.empty() ? -1 : edges.columns->findNode(target);
+          const std::int32_t column = target.empty() ? -1 : edges.columns->findNode(target, key);
           if (row < 0 || column < 0) {
             failed = true;  // the plain parse names the edge and why
             return;
