@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr std::size_t kWriteBlockSize = 1 << 20;
 constexpr std::int32_t kRowsAhead = 4;
 // Pieces formatted on the pool's threads: large enough that handing one on
 // costs nothing beside formatting it, small enough that the first is written
@@ -195,6 +196,41 @@ private:
   std::vector<std::unique_ptr<T>> free_;
 };
 
+// Hands what is written to `target` in blocks of a megabyte: a file stream
+// given every line on its own makes a system call every few kilobytes.
+// Whatever was not handed on when it goes is dropped; flush first.
+class CBlockWriteBuffer : public std::streambuf {
+public:
+  explicit CBlockWriteBuffer(std::ostream& target) : target_(target), block_(kWriteBlockSize) {
+    setp(block_.data(), block_.data() + block_.size());
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    handOn();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  int sync() override {
+    handOn();
+    target_.flush();
+    return target_.good() ? 0 : -1;
+  }
+
+private:
+  void handOn() {
+    target_.write(pbase(), pptr() - pbase());
+    setp(block_.data(), block_.data() + block_.size());
+  }
+
+  std::ostream& target_;
+  std::vector<char> block_;
+};
+
 }  // namespace
 
 template <typename N>
@@ -231,9 +267,9 @@ void CDynetmlWriterT<N>::close() {
 template <typename N>
 void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
   CAtomicFile file(path);
-  // The file's own buffer gathers the short lines and hands a formatted
-  // piece to the system as it stands, without copying it.
-  std::ostream& out = file.stream();  // in a failed state open() reports
+  CBlockWriteBuffer blocks(file.stream());
+  std::ostream out(&blocks);
+  if (!file.stream().good()) out.setstate(std::ios::failbit);  // open() reports it
   setCrLfLineEnds(true);
   placedFile_ = file.placedWriteDescriptor();
   try {
@@ -241,13 +277,16 @@ void CDynetmlWriterT<N>::writeFile(const N& network, const std::string& path) {
     write(network);
     close();
   } catch (const nsp_exception&) {
+    placedFile_ = -1;
     throw;
   } catch (const std::exception&) {
     // Anything else (memory, for one) makes this a failed write of the file,
     // reported as such by commit().
-    out.setstate(std::ios::badbit);
+    file.stream().setstate(std::ios::badbit);
   }
   placedFile_ = -1;
+  out.flush();
+  if (!out.good()) file.stream().setstate(std::ios::badbit);
   file.commit();
 }
 
