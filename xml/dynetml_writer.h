@@ -21,7 +21,8 @@
 // (written without indentation, every tag on its own line). Reals are written
 // with six significant digits and at least three exponent digits. Large node
 // sets and graphs are formatted piece by piece on the worker pool's threads
-// and written in order: the bytes are those of one thread.
+// and written in order; writeFile puts a graph's pieces in the file at their
+// places, each as soon as it is formatted. The bytes are those of one thread.
 //
 // An undirected one-mode graph writes each pair once, from the lower node
 // index to the higher, its diagonal included: the reader mirrors it again. An
