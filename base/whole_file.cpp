@@ -25,7 +25,8 @@ constexpr std::size_t kReleasedOnThreads = std::size_t{16} << 20;
 void CWholeFileRelease::operator()(char* bytes) const noexcept {
   CWorkerPool& pool = CWorkerPool::current();
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && page > 0 && (page & (page - 1)) == 0) {
+  const bool wholePages = page > 0 && (page & (page - 1)) == 0;
+  if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && wholePages) {
     // Only whole pages inside the block: the allocator's own bookkeeping
     // before and after it stays as it was.
     const auto begin = reinterpret_cast<std::uintptr_t>(bytes);

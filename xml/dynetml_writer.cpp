@@ -77,8 +77,8 @@ public:
     ends_.resize(count);
     sizes_.resize(count);
     CWorkerPool& pool = CWorkerPool::current();
-    const std::size_t ranges =
-        pool.threadCount() > 1 && count >= 2 * kIdsPerRange ? std::min(kRangesPerThread * pool.threadCount(), count / kIdsPerRange) : 1;
+    const bool shared = pool.threadCount() > 1 && count >= 2 * kIdsPerRange;
+    const std::size_t ranges = shared ? std::min(kRangesPerThread * pool.threadCount(), count / kIdsPerRange) : 1;
     const auto escape = [&](std::size_t range, std::string& text) {
       for (std::size_t i = range * count / ranges; i < (range + 1) * count / ranges; ++i) {
         const std::size_t begin = text.size();
