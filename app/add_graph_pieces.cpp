@@ -164,7 +164,7 @@ public:
         weighted_(pass.options.weightColumn >= 0),
         valued_(weighted_ || pass.options.duplicates != DuplicatePolicy::Last || pass.options.undirected) {}
 
-  // Steps 1 to 4, a window of pieces at a time.
+  // Steps 1 to 5, a window of pieces at a time.
   void readAll(const CTablePieces& pieces);
 
 private:
@@ -206,7 +206,6 @@ bool CGraphPieces::readRow(CGraphPiece& piece, CTokenizer& tokenizer) {
   piece.rowEnds.push_back(piece.begin + tokenizer.bytesConsumed());
   return true;
 }
-
 
 void CGraphPieces::lookUp(CGraphPiece& piece) const {
   const std::size_t count = piece.cellEnds.size();
