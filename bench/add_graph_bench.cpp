@@ -59,15 +59,6 @@ const std::string& tablePath(bool weighted = false) {
   return path;
 }
 
-// The logs go to the benchmark's scratch folder, not the user's.
-void useScratchStateFolder() {
-  static const bool done = [] {
-    setenv("XDG_STATE_HOME", (tabulink_bench::dataDir() + "/state").c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
-
 void BM_RowPass(benchmark::State& state) {
   for (auto _ : state) {
     CTokenizer tokenizer(tablePath());
@@ -83,7 +74,7 @@ BENCHMARK(BM_RowPass)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggr
 
 // Add Graph of `table`, with `options`, in a fresh dialog; only the command is timed.
 void timeAddGraph(benchmark::State& state, const std::string& table, const CAddGraphOptions& options) {
-  useScratchStateFolder();
+  tabulink_bench::useScratchStateFolder();
   for (auto _ : state) {
     state.PauseTiming();
     CHeadlessToolkit toolkit;

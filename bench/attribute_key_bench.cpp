@@ -65,18 +65,9 @@ const std::string& keyTable() {
   return path;
 }
 
-// The log goes to the benchmark's scratch folder, not the user's.
-void useScratchStateFolder() {
-  static const bool done = [] {
-    setenv("XDG_STATE_HOME", (tabulink_bench::dataDir() + "/state").c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
-
 // Add Attribute in a fresh dialog; only the command is timed.
 void BM_AddAttribute(benchmark::State& state) {
-  useScratchStateFolder();
+  tabulink_bench::useScratchStateFolder();
   for (auto _ : state) {
     state.PauseTiming();
     CHeadlessToolkit toolkit;

@@ -102,6 +102,14 @@ std::string dataDir() {
   return path.string();
 }
 
+void useScratchStateFolder() {
+  static const bool done = [] {
+    setenv("XDG_STATE_HOME", (dataDir() + "/state").c_str(), 1);
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace tabulink_bench
 
 int main(int argc, char** argv) {

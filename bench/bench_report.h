@@ -26,5 +26,8 @@ std::string resultsFolder();
 
 // A scratch folder for generated workloads: $TABULINK_BENCH_DATA, else build/bench/data.
 std::string dataDir();
+// Points the commands' logs at dataDir()'s state folder, not the user's;
+// once a process.
+void useScratchStateFolder();
 
 }  // namespace tabulink_bench

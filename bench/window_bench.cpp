@@ -119,14 +119,6 @@ private:
   IDialogToolkit* window_ = nullptr;
 };
 
-void useScratchStateFolder() {
-  static const bool done = [] {
-    setenv("XDG_STATE_HOME", (tabulink_bench::dataDir() + "/state").c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
-
 // Everything the window has to do now: layouts, repaints, deferred work.
 void settle() {
   for (int i = 0; i < 3; ++i) {
@@ -139,7 +131,7 @@ void settle() {
 // window's Nodes list is left empty.
 void timeWindowAddGraph(benchmark::State& state, bool fullNodesList) {
   application();
-  useScratchStateFolder();
+  tabulink_bench::useScratchStateFolder();
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
   tabulink_bench::warmFile(table.path);
   for (auto _ : state) {
@@ -192,7 +184,7 @@ BENCHMARK(BM_WindowAddGraph)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 // and its list dropped down once. The refresh every command ends with.
 void BM_WindowNodesListRefresh(benchmark::State& state) {
   application();
-  useScratchStateFolder();
+  tabulink_bench::useScratchStateFolder();
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
   CBenchPrompts prompts;
   CTabulinkDlg dialog;
@@ -223,18 +215,25 @@ void BM_WindowNodesListRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowNodesListRefresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// The lists' texts after that Add Graph, built again, headless (where a
-// sorted list is put in order only once it is read).
-void BM_NodesListTexts(benchmark::State& state) {
-  useScratchStateFolder();
-  const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
-  CHeadlessToolkit toolkit;
-  CTabulinkDlg dialog;
+// Add Graph of T2 in `dialog`, headless, as the window runs it; the window
+// it answers keeps the dialog open.
+std::unique_ptr<CHeadlessDialog> addGraphOfT2(CHeadlessToolkit& toolkit, CTabulinkDlg& dialog) {
+  tabulink_bench::useScratchStateFolder();
   auto window = toolkit.open(dialog);
-  toolkit.queueOpenFileName(table.path);
+  toolkit.queueOpenFileName(tabulink_bench::tableT2().path);
   window->click(kIdLoadTable);
   window->choose(kIdTargetColumn, 1);
   window->click(kIdAddGraph);
+  return window;
+}
+
+// The lists' texts after that Add Graph, built again, headless (where a
+// sorted list is put in order only once it is read).
+void BM_NodesListTexts(benchmark::State& state) {
+  const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
+  CHeadlessToolkit toolkit;
+  CTabulinkDlg dialog;
+  const auto window = addGraphOfT2(toolkit, dialog);
   if (dialog.lastRowPass().nodesCreated != table.names) state.SkipWithError("Add Graph failed");
   for (auto _ : state) dialog.refreshNetworkLists();
 }
@@ -243,15 +242,10 @@ BENCHMARK(BM_NodesListTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 // The places of that Add Graph's Nodes list texts in list order, as the
 // window finds them on every fill.
 void BM_SortNodesList(benchmark::State& state) {
-  useScratchStateFolder();
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
   CHeadlessToolkit toolkit;
   CTabulinkDlg dialog;
-  auto window = toolkit.open(dialog);
-  toolkit.queueOpenFileName(table.path);
-  window->click(kIdLoadTable);
-  window->choose(kIdTargetColumn, 1);
-  window->click(kIdAddGraph);
+  const auto window = addGraphOfT2(toolkit, dialog);
   CListTexts texts;
   for (const CNodeSet& set : dialog.network().nodeSets) {
     for (const CNode& node : set.nodes()) {
