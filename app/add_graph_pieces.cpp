@@ -338,7 +338,7 @@ void CGraphPieces::writeLog(CWindow& window) {
 
 void CGraphPieces::readAll(const CTablePieces& pieces) {
   const auto readRow = [&](CGraphPiece& piece, CTokenizer& tokenizer) { return this->readRow(piece, tokenizer); };
-  std::uint64_t expected = pieces.cutAt(0);
+  std::uint64_t expected = pieces.rowsStart();
   // While a window is read, the one before it has its nodes made and the one
   // before that its log lines written: the three touch nothing in common.
   CWindow settling;

@@ -66,7 +66,7 @@ public:
   // the threads and takes them in order itself: piece `index` read from
   // `from`, which is cutAt(index) or, when the piece before it ended
   // elsewhere, where it ended (then it is read again so). The first piece
-  // starts at cutAt(0).
+  // starts at rowsStart().
   template <typename Piece, typename ReadRow>
   void readPiece(std::size_t index, std::uint64_t from, Piece& piece, ReadRow& readRow) const {
     readPiece(piece, from, cuts_[index + 1], readRow);
