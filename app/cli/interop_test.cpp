@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "app/cli/command_line.h"
+#include "app/dialog_test_support.h"
 #include "base/test_support.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "model/graph_test_support.h"
+#include "table/table_pieces.h"
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
 #include "xml/graphml_test_support.h"
@@ -179,4 +182,33 @@ TEST(Interop, GraphmlOfIgraphAndOfNetworkxLoadsIntoTheSameNetwork) {
     EXPECT_EQ(network.graphs[1].descriptor.fullText() + " " + edgesOf(network.graphs[1]),
               "agent x task : agent x task (1,0)=1");
   }
+}
+
+// A table pandas wrote, cut into pieces and read on several threads, and the
+// same pairs as networkx writes them in GraphML, read on several threads too;
+// both networks saved on the threads: lxml reads every name and pair pandas
+// reads, once.
+TEST(Interop, TablesAndGraphmlOfPeersReadAndSavedOnThreadsAreWhatLxmlAndPandasRead) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  const CStateHome stateHome((dir.path() / "state").string());
+  std::string out;
+  ASSERT_EQ(runCaptured(script("table '" + dir.path().string() + "' 2>&1"), out), 0) << out;
+  {
+    const CWorkerPoolOverride pool(4);
+    const CTablePiecesOverride pieces(1, 64 << 10);
+    std::ostringstream console;
+    ASSERT_EQ(runCommandLine({"build", "--table", dir.file("table.csv"), "--graph", "source,target", "-o",
+                              dir.file("table.xml")},
+                             CConsole{console, console, false}),
+              kExitOk)
+        << console.str();
+    convert({dir.file("table.graphml"), dir.file("graphml.xml")});
+  }
+  ASSERT_EQ(runCaptured(script("compare '" + dir.path().string() + "' 2>&1"), out), 0) << out;
+  EXPECT_EQ(out,
+            "table.xml: nodes 20000, once each: True, as pandas reads them: True\n"
+            "table.xml: edges 99988, once each: True, as pandas reads them: True\n"
+            "graphml.xml: nodes 20000, once each: True, as pandas reads them: True\n"
+            "graphml.xml: edges 99988, once each: True, as pandas reads them: True\n");
 }

@@ -6,6 +6,14 @@
                               saw, one line per node and edge
     interop.py write DIR      writes DIR/igraph.graphml and DIR/networkx.graphml
                               of one small graph
+    interop.py table DIR      writes DIR/table.csv with pandas: 100,000 rows
+                              source,target of names drawn from 20,000, some
+                              not ASCII and some holding a comma; and the same
+                              pairs as DIR/table.graphml with networkx
+    interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
+                              DIR/table.xml and DIR/graphml.xml, the networks
+                              Tabulink made of it and of DIR/table.graphml, and
+                              prints whether their names and pairs agree
 
 Weights are printed in %g form, so that both sides print them alike.
 """
@@ -90,6 +98,40 @@ def write(folder):
     networkx.write_graphml(net, folder + "/networkx.graphml")
 
 
+def table(folder):
+    import random
+
+    import networkx
+    import pandas
+
+    pick = random.Random(7)
+
+    def name():
+        n = pick.randrange(20000)
+        return ("z\u00f6e%d" if n % 7 == 0 else "a,b%d" if n % 11 == 0 else "\u674e%d" if n % 13 == 0 else "n%d") % n
+
+    rows = [(name(), name()) for _ in range(100000)]
+    pandas.DataFrame(rows, columns=["source", "target"]).to_csv(folder + "/table.csv", index=False)
+    networkx.write_graphml(networkx.DiGraph(rows), folder + "/table.graphml")
+
+
+def compare(folder):
+    import pandas
+    from lxml import etree
+
+    rows = pandas.read_csv(folder + "/table.csv", dtype=str)
+    names = set(rows["source"]) | set(rows["target"])
+    pairs = set(zip(rows["source"], rows["target"]))
+    for name in ("table.xml", "graphml.xml"):
+        network = etree.parse(folder + "/" + name)
+        ids = [node.get("id") for node in network.iter("node")]
+        edges = [(edge.get("source"), edge.get("target")) for edge in network.iter("edge")]
+        print("%s: nodes %d, once each: %s, as pandas reads them: %s" % (name, len(ids), len(ids) == len(set(ids)),
+                                                                        set(ids) == names))
+        print("%s: edges %d, once each: %s, as pandas reads them: %s" % (name, len(edges), len(edges) == len(set(edges)),
+                                                                        set(edges) == pairs))
+
+
 def main(argv):
     if argv[1:] == ["check"]:
         import igraph  # noqa: F401
@@ -103,7 +145,13 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "write":
         write(argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR", file=sys.stderr)
+    if len(argv) == 3 and argv[1] == "table":
+        table(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "compare":
+        compare(argv[2])
+        return 0
+    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR", file=sys.stderr)
     return 2
 
 
