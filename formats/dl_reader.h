@@ -38,7 +38,13 @@ public:
   // or 16 million cells in one statement. A header of a few bytes must not
   // make the program claim gigabytes, which a small machine answers by
   // ending the process rather than by failing the allocation.
+  // The fuzz build lowers it (TABULINK_DL_MEMORY_BUDGET): under its
+  // sanitizers, filling 256 MiB of cells takes longer than it gives one input.
+#ifdef TABULINK_DL_MEMORY_BUDGET
+  static constexpr std::int64_t kMemoryBudget = TABULINK_DL_MEMORY_BUDGET;
+#else
   static constexpr std::int64_t kMemoryBudget = std::int64_t{1} << 28;
+#endif
   // What the graphs of a whole file, and the cells its statements set, may
   // take beyond that budget, per byte of the file read so far. A matrix or a
   // list costs at most a few bytes per byte of text; a block or diagonal
