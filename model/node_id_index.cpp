@@ -84,15 +84,17 @@ void CNodeIdIndex::clear() noexcept {
 }
 
 void CNodeIdIndex::grow() {
-  CLargeArray<Slot> oldSlots = std::move(slots_);
-  CLargeArray<std::uint32_t> oldCounts = std::move(counts_);
-  slots_.assign(oldSlots.empty() ? 16 : oldSlots.size() * 2, Slot{});
-  if (!oldCounts.empty()) counts_.assign(slots_.size(), 0);
-  for (std::size_t j = 0; j < oldSlots.size(); ++j) {
-    if (oldSlots[j].index < 0) continue;
-    std::size_t i = home(node_id_key::mix(oldSlots[j].key));
+  // Both tables first: a failure to get them leaves the index as it was.
+  const std::size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+  CLargeArray<Slot> slots(size, Slot{});
+  CLargeArray<std::uint32_t> counts(counts_.empty() ? 0 : size, 0);
+  std::swap(slots, slots_);
+  std::swap(counts, counts_);
+  for (std::size_t j = 0; j < slots.size(); ++j) {
+    if (slots[j].index < 0) continue;
+    std::size_t i = home(node_id_key::mix(slots[j].key));
     while (slots_[i].index >= 0) i = next(i);
-    slots_[i] = oldSlots[j];
-    if (!oldCounts.empty() && oldCounts[j] != 0) counts_[i] = oldCounts[j];
+    slots_[i] = slots[j];
+    if (!counts.empty() && counts[j] != 0) counts_[i] = counts[j];
   }
 }
