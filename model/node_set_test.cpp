@@ -1,5 +1,7 @@
 #include "model/node_set.h"
 
+#include <cstdlib>
+#include <new>
 #include <random>
 
 #include "base/test_support.h"
@@ -85,4 +87,36 @@ TEST(NodeSet, IndexAgreesWithALinearScan) {
     ASSERT_EQ(set.nodeCount(), appended ? count + 1 : count);
     ASSERT_EQ(set.findNode(probe, nodeIdKey(probe)), expected >= 0 ? expected : count);
   }
+}
+
+namespace {
+// Armed, the next allocation of this test program fails.
+bool gFailNextAllocation = false;
+}  // namespace
+
+void* operator new(std::size_t bytes) {
+  if (gFailNextAllocation) {
+    gFailNextAllocation = false;
+    throw std::bad_alloc();
+  }
+  if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+// An index that cannot get a larger table when a node is appended keeps the
+// one it had: the nodes before are found as before, and the set goes on.
+TEST(NodeSet, AnIndexThatCannotGrowStaysAsItWas) {
+  CNodeSet set(CNodeSetKey("agent"));
+  std::int32_t held = 0;
+  // Appends until the index would grow at the next one.
+  for (; held < 8; ++held) set.appendNode(CNode("n" + std::to_string(held)));
+  bool appended = false;
+  EXPECT_THROW((gFailNextAllocation = true, set.findOrAppendNode("new", nodeIdKey("new"), appended)), std::bad_alloc);
+  EXPECT_FALSE(gFailNextAllocation);
+  EXPECT_EQ(set.nodeCount(), held);
+  for (std::int32_t k = 0; k < held; ++k) EXPECT_EQ(set.findNode("n" + std::to_string(k)), k);
+  EXPECT_EQ(set.findOrAppendNode("new", nodeIdKey("new"), appended), held);
+  EXPECT_TRUE(appended);
 }
