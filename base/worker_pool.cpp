@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -23,6 +24,27 @@ struct CWorkerPool::CJob {
 namespace {
 
 std::atomic<CWorkerPool*> overridePool{nullptr};
+
+// How long a thread out of work watches for more before it sleeps. A sleeping
+// thread of a virtual machine took up to a millisecond to wake here, as long
+// as a pass of the radix sort over a million edges on all threads, and Add
+// Graph of a large table hands out work dozens of times.
+constexpr std::chrono::microseconds kSpinBeforeSleep{500};
+
+// Whether `serial` moved on from `seen` before `deadline`, watched without
+// a lock.
+bool changesBefore(const std::atomic<std::uint64_t>& serial, std::uint64_t seen,
+                   std::chrono::steady_clock::time_point deadline) noexcept {
+  for (unsigned round = 0;; ++round) {
+    if (serial.load(std::memory_order_acquire) != seen) return true;
+    if (round % 64 == 63 && std::chrono::steady_clock::now() >= deadline) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+}
 
 }  // namespace
 
@@ -62,8 +84,8 @@ CWorkerPool::~CWorkerPool() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    announceWork();
   }
-  workChanged_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
 }
 
@@ -111,13 +133,30 @@ void CWorkerPool::perform(CJob& job, std::size_t index, std::unique_lock<std::mu
   }
   if (job.ended != nullptr) (*job.ended)[index] = 1;
   --job.running;
-  workChanged_.notify_all();
+  endSerial_.fetch_add(1, std::memory_order_release);
+  taskEnded_.notify_all();
 }
 
 void CWorkerPool::finish(CJob& job, std::unique_lock<std::mutex>& lock) {
   job.stopped = true;
-  workChanged_.wait(lock, [&] { return job.running == 0; });
+  awaitEnds(lock, [&] { return job.running == 0; });
   std::erase(jobs_, &job);
+}
+
+void CWorkerPool::announceWork() {
+  workSerial_.fetch_add(1, std::memory_order_release);
+  workChanged_.notify_all();
+}
+
+void CWorkerPool::awaitEnds(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  while (!done()) {
+    const std::uint64_t seen = endSerial_.load(std::memory_order_relaxed);
+    lock.unlock();
+    const bool changed = changesBefore(endSerial_, seen, deadline);
+    lock.lock();
+    if (!changed) return taskEnded_.wait(lock, done);
+  }
 }
 
 void CWorkerPool::helperLoop() {
@@ -125,7 +164,7 @@ void CWorkerPool::helperLoop() {
   for (;;) {
     CJob* job = nullptr;
     std::optional<std::size_t> index;
-    workChanged_.wait(lock, [&] {
+    const auto found = [&] {
       if (stopping_) return true;
       for (CJob* candidate : jobs_) {
         if ((index = claim(*candidate))) {
@@ -134,7 +173,19 @@ void CWorkerPool::helperLoop() {
         }
       }
       return false;
-    });
+    };
+    // Out of work, a helper watches for more a while before it sleeps.
+    const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    bool changed = true;
+    bool claimed = found();
+    while (!claimed && changed) {
+      const std::uint64_t seen = workSerial_.load(std::memory_order_relaxed);
+      lock.unlock();
+      changed = changesBefore(workSerial_, seen, deadline);
+      lock.lock();
+      claimed = found();
+    }
+    if (!claimed) workChanged_.wait(lock, found);
     if (job == nullptr) return;  // stopping
     perform(*job, *index, lock);
   }
@@ -151,7 +202,7 @@ void CWorkerPool::run(std::size_t count, const std::function<void(std::size_t)>&
   std::unique_lock<std::mutex> lock(mutex_);
   startHelpers();
   jobs_.push_back(&job);
-  workChanged_.notify_all();
+  announceWork();
   while (const std::optional<std::size_t> index = claim(job)) perform(job, *index, lock);
   finish(job, lock);
   if (job.failure) std::rethrow_exception(job.failure);
@@ -178,7 +229,7 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
   std::unique_lock<std::mutex> lock(mutex_);
   startHelpers();
   jobs_.push_back(&job);
-  workChanged_.notify_all();
+  announceWork();
   for (std::size_t i = 0; i < count; ++i) {
     // Until result i is there the caller produces it, when no thread has
     // taken it yet, or waits: a result further ahead would keep it from
@@ -187,7 +238,7 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
       if (const std::optional<std::size_t> index = job.next <= i ? claim(job) : std::nullopt) {
         perform(job, *index, lock);
       } else {
-        workChanged_.wait(lock);
+        awaitEnds(lock, [&] { return ended[i] != 0; });
       }
     }
     if (job.failedIndex == i) {
@@ -204,7 +255,7 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
     }
     lock.lock();
     job.window = i + 1 + ahead;
-    workChanged_.notify_all();
+    announceWork();
   }
   finish(job, lock);
 }

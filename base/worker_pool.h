@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -91,10 +93,20 @@ private:
   void perform(CJob& job, std::size_t index, std::unique_lock<std::mutex>& lock);
   // Waits for the started tasks of `job` to end and takes it off the list.
   void finish(CJob& job, std::unique_lock<std::mutex>& lock);
+  // Books that work may be claimable now, for the helpers; under the lock.
+  void announceWork();
+  // Waits under `lock` until `done()`, woken by each task's end; spinning a
+  // while first, since a thread put to sleep takes long to wake.
+  void awaitEnds(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
   const unsigned threads_;
   std::mutex mutex_;
-  std::condition_variable workChanged_;  // a job came, a window moved, a task ended
+  std::condition_variable workChanged_;  // a job came or a window moved: helpers wait for it
+  std::condition_variable taskEnded_;    // callers wait for it
+  // Bumped with each of those, under the lock, for threads that spin
+  // before they sleep.
+  std::atomic<std::uint64_t> workSerial_{0};
+  std::atomic<std::uint64_t> endSerial_{0};
   std::vector<CJob*> jobs_;              // oldest first
   std::vector<std::thread> helpers_;
   bool helpersStarted_ = false;

@@ -94,6 +94,10 @@ namespace {
 bool gFailNextAllocation = false;
 }  // namespace
 
+// The replacements below pair malloc with free, as a replacement may; GCC
+// takes the pair for a mismatch of new and free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t bytes) {
   if (gFailNextAllocation) {
     gFailNextAllocation = false;
@@ -104,6 +108,7 @@ void* operator new(std::size_t bytes) {
 }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 // An index that cannot get a larger table when a node is appended keeps the
 // one it had: the nodes before are found as before, and the set goes on.
