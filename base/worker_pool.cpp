@@ -139,7 +139,7 @@ void CWorkerPool::perform(CJob& job, std::size_t index, std::unique_lock<std::mu
 
 void CWorkerPool::finish(CJob& job, std::unique_lock<std::mutex>& lock) {
   job.stopped = true;
-  awaitEnds(lock, [&] { return job.running == 0; });
+  await(lock, endSerial_, taskEnded_, [&] { return job.running == 0; });
   std::erase(jobs_, &job);
 }
 
@@ -148,14 +148,17 @@ void CWorkerPool::announceWork() {
   workChanged_.notify_all();
 }
 
-void CWorkerPool::awaitEnds(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+void CWorkerPool::await(std::unique_lock<std::mutex>& lock, const std::atomic<std::uint64_t>& serial,
+                        std::condition_variable& woken, const std::function<bool()>& ready) {
   const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-  while (!done()) {
-    const std::uint64_t seen = endSerial_.load(std::memory_order_relaxed);
+  // ready() is asked again only after it said no: a helper's claims a task
+  // when it says yes.
+  while (!ready()) {
+    const std::uint64_t seen = serial.load(std::memory_order_relaxed);
     lock.unlock();
-    const bool changed = changesBefore(endSerial_, seen, deadline);
+    const bool changed = changesBefore(serial, seen, deadline);
     lock.lock();
-    if (!changed) return taskEnded_.wait(lock, done);
+    if (!changed) return woken.wait(lock, ready);
   }
 }
 
@@ -174,18 +177,7 @@ void CWorkerPool::helperLoop() {
       }
       return false;
     };
-    // Out of work, a helper watches for more a while before it sleeps.
-    const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-    bool changed = true;
-    bool claimed = found();
-    while (!claimed && changed) {
-      const std::uint64_t seen = workSerial_.load(std::memory_order_relaxed);
-      lock.unlock();
-      changed = changesBefore(workSerial_, seen, deadline);
-      lock.lock();
-      claimed = found();
-    }
-    if (!claimed) workChanged_.wait(lock, found);
+    await(lock, workSerial_, workChanged_, found);
     if (job == nullptr) return;  // stopping
     perform(*job, *index, lock);
   }
@@ -238,7 +230,7 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
       if (const std::optional<std::size_t> index = job.next <= i ? claim(job) : std::nullopt) {
         perform(job, *index, lock);
       } else {
-        awaitEnds(lock, [&] { return ended[i] != 0; });
+        await(lock, endSerial_, taskEnded_, [&] { return ended[i] != 0; });
       }
     }
     if (job.failedIndex == i) {

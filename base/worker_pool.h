@@ -95,9 +95,11 @@ private:
   void finish(CJob& job, std::unique_lock<std::mutex>& lock);
   // Books that work may be claimable now, for the helpers; under the lock.
   void announceWork();
-  // Waits under `lock` until `done()`, woken by each task's end; spinning a
-  // while first, since a thread put to sleep takes long to wake.
-  void awaitEnds(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
+  // Waits under `lock` until `ready()`, which `woken` and `serial` announce
+  // a change of; watching `serial` a while first, since a thread put to
+  // sleep takes long to wake.
+  static void await(std::unique_lock<std::mutex>& lock, const std::atomic<std::uint64_t>& serial,
+                    std::condition_variable& woken, const std::function<bool()>& ready);
 
   const unsigned threads_;
   std::mutex mutex_;
