@@ -162,9 +162,9 @@ TEST_F(AddGraphTest, ATableThatVanishedOrBreaksOffKeepsTheRowsBefore) {
   EXPECT_EQ(boxes(), Texts{"Could not open the file|Tabulink"});
 
   toolkit_.clearBoxes();
-  loadTable("a,b\r\nalice,bob\r\ncarol,'dana\r\nerin,frank\r\n", "broken.csv");
+  loadTable("a,b\r\nalice,bob\r\ncarol,\"dana\r\nerin,frank\r\n", "broken.csv");
   addGraph(0, 1);
-  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: carol,'dana|Tabulink"});
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: carol,\"dana|Tabulink"});
   // The broken line fails as a whole, before any of its cells is used.
   EXPECT_EQ(idsOf(network().nodeSets[0]), "alice bob ");
   EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 ");
@@ -193,10 +193,10 @@ TEST_F(AddGraphTest, ALongTableThatBreaksOffKeepsEveryLogLineAndEdgeBefore) {
     if (i < 50) expectedLog += "Created a new agent node with id = " + target + "\r\n";
     expectedLog += "created edge (" + source + " , " + target + ")\r\n";
   }
-  table += "carol,'dana\r\nerin,frank\r\n";
+  table += "carol,\"dana\r\nerin,frank\r\n";
   loadTable(table);
   addGraph(0, 1);
-  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: carol,'dana|Tabulink"});
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: carol,\"dana|Tabulink"});
   const std::string log = graphLog();
   ASSERT_GT(log.size(), 200000u);  // several of the log's blocks
   EXPECT_TRUE(log.ends_with("graph id: agent x agent : agent x agent\r\n" + expectedLog));
@@ -357,9 +357,9 @@ TEST_F(AddGraphTest, EveryRowPassedOverIsListedWithItsLineAndReason) {
 
   // A table that breaks off lists the rows before; a report with nothing to
   // say is the header alone.
-  loadTable("a,b,c\r\nann,,1\r\nann,'bob\r\n", "broken.csv");
+  loadTable("a,b,c\r\nann,,1\r\nann,\"bob\r\n", "broken.csv");
   addGraphWith(options, 0, 1);
-  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: ann,'bob|Tabulink"});
+  EXPECT_EQ(boxes(), Texts{"No closing quotation mark in the line: ann,\"bob|Tabulink"});
   EXPECT_EQ(readFile(options.passedOverPath), "line,reason,cells\r\n2,empty target,\"ann,,1\"\r\n");
   loadTable("a,b,c\r\nann,bob,1\r\n", "fine.csv");
   toolkit_.clearBoxes();

@@ -1,7 +1,7 @@
 // Add Graph, Add Attribute and Create Key on several threads give what one
 // thread gives: the same network, saved file, log, messages and progress,
-// also for tables with quoted cells over lines, missing nodes and an
-// unclosed quote half way.
+// also for tables with quoted cells over lines, cells opened by apostrophes,
+// missing nodes and an unclosed quote half way.
 
 #include <iterator>
 #include <random>
@@ -25,6 +25,7 @@ struct CTableCase {
   bool unclosedQuote;  // a quote opened half way, never closed unless a quoted cell after it does
   bool createNodes;
   CAddGraphOptions options = {};  // of the second Add Graph
+  bool apostrophes = false;       // cells opened by an apostrophe, most of them read as written
 };
 
 CAddGraphOptions optionsOf(int weightColumn, DuplicatePolicy duplicates, bool undirected = false) {
@@ -53,6 +54,17 @@ std::string generatedTable(const CTableCase& c) {
         break;
       case 4:
         if (c.quotes) return "\"q" + std::to_string(pick) + "\"";
+        break;
+      // As written, then a cell over lines that only its reading as written
+      // opens; quoted; as written with a double quote inside.
+      case 5:
+        if (c.apostrophes) return "'s-n" + std::to_string(pick) + ",\"x\nn" + std::to_string(pick) + "\"";
+        break;
+      case 6:
+        if (c.apostrophes) return "'n" + std::to_string(pick) + ",x'";
+        break;
+      case 7:
+        if (c.apostrophes) return "'t n" + std::to_string(pick) + " \"";
         break;
       default: break;
     }
@@ -148,6 +160,7 @@ const CTableCase kCases[] = {
     {"a quote half way closed by a cell far on", true, true, true},
     {"an unclosed quote half way", false, true, true},
     {"an unclosed quote half way, missing nodes", false, true, false},
+    {"cells opened by apostrophes", true, false, true, {}, true},
 };
 
 TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
@@ -234,6 +247,7 @@ TEST(TableThreads, CreateKeyGivesWhatOneThreadGives) {
       {"a quote half way closed by a cell far on", kCases[3], {0, 2}, false},
       {"an unclosed quote half way", kCases[4], {0, 1}, false},
       {"a blank key half way", kCases[1], {0, 1}, true},
+      {"cells opened by apostrophes", kCases[6], {0, 1}, false},
   };
   for (const CKeyCase& c : cases) {
     SCOPED_TRACE(c.name);

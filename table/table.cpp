@@ -104,6 +104,10 @@ std::shared_ptr<const std::string> readWhole(const std::string& path) {
   return copy;
 }
 
+// An empty header cell still stands for its column, so the columns after it
+// keep theirs: it is named by its number, as a column may always be named.
+std::string unnamedColumn(std::size_t index) { return "#" + intToText(static_cast<std::int64_t>(index) + 1); }
+
 }  // namespace
 
 // Two cells a row, a million rows a table: trimmed, then copied into the
@@ -143,7 +147,11 @@ void CTable::loadColumnNames() {
   if (readsOnce(path)) copy_ = readWhole(path);
   const std::unique_ptr<CTokenizer> tokenizer = openAtHeader();
   for (auto token = tokenizer->firstToken(); token; token = tokenizer->nextToken()) {
+    for (int skipped = tokenizer->skippedDelimiters(); skipped > 0; --skipped) {
+      columnNames.push_back(unnamedColumn(columnNames.size()));
+    }
     assignCell(columnNames.emplace_back(), *token);
+    if (columnNames.back().empty()) columnNames.back() = unnamedColumn(columnNames.size() - 1);
   }
 }
 
@@ -231,7 +239,8 @@ bool CTable::readRow(CTokenizer& tokenizer, std::span<const int> columns, std::s
 }
 
 void CTable::appendField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // A field opened by an apostrophe might read back as one in apostrophes.
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos && !field.starts_with('\'')) {
     out += field;
     return;
   }

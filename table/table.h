@@ -86,7 +86,8 @@ public:
 
   // Appends `field` to `out` as one field of a comma-separated line: as it
   // stands, or in double quotes with its quotes doubled when it holds a
-  // comma, a quote, a carriage return or a line feed.
+  // comma, a quote, a carriage return or a line feed, or starts with an
+  // apostrophe.
   static void appendField(std::string& out, std::string_view field);
 
   // Sets `cell` to `token` trimmed and lower-cased, reusing its storage.

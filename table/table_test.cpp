@@ -1,5 +1,7 @@
 #include "table/table.h"
 
+#include <algorithm>
+
 #include "base/test_support.h"
 #include "base/text.h"
 #include "table/tokenizer.h"
@@ -46,12 +48,34 @@ using Names = std::vector<std::string>;
 
 TEST_F(TableTest, ColumnNamesAreTrimmedAndLowerCased) {
   EXPECT_EQ(columnsOf("Name, Boss ,DEPT\r\nx,y,z\r\n"), (Names{"name", "boss", "dept"}));
-  EXPECT_EQ(columnsOf("a,,c\n"), (Names{"a", "c"}));
   EXPECT_EQ(columnsOf("\"Last, First\",id\n"), (Names{"last, first", "id"}));
   EXPECT_EQ(columnsOf("\xEF\xBB\xBFId,\tTab\n"), (Names{"id", "\ttab"}));
   EXPECT_EQ(columnsOf(" \t \nreal\n"), (Names{"\t"}));
   EXPECT_EQ(columnsOf(""), Names{});
   EXPECT_EQ(columnsOf("\"6\"\" ruler\",b"), (Names{"6\" ruler", "b"}));
+}
+
+// An empty header cell keeps its column, named by its number, so that the
+// names after it name the fields the rows hold there.
+TEST_F(TableTest, EveryColumnUpToTheLastNamedOneIsListed) {
+  const struct {
+    std::string_view header;
+    Names names;
+  } cases[] = {
+      {"person,,city\n", {"person", "#2", "city"}},
+      {",,c\n", {"#1", "#2", "c"}},
+      {"a,\"\", ,d\n", {"a", "#2", "#3", "d"}},
+      {"a;;c\n", {"a", "#2", "c"}},
+      {"a,b,,\n", {"a", "b"}},  // empty cells at the end name no column
+      {"'s-Hertogenbosch,'t Zandt,'Q'\n", {"'s-hertogenbosch", "'t zandt", "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.header)));
+    EXPECT_EQ(columnsOf(c.header), c.names);
+  }
+  const Names names = columnsOf("person,,city\nann,x,Oss\n");
+  const int city = static_cast<int>(std::find(names.begin(), names.end(), "city") - names.begin());
+  EXPECT_EQ(rowsOf("person,,city\nann,x,Oss\n", 0, city), "ann/oss;");
 }
 
 TEST_F(TableTest, RowPassTakesCellsByFieldNumber) {
@@ -152,7 +176,7 @@ TEST_F(TableTest, RowsKnowTheLineWhereTheyBegin) {
 }
 
 TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
-  writeFile(path_, "\r\nS,T,W\r\nAlice, Bob ,2\r\n\r\n,\"x,\"\"y\"\"\",,z,\r\n,,,\r\nlast\r\n");
+  writeFile(path_, "\r\nS,T,W\r\nAlice, Bob ,2\r\n\r\n,\"x,\"\"y\"\"\",,z,\r\n,,,\r\nlast\r\n'a'',b,'t Zandt\r\n");
   const std::unique_ptr<CTokenizer> tokenizer = CTable(path_).openRowPass();
   const int columns[] = {2, 0, 7};
   std::string cell[3];
@@ -166,5 +190,7 @@ TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
   EXPECT_EQ(out,
             "3:2/alice/ [Alice, Bob ,2]\n"
             "5:// [,\"x,\"\"y\"\"\",,z]\n"
-            "7:/last/ [last]\n");
+            "7:/last/ [last]\n"
+            // A field opened by an apostrophe is quoted, so that it reads back as it stands.
+            "8:'t zandt/'a''/ [\"'a''\",b,\"'t Zandt\"]\n");
 }

@@ -25,6 +25,20 @@ const char* findLineBreak(const char* from, const char* end) noexcept {
       [](char c) { return c == '\r' || c == '\n'; });
 }
 
+// Where the apostrophe opening a table field at `open` is closed: at the
+// first apostrophe not doubled, when a delimiter or the line's end follows
+// it. npos otherwise, and the field is then read as written: spreadsheets
+// write names such as 's-Hertogenbosch unquoted, and a quote that does not
+// end its field is a word's apostrophe.
+template <typename IsDelimiter>
+std::size_t closingApostrophe(std::string_view line, std::size_t open, bool doubledQuotes, IsDelimiter isDelimiter) {
+  for (std::size_t at = line.find('\'', open + 1); at != std::string_view::npos; at = line.find('\'', at + 2)) {
+    if (at + 1 == line.size() || isDelimiter(line[at + 1])) return at;
+    if (!doubledQuotes || line[at + 1] != '\'') return std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 CTokenizer::CTokenizer(std::istream& in) : in_(&in), block_(kBlockSize) {
@@ -110,7 +124,10 @@ char CTokenizer::headerDelimiter(std::string_view line) noexcept {
       fieldStart = true;
       continue;
     }
-    if (fieldStart && (c == '"' || c == '\'')) {
+    if (fieldStart && c == '\'') {
+      const std::size_t close = closingApostrophe(line, i, true, [](char d) { return d == ',' || d == ';' || d == '\t'; });
+      if (close != std::string_view::npos) i = close;
+    } else if (fieldStart && c == '"') {
       // A quoted field: up to its closing quote, doubled quotes inside it.
       for (++i; i < line.size(); ++i) {
         if (line[i] != c) continue;
@@ -327,8 +344,17 @@ std::string_view CTokenizer::cutNextToken() {
   if (position_ >= lineLength_) return {};
 
   const char first = line_[position_];
-  if (first == '"' || first == '\'') return cutQuoted(first);
+  if (first == '"') return cutQuoted(first);
+  if (first == '\'') {
+    const auto isDelimiter = [this](char c) { return isDelimiter_[static_cast<unsigned char>(c)]; };
+    if (!tableRules_ || closingApostrophe(currentLine(), position_, doubledQuotes_, isDelimiter) != std::string_view::npos) {
+      return cutQuoted(first);
+    }
+  }
+  return cutUnquoted();
+}
 
+std::string_view CTokenizer::cutUnquoted() {
   const std::size_t start = position_;
   const auto isDelimiter = [this](char c) { return isDelimiter_[static_cast<unsigned char>(c)]; };
   const char* end;

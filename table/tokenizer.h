@@ -84,7 +84,10 @@ public:
   //   line feed, or the two together); otherwise a lone CR stays in its line;
   // - doubled quotes, and a field in double quotes runs on over line ends
   //   until its closing quote: the line then holds several lines of the
-  //   input, and each line end inside the field reads as one line feed.
+  //   input, and each line end inside the field reads as one line feed;
+  // - an apostrophe opening a field quotes it only when its closing
+  //   apostrophe ends the field (a delimiter or the line's end after it);
+  //   otherwise the field is read as written ('s-Hertogenbosch, 't Zandt).
   // Input not valid in its encoding raises "Invalid UTF-8 in line N",
   // "Invalid UTF-16 in line N: a lone surrogate" or "Invalid UTF-16 in line
   // N: an odd number of bytes" when reading reaches the line that holds it.
@@ -138,6 +141,7 @@ private:
   [[noreturn]] void raiseDecodingFailure() const;
   [[noreturn]] void raiseUnclosedQuote(std::size_t fieldLine) const;
   std::string_view cutQuoted(char quote);
+  std::string_view cutUnquoted();
   std::size_t compactQuoted(std::size_t start, std::size_t close, char quote);
 
   std::unique_ptr<std::istream> ownedStream_;

@@ -240,12 +240,42 @@ TEST(Tokenizer, TableRulesForLineEndsAndQuotedFieldsOverLines) {
   }
 }
 
+// Spreadsheets write a name that starts with an apostrophe as it stands: the
+// apostrophe quotes a table field only when a closing one ends the field.
+TEST(Tokenizer, AnApostropheQuotesATableFieldOnlyWhenItsCloseEndsTheField) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"'s-Hertogenbosch,'t Zandt\n", "1:['s-Hertogenbosch]['t Zandt]|"},
+      {"'t Zandt,x", "1:['t Zandt][x]|"},
+      {"'a,b',c", "1:[a,b][c]|"},
+      {"x,'a,b'", "1:[x][a,b]|"},
+      {"'it''s',b", "1:[it's][b]|"},
+      {"'',b", "1:[][b]|"},
+      {"'''',b", "1:['][b]|"},
+      {"'a'b,c", "1:['a'b][c]|"},  // the close does not end the field
+      {"'a' ,c", "1:['a' ][c]|"},
+      {"'rock 'n' roll',x", "1:['rock 'n' roll'][x]|"},
+      {"'a'',b", "1:['a''][b]|"},  // a doubled apostrophe is no close
+      {"'open,x\ny'\n", "1:['open][x]|2:[y']|"},  // never runs over lines
+      {"'x,\"y\nz\",w", "1:['x][y\nz][w]|"},  // a field in double quotes after one as written
+      {"'a\"b,c\nd", "1:['a\"b][c]|2:[d]|"},
+      {"'a\r\nb", "1:['a]|2:[b]|"},
+      {"'a'\r\nb", "1:[a]|2:[b]|"},
+      {"'a\0b',c"sv, "1:['a]|"},
+  };
+  for (const auto& [input, expected] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(input)));
+    EXPECT_EQ(splitTable(input), expected);
+  }
+  // Other text keeps apostrophes as quotes, closed anywhere in the line.
+  EXPECT_EQ(show(split("'a'b,c", ",")), "[a]0[c]2|");
+  EXPECT_NSP(show(split("'open,x", ",")), "No closing quotation mark in the line: 'open,x");
+}
+
 TEST(Tokenizer, AQuoteLeftOpenNamesTheLineWhereItsFieldBegan) {
   EXPECT_NSP(splitTable("h\n\"x\ny\",\"open\r\nz\r\n"), "No closing quotation mark in the line: y\",\"open");
   EXPECT_NSP(splitTable("h\r\na,\"open\r\nz"), "No closing quotation mark in the line: a,\"open");
   EXPECT_NSP(splitTable("h\ra,\"open\rz"), "No closing quotation mark in the line: a,\"open");
-  // An apostrophe opening a field stays in its line, as does a field cut by NUL.
-  EXPECT_NSP(splitTable("h\n'open,x\ny'\n"), "No closing quotation mark in the line: 'open,x");
+  // A field cut by NUL stays in its line.
   EXPECT_NSP(splitTable("h\n\"open\0x\ny\"\n"sv), "No closing quotation mark in the line: \"open");
   // Without the table rules a field stays in its line.
   EXPECT_NSP(show(split("\"a\nb\"", ",", true)), "No closing quotation mark in the line: \"a");
@@ -285,6 +315,8 @@ TEST(Tokenizer, TheHeaderChoosesTheDelimiter) {
       {"\"a,b\";c", ';'},  {"\"a;b\",c", ','},      {"\"a\"\",b\";c", ';'},  {"a\tb;c;d", ';'},
       {"a\tb\tc;d", '\t'}, {"a;b\tc", ';'},         {"name", ','},           {" \t ", ','},
       {"x'y;z", ';'},      {"'a,b'\tc", '\t'},      {"", ','},
+      // An apostrophe that does not end its field hides no delimiter.
+      {"'s-Hertogenbosch;'t Zandt", ';'}, {"'a;b';c", ';'}, {"'a;b'c\td", ';'},
   };
   for (const auto& [header, delimiter] : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(header)));
