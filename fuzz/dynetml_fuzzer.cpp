@@ -3,7 +3,8 @@
 // graph's size equals its node sets). A network read whole, saved (into a
 // file, replacing an earlier one) and loaded again is the same network, and
 // saved once more gives the same bytes: reading what was written loses
-// nothing more. The comparison leaves out what the format itself does not
+// nothing more, but characters XML cannot hold, which are saved as U+FFFD.
+// The comparison leaves out what the format itself does not
 // bring back: the node-set names of graphs and of measure inputs (written as
 // "source" and "target", read from "sourceName" and "targetName"), and the
 // measures, which are added before their inputs are read, so that measures
@@ -18,6 +19,7 @@
 #include "fuzz/scratch_folder.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
+#include "xml/xml_text.h"
 
 namespace {
 
@@ -72,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       failureOf([&] { CDynetmlSaxReader(again).parseFile(CScratchFolder::instance().path("saved.xml")); });
   FUZZ_CHECK_MSG(!reloadFailure, "a saved network does not load: " + reloadFailure->message());
   checkNetwork(again);
-  checkSameShape(network, again, "a saved network loaded again");
+  // A character XML cannot hold is saved as U+FFFD, and the network loaded
+  // again differs from the first by those; it holds none of them.
+  const std::int64_t unholdable = countXmlUnholdable(network, false);
+  if (unholdable == 0) checkSameShape(network, again, "a saved network loaded again");
+  FUZZ_CHECK_MSG(countXmlUnholdable(again, false) == 0, "a saved network loads with characters XML cannot hold");
   FUZZ_CHECK_MSG(comparable(saved(again)) == comparable(once), "a saved network loads into another network");
   return 0;
 }

@@ -3,7 +3,8 @@
 // bytes (where CR LF arrives as one line feed); every element's attributes are
 // sorted and unique; every name and value is valid UTF-8; and every attribute
 // value, and the input itself, written by the XML writer reads back unchanged
-// (a byte outside UTF-8 as its Latin-1 character, the writer's "&#xHH;").
+// (a byte outside UTF-8 as its Latin-1 character, the writer's "&#xHH;", and
+// a character XML cannot hold as U+FFFD).
 // Some inputs are led by a comment that ends near the edge of the parser's
 // read block, so that refilling and growing it are exercised.
 
@@ -16,6 +17,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
 #include "xml/sax_parser.h"
+#include "xml/xml_text.h"
 #include "xml/xml_writer.h"
 
 namespace {
@@ -62,17 +64,21 @@ std::string withLineFeeds(std::string_view bytes) {
 }
 
 // `text` as it reads back once written: each byte outside a valid UTF-8
-// sequence as the Latin-1 character of its number, and a NUL as the
-// reference the writer wrote for it, which no document may hold.
+// sequence as the Latin-1 character of its number, and each character XML
+// cannot hold as U+FFFD.
 std::string readBack(std::string_view text) {
   std::string expected;
   while (!text.empty()) {
     const std::size_t valid = validUtf8Length(text);
-    for (const char c : text.substr(0, valid)) {
-      if (c == '\0') {
-        expected += "&#x00;";
+    for (std::size_t i = 0; i < valid; ++i) {
+      const std::string_view rest = text.substr(i, valid - i);
+      if (countXmlUnholdable(rest.substr(0, 1)) == 1) {
+        expected += kXmlReplacement;
+      } else if (rest.starts_with("\xEF\xBF\xBE") || rest.starts_with("\xEF\xBF\xBF")) {
+        expected += kXmlReplacement;  // U+FFFE or U+FFFF
+        i += 2;
       } else {
-        expected += c;
+        expected += text[i];
       }
     }
     if (valid == text.size()) break;

@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "base/worker_pool.h"
 #include "xml/graphml_format.h"
+#include "xml/xml_text.h"
 
 namespace {
 
@@ -25,14 +26,13 @@ constexpr std::size_t kWriteBlock = 1 << 20;
 constexpr std::int32_t kNodesPerPiece = 8192;
 constexpr std::int64_t kEdgesPerPiece = 32768;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 enum ByteClass : std::uint8_t { kPlain, kSpecial, kControl, kHigh };
 
 constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
-    classes[c] = c < 0x20 ? kControl : c >= 0x80 ? kHigh : kPlain;
+    classes[c] = xmlCannotHold(static_cast<char32_t>(c)) ? kControl : c >= 0x80 ? kHigh : kPlain;
   }
   for (const char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) classes[static_cast<unsigned char>(c)] = kSpecial;
   return classes;
@@ -486,13 +486,16 @@ void appendGraphmlText(std::string& out, std::string_view text) {
         at = run + 1;
         break;
       case kControl:
-        out.append(kReplacement);
+        out.append(kXmlReplacement);
         at = run + 1;
         break;
       default: {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + run;
         const int length = utf8SequenceLength(bytes, text.size() - run);
-        if (length > 0) {
+        if (length > 0 && xmlCannotHold(utf8CodePoint(bytes, length))) {
+          out.append(kXmlReplacement);
+          at = run + static_cast<std::size_t>(length);
+        } else if (length > 0) {
           out.append(text.data() + run, static_cast<std::size_t>(length));
           at = run + static_cast<std::size_t>(length);
         } else {

@@ -4,7 +4,7 @@
 // for the programs people analyse networks with. Text is UTF-8 as it is; the
 // five XML specials, tabs and line ends are written as references, a byte
 // that starts no UTF-8 sequence as the character of its value (Latin-1), and
-// a control character that XML cannot carry as U+FFFD. Reals are written
+// a character XML cannot hold (xml_text.h) as U+FFFD. Reals are written
 // with six significant digits, lines end with CR LF.
 //
 // Measures, node-set names, property categories and a graph's own

@@ -93,6 +93,7 @@ TEST(GraphmlWriter, EscapesWhatXmlCannotCarryAsItIs) {
       {"caf\xE9", "caf\xC3\xA9"},
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
       {std::string_view("a\x01" "b\0", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"\x1F\x7F\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "\xEF\xBF\xBD\x7F\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& [text, written] : cases) {
     SCOPED_TRACE(text);

@@ -5,6 +5,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/utf8.h"
+#include "xml/xml_text.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
 }();
 
 constexpr std::string_view kHex = "0123456789ABCDEF";
+constexpr char32_t kReplacementCodePoint = 0xFFFD;
 
 void appendByteReference(std::string& out, unsigned char c) {
   const char reference[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 0xF], ';'};
@@ -149,11 +151,16 @@ void CXmlWriter::appendEscapedXml(std::string& out, std::string_view text) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + i;
         const int length = bytes[0] >= 0x80 ? utf8SequenceLength(bytes, text.size() - i) : 0;
         if (length > 0) {
-          appendCodePointReference(out, utf8CodePoint(bytes, length));
+          const char32_t codePoint = utf8CodePoint(bytes, length);
+          appendCodePointReference(out, xmlCannotHold(codePoint) ? kReplacementCodePoint : codePoint);
           i += static_cast<std::size_t>(length);
           continue;
         }
-        appendByteReference(out, bytes[0]);
+        if (xmlCannotHold(bytes[0])) {
+          appendCodePointReference(out, kReplacementCodePoint);
+        } else {
+          appendByteReference(out, bytes[0]);
+        }
         break;
       }
     }

@@ -58,8 +58,9 @@ public:
   // characters (so a reference already in the text loads back as the text
   // it was); a valid UTF-8 sequence as one reference to its code point with
   // at least four hexadecimal digits ("&#x00E9;", "&#x4E2D;"); "&#xHH;" for
-  // every other byte outside 0x20..0x7E (control characters, bytes outside a
-  // valid sequence).
+  // every other byte outside 0x20..0x7E (tab, line ends, DEL, bytes outside
+  // a valid sequence); "&#xFFFD;" for a character XML cannot hold (see
+  // xml_text.h).
   static std::string escapeXml(std::string_view text);
   static void appendEscapedXml(std::string& out, std::string_view text);
 

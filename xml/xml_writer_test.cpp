@@ -132,7 +132,10 @@ TEST(XmlWriter, Escaping) {
       {"\x7F\xE9\xFF", "&#x7F;&#xE9;&#xFF;"},
       {"\xC3\xC3\xA9\xE4\xB8", "&#xC3;&#x00E9;&#xE4;&#xB8;"},
       {"\xED\xA0\x80\xC0\xAF", "&#xED;&#xA0;&#x80;&#xC0;&#xAF;"},  // a surrogate, an overlong slash
-      {"nul\0here"sv, "nul&#x00;here"},
+      // Characters XML cannot hold, even as references, are U+FFFD.
+      {"nul\0here"sv, "nul&#xFFFD;here"},
+      {"\x01\x08\x0B\x0C\x0E\x1F", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBC", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFC;"},
       {"", ""},
       {"plain text 0123 ~!@#$%^*()", "plain text 0123 ~!@#$%^*()"},
   };

@@ -13,7 +13,9 @@
 #include "app/cli/table_options.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
+#include "formats/graph_file_names.h"
 #include "xml/dynetml_writer.h"
+#include "xml/xml_text.h"
 
 namespace {
 
@@ -282,7 +284,8 @@ void reportSave(std::ostream& out, const CNetwork& network, const std::string& p
   for (const CGraph& graph : network.graphs) edges += CDynetmlWriter::savedEdgeCount(graph);
   out << "Saved " << intToText(static_cast<std::int64_t>(network.nodeSets.size())) << " node sets, "
       << intToText(nodes) << " nodes, " << intToText(static_cast<std::int64_t>(network.graphs.size()))
-      << " graphs and " << intToText(edges) << " edges to " << path << "\n";
+      << " graphs and " << intToText(edges) << " edges to " << path
+      << xmlReplacementNote(network, graphFileFormatOfName(path) == GraphFileFormat::kGraphml) << "\n";
 }
 
 bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, CTableFormat& format) {

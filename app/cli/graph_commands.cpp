@@ -24,6 +24,7 @@
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
 #include "xml/graphml_writer.h"
+#include "xml/xml_text.h"
 
 namespace {
 
@@ -328,6 +329,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
   try {
     std::string account;
+    std::string note;  // what the format changed on the way
     fileWork([&] {
       CInput input(in, from, request.graphId);
       if (holdsNetworks(to)) {
@@ -337,9 +339,11 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
           const CNetwork alone = networkOfGraph(network, *graphs.front());
           saveNetwork(alone, out, to);
           account = accountOf(alone);
+          note = xmlReplacementNote(alone, to == GraphFileFormat::kGraphml);
         } else {
           saveNetwork(network, out, to);
           account = accountOf(network);
+          note = xmlReplacementNote(network, to == GraphFileFormat::kGraphml);
         }
       } else {
         const std::vector<const CGraph*> graphs = graphsForFile(input.graphs(), request.graphId, in, to);
@@ -351,7 +355,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = out == "-" || out == "/dev/stdout" ? console.err : console.out;
     accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
-               << " (" << graphFileFormatWord(to) << ")\n";
+               << " (" << graphFileFormatWord(to) << ")" << note << "\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
     return reportFailure(failure, console, in, out);

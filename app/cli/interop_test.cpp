@@ -212,3 +212,48 @@ TEST(Interop, TablesAndGraphmlOfPeersReadAndSavedOnThreadsAreWhatLxmlAndPandasRe
             "graphml.xml: nodes 20000, once each: True, as pandas reads them: True\n"
             "graphml.xml: edges 99988, once each: True, as pandas reads them: True\n");
 }
+
+// Control characters in cells and in a loaded file's ids are written as
+// U+FFFD, so that lxml reads the whole document, and the accounts count them.
+TEST(Interop, ControlCharactersReachLxmlAsTheReplacementCharacter) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  const CStateHome stateHome((dir.path() / "state").string());
+  writeFile(dir.file("table.csv"), "person,city\nal\x01ice,k\x1F" "ln\nbob,\xEF\xBF\xBF\n");
+  writeFile(dir.file("loaded.xml"),
+            "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"a&#x1;b&#xB;\"/>"
+            "</nodeset></nodes></MetaMatrix></DynamicNetwork>");
+  std::ostringstream built;
+  ASSERT_EQ(runCommandLine({"build", "--table", dir.file("table.csv"), "--graph", "person,city", "--attribute",
+                            "person,city", "-o", dir.file("net.xml"), "-o", dir.file("net.graphml")},
+                           CConsole{built, built, false}),
+            kExitOk)
+      << built.str();
+  // Three ids and two property values.
+  for (const char* saved : {"net.xml", "net.graphml"}) {
+    EXPECT_NE(built.str().find(" edges to " + dir.file(saved) + ", 5 characters XML cannot hold written as U+FFFD\n"),
+              std::string::npos)
+        << built.str();
+  }
+  std::ostringstream converted;
+  ASSERT_EQ(runCommandLine({"convert", dir.file("loaded.xml"), dir.file("loaded.graphml")},
+                           CConsole{converted, converted, false}),
+            kExitOk);
+  EXPECT_TRUE(converted.str().ends_with("(graphml), 2 characters XML cannot hold written as U+FFFD\n"))
+      << converted.str();
+
+  std::string out;
+  ASSERT_EQ(runCaptured(script("xmltext '" + dir.file("net.xml") + "' '" + dir.file("net.graphml") + "' '" +
+                               dir.file("loaded.graphml") + "' 2>&1"),
+                        out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "net.xml 'al\\ufffdice'\n"
+            "net.xml 'k\\ufffdln'\n"
+            "net.xml '\\ufffd'\n"
+            "net.graphml 'al\\ufffdice'\n"
+            "net.graphml 'k\\ufffdln'\n"
+            "net.graphml '\\ufffd'\n"
+            "loaded.graphml 'a\\ufffdb\\ufffd'\n");
+}

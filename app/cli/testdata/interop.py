@@ -14,6 +14,8 @@
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
                               prints whether their names and pairs agree
+    interop.py xmltext FILE...  parses each XML FILE with lxml and prints each
+                              attribute value and text holding U+FFFD, once
 
 Weights are printed in %g form, so that both sides print them alike.
 """
@@ -132,6 +134,19 @@ def compare(folder):
                                                                         set(edges) == pairs))
 
 
+def xml_text(files):
+    from lxml import etree
+
+    for name in files:
+        texts = set()
+        for element in etree.parse(name).iter():
+            texts.update(value for value in element.attrib.values() if "\ufffd" in value)
+            if element.text and "\ufffd" in element.text:
+                texts.add(element.text)
+        for text in sorted(texts):
+            print("%s %s" % (name.rsplit("/", 1)[-1], ascii(text)))
+
+
 def main(argv):
     if argv[1:] == ["check"]:
         import igraph  # noqa: F401
@@ -151,7 +166,11 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "compare":
         compare(argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR", file=sys.stderr)
+    if len(argv) >= 3 and argv[1] == "xmltext":
+        xml_text(argv[2:])
+        return 0
+    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR | xmltext FILE...",
+          file=sys.stderr)
     return 2
 
 
