@@ -3,6 +3,7 @@
 // matrix of a file survive the way to another format; --graph picks the
 // graphs of the network that a single-graph file holds or a summary shows.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "app/cli/command_line.h"
 #include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
+#include "app/network_overview_text.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
+#include "model/network_overview.h"
 #include "model/network.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
@@ -36,6 +39,7 @@ struct CGraphFileRequest {
   std::optional<GraphFileFormat> to;
   std::optional<std::string> graphId;
   bool csv = false;
+  bool json = false;
   bool force = false;
 };
 
@@ -57,6 +61,8 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.graphId = optionValue(args, at, "--graph", "graph id");
     } else if (!allowsOutput && arg == "--csv") {
       request.csv = true;
+    } else if (!allowsOutput && arg == "--json") {
+      request.json = true;
     } else if (arg == "--force") {
       request.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -383,6 +389,35 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
           graphs[k]->printRaw(console.out, true);
         }
       }
+    });
+    return kExitOk;
+  } catch (const nsp_exception& failure) {
+    return reportFailure(failure, console, in, {});
+  }
+}
+
+int runInfo(const std::vector<std::string>& args, const CConsole& console) {
+  CGraphFileRequest request = parseRequest(args, false);
+  if (request.files.size() != 1) throw CUsageError("info needs IN");
+  if (request.csv) throw CUsageError("info writes text or --json, not --csv");
+  const std::string& in = request.files[0];
+  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  try {
+    fileWork([&] {
+      CInput input(in, from, request.graphId);
+      const CNetwork& network = input.network();
+      CNetworkOverview overview = overviewOf(network);
+      if (request.graphId) {
+        const std::vector<const CGraph*> all = input.graphs();
+        const std::vector<const CGraph*> chosen = selectGraphs(all, request.graphId, in);
+        std::erase_if(overview.graphs, [&](const CGraphOverview& graph) {
+          return std::none_of(chosen.begin(), chosen.end(), [&](const CGraph* pick) {
+            return pick->id() == graph.id && pick->descriptor.source.type == graph.sourceType &&
+                   pick->descriptor.target.type == graph.targetType;
+          });
+        });
+      }
+      console.out << (request.json ? overviewJson(overview) : overviewText(overview));
     });
     return kExitOk;
   } catch (const nsp_exception& failure) {
