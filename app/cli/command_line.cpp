@@ -23,6 +23,7 @@ constexpr CSubcommand kSubcommands[] = {
     {"convert", runConvert},
     {"summary", runSummary},
     {"info", runInfo},
+    {"draw", runDraw},
 };
 
 }  // namespace
@@ -37,6 +38,7 @@ void writeHelp(std::ostream& out) {
          "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID|#N|all] [--force]\n"
          "  tabulink summary IN [--from FORMAT] [--graph ID] [--csv] [--force]\n"
          "  tabulink info IN [--from FORMAT] [--graph ID] [--json]\n"
+         "  tabulink draw IN -o FILE.svg|.png|.pdf [--graph ID] [--layout sfdp|neato|fdp|circo]\n"
          "  tabulink --help | --version\n"
          "\n"
          "Steps of build:\n"

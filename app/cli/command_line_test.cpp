@@ -626,3 +626,17 @@ TEST_F(CommandLineTest, InfoGivesTheOverviewAsTextOrJson) {
       << result.out;
   EXPECT_EQ(run({"info", dl, "--graph", "nope"}).status, kExitUsage);
 }
+
+TEST_F(CommandLineTest, DrawWritesAPictureOfTheNetwork) {
+  const std::string dl = dir_.file("g.dl");
+  writeFile(dl, "dl n=3 format=edgelist1 labels: ann bob cy data:\r\n1 2 5\r\n2 3 1\r\n");
+  const std::string svg = dir_.file("g.svg");
+  CRun result = run({"draw", dl, "-o", svg, "--layout", "circo"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Drew 3 nodes and 2 edges of " + dl + " to " + svg + "\n");
+  EXPECT_NE(readFile(svg).find("<svg"), std::string::npos);
+
+  expectUsageError({"draw", dl}, "draw needs -o FILE.svg, FILE.png or FILE.pdf");
+  expectUsageError({"draw", dl, "-o", dir_.file("g.gif")}, "draw writes .svg, .png or .pdf, not " + dir_.file("g.gif"));
+  expectUsageError({"draw", dl, "-o", svg, "--layout", "dot"}, "unknown layout dot (one of sfdp, neato, fdp, circo)");
+}

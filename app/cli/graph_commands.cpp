@@ -16,6 +16,8 @@
 #include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
 #include "app/network_overview_text.h"
+#include "app/picture/network_picture.h"
+#include "base/atomic_file.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
@@ -422,5 +424,64 @@ int runInfo(const std::vector<std::string>& args, const CConsole& console) {
     return kExitOk;
   } catch (const nsp_exception& failure) {
     return reportFailure(failure, console, in, {});
+  }
+}
+
+namespace {
+
+// The nearest name `draw --layout` takes, for its usage error.
+constexpr std::string_view kPictureLayouts = "sfdp, neato, fdp, circo";
+
+void savePicture(const CPicture& picture, const std::string& path) {
+  CAtomicFile file(path);
+  file.stream().write(picture.bytes.data(), static_cast<std::streamsize>(picture.bytes.size()));
+  file.commit();
+}
+
+}  // namespace
+
+int runDraw(const std::vector<std::string>& args, const CConsole& console) {
+  std::vector<std::string> rest;
+  std::string output;
+  std::string layout = "sfdp";
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    if (isOptionNamed(args[at], "-o")) {
+      output = optionValue(args, at, "-o", "picture file");
+    } else if (isOptionNamed(args[at], "--layout")) {
+      layout = optionValue(args, at, "--layout", "layout");
+    } else {
+      rest.push_back(args[at]);
+    }
+  }
+  CGraphFileRequest request = parseRequest(rest, false);
+  if (request.files.size() != 1) throw CUsageError("draw needs IN");
+  if (output.empty()) throw CUsageError("draw needs -o FILE.svg, FILE.png or FILE.pdf");
+  PictureFormat format = PictureFormat::kSvg;
+  if (!pictureFormatOfName(output, format)) throw CUsageError("draw writes .svg, .png or .pdf, not " + output);
+  if (!isPictureLayout(layout)) {
+    throw CUsageError("unknown layout " + layout + " (one of " + std::string(kPictureLayouts) + ")");
+  }
+  const std::string& in = request.files[0];
+  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  try {
+    CPicture picture;
+    fileWork([&] {
+      CInput input(in, from, request.graphId);
+      const CNetwork& network = input.network();
+      const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
+      if (graphs.empty()) throw nsp_exception(in + " holds no graph");
+      picture = drawNetwork(network, {graphs, layout, format});
+      savePicture(picture, output);
+    });
+    console.out << "Drew " << picture.nodesDrawn << (picture.nodesDrawn == 1 ? " node" : " nodes") << " and "
+                << picture.edgesDrawn << (picture.edgesDrawn == 1 ? " edge" : " edges") << " of " << in << " to "
+                << output;
+    if (picture.nodesDrawn < picture.nodesInAll) {
+      console.out << " (the highest-degree nodes of the largest component, of " << picture.nodesInAll << " nodes)";
+    }
+    console.out << "\n";
+    return kExitOk;
+  } catch (const nsp_exception& failure) {
+    return reportFailure(failure, console, in, output);
   }
 }
