@@ -5,9 +5,9 @@ BUILD          := build
 BUILD_SANITIZE := build-sanitize
 BUILD_THREAD   := build-thread
 JOBS           := $(shell nproc 2>/dev/null || echo 2)
-PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-wayland libexpat1-dev
+PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-wayland libexpat1-dev libgraphviz-dev
 # Tests that need these skip, saying so, when they are missing.
-TEST_PACKAGES  := desktop-file-utils python3-igraph python3-networkx python3-lxml python3-pandas
+TEST_PACKAGES  := desktop-file-utils librsvg2-bin xvfb xauth python3-igraph python3-networkx python3-lxml python3-pandas
 PEER_PACKAGES  := python3-igraph python3-networkx python3-pandas libexpat1-dev
 CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
 BUILD_FUZZ     := build-fuzz

@@ -22,6 +22,8 @@ constexpr CSubcommand kSubcommands[] = {
     {"keys", runKeys},
     {"convert", runConvert},
     {"summary", runSummary},
+    {"info", runInfo},
+    {"draw", runDraw},
 };
 
 }  // namespace
@@ -35,6 +37,8 @@ void writeHelp(std::ostream& out) {
          "                [--encoding NAME] [--delimiter D] -o FILE\n"
          "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID|#N|all] [--force]\n"
          "  tabulink summary IN [--from FORMAT] [--graph ID] [--csv] [--force]\n"
+         "  tabulink info IN [--from FORMAT] [--graph ID] [--json]\n"
+         "  tabulink draw IN -o FILE.svg|.png|.pdf [--graph ID] [--layout sfdp|neato|fdp|circo]\n"
          "  tabulink --help | --version\n"
          "\n"
          "Steps of build:\n"

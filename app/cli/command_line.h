@@ -27,6 +27,8 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console);
 int runKeys(const std::vector<std::string>& args, const CConsole& console);
 int runConvert(const std::vector<std::string>& args, const CConsole& console);
 int runSummary(const std::vector<std::string>& args, const CConsole& console);
+int runInfo(const std::vector<std::string>& args, const CConsole& console);
+int runDraw(const std::vector<std::string>& args, const CConsole& console);
 
 // The usage text of --help.
 void writeHelp(std::ostream& out);

@@ -604,3 +604,39 @@ TEST_F(CommandLineTest, TheBuildOptionsExamplesRunAsWritten) {
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
   }
 }
+
+TEST_F(CommandLineTest, InfoGivesTheOverviewAsTextOrJson) {
+  const std::string dl = dir_.file("g.dl");
+  writeFile(dl, "dl n=4 format=edgelist1 labels: ann bob cy dee data:\r\n1 2 5\r\n2 1 1\r\n3 3 2\r\n");
+  CRun result = run({"info", dl});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out,
+            "node set agent: 4 nodes\n"
+            "graph agent x agent (agent x agent, directed): 4 nodes, 3 edges, density 0.25, 1 self-loop, "
+            "reciprocity 0.666667, weight min 1 mean 2.66667 max 5, 1 isolated node, 3 weakly connected components "
+            "(the largest 2 nodes)\n"
+            "  highest degree: ann 2, bob 2, cy 2, dee 0\n");
+  result = run({"info", dl, "--json"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(result.out.find("\"density\": 0.25, \"selfLoops\": 1, \"reciprocity\": 0.6666666666666666"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\"highestDegree\": [{\"id\": \"ann\", \"nodeSet\": \"agent\", \"degree\": 2}"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(run({"info", dl, "--graph", "nope"}).status, kExitUsage);
+}
+
+TEST_F(CommandLineTest, DrawWritesAPictureOfTheNetwork) {
+  const std::string dl = dir_.file("g.dl");
+  writeFile(dl, "dl n=3 format=edgelist1 labels: ann bob cy data:\r\n1 2 5\r\n2 3 1\r\n");
+  const std::string svg = dir_.file("g.svg");
+  CRun result = run({"draw", dl, "-o", svg, "--layout", "circo"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.out, "Drew 3 nodes and 2 edges of " + dl + " to " + svg + "\n");
+  EXPECT_NE(readFile(svg).find("<svg"), std::string::npos);
+
+  expectUsageError({"draw", dl}, "draw needs -o FILE.svg, FILE.png or FILE.pdf");
+  expectUsageError({"draw", dl, "-o", dir_.file("g.gif")}, "draw writes .svg, .png or .pdf, not " + dir_.file("g.gif"));
+  expectUsageError({"draw", dl, "-o", svg, "--layout", "dot"}, "unknown layout dot (one of sfdp, neato, fdp, circo)");
+}

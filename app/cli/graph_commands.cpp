@@ -3,6 +3,7 @@
 // matrix of a file survive the way to another format; --graph picks the
 // graphs of the network that a single-graph file holds or a summary shows.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -14,9 +15,13 @@
 #include "app/cli/command_line.h"
 #include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
+#include "app/network_overview_text.h"
+#include "app/picture/network_picture.h"
+#include "base/atomic_file.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
+#include "model/network_overview.h"
 #include "model/network.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
@@ -37,6 +42,7 @@ struct CGraphFileRequest {
   std::optional<GraphFileFormat> to;
   std::optional<std::string> graphId;
   bool csv = false;
+  bool json = false;
   bool force = false;
 };
 
@@ -58,6 +64,8 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.graphId = optionValue(args, at, "--graph", "graph id");
     } else if (!allowsOutput && arg == "--csv") {
       request.csv = true;
+    } else if (!allowsOutput && arg == "--json") {
+      request.json = true;
     } else if (arg == "--force") {
       request.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -391,5 +399,93 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
     return kExitOk;
   } catch (const nsp_exception& failure) {
     return reportFailure(failure, console, in, {});
+  }
+}
+
+int runInfo(const std::vector<std::string>& args, const CConsole& console) {
+  CGraphFileRequest request = parseRequest(args, false);
+  if (request.files.size() != 1) throw CUsageError("info needs IN");
+  if (request.csv) throw CUsageError("info writes text or --json, not --csv");
+  const std::string& in = request.files[0];
+  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  try {
+    fileWork([&] {
+      CInput input(in, from, request.graphId);
+      const CNetwork& network = input.network();
+      CNetworkOverview overview = overviewOf(network);
+      if (request.graphId) {
+        const std::vector<const CGraph*> all = input.graphs();
+        const std::vector<const CGraph*> chosen = selectGraphs(all, request.graphId, in);
+        std::erase_if(overview.graphs, [&](const CGraphOverview& graph) {
+          return std::none_of(chosen.begin(), chosen.end(), [&](const CGraph* pick) {
+            return pick->id() == graph.id && pick->descriptor.source.type == graph.sourceType &&
+                   pick->descriptor.target.type == graph.targetType;
+          });
+        });
+      }
+      console.out << (request.json ? overviewJson(overview) : overviewText(overview));
+    });
+    return kExitOk;
+  } catch (const nsp_exception& failure) {
+    return reportFailure(failure, console, in, {});
+  }
+}
+
+namespace {
+
+// The nearest name `draw --layout` takes, for its usage error.
+constexpr std::string_view kPictureLayouts = "sfdp, neato, fdp, circo";
+
+void savePicture(const CPicture& picture, const std::string& path) {
+  CAtomicFile file(path);
+  file.stream().write(picture.bytes.data(), static_cast<std::streamsize>(picture.bytes.size()));
+  file.commit();
+}
+
+}  // namespace
+
+int runDraw(const std::vector<std::string>& args, const CConsole& console) {
+  std::vector<std::string> rest;
+  std::string output;
+  std::string layout = "sfdp";
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    if (isOptionNamed(args[at], "-o")) {
+      output = optionValue(args, at, "-o", "picture file");
+    } else if (isOptionNamed(args[at], "--layout")) {
+      layout = optionValue(args, at, "--layout", "layout");
+    } else {
+      rest.push_back(args[at]);
+    }
+  }
+  CGraphFileRequest request = parseRequest(rest, false);
+  if (request.files.size() != 1) throw CUsageError("draw needs IN");
+  if (output.empty()) throw CUsageError("draw needs -o FILE.svg, FILE.png or FILE.pdf");
+  PictureFormat format = PictureFormat::kSvg;
+  if (!pictureFormatOfName(output, format)) throw CUsageError("draw writes .svg, .png or .pdf, not " + output);
+  if (!isPictureLayout(layout)) {
+    throw CUsageError("unknown layout " + layout + " (one of " + std::string(kPictureLayouts) + ")");
+  }
+  const std::string& in = request.files[0];
+  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  try {
+    CPicture picture;
+    fileWork([&] {
+      CInput input(in, from, request.graphId);
+      const CNetwork& network = input.network();
+      const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
+      if (graphs.empty()) throw nsp_exception(in + " holds no graph");
+      picture = drawNetwork(network, {graphs, layout, format});
+      savePicture(picture, output);
+    });
+    console.out << "Drew " << picture.nodesDrawn << (picture.nodesDrawn == 1 ? " node" : " nodes") << " and "
+                << picture.edgesDrawn << (picture.edgesDrawn == 1 ? " edge" : " edges") << " of " << in << " to "
+                << output;
+    if (picture.nodesDrawn < picture.nodesInAll) {
+      console.out << " (the highest-degree nodes of the largest component, of " << picture.nodesInAll << " nodes)";
+    }
+    console.out << "\n";
+    return kExitOk;
+  } catch (const nsp_exception& failure) {
+    return reportFailure(failure, console, in, output);
   }
 }

@@ -18,6 +18,7 @@
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
 #include "xml/graphml_test_support.h"
+#include "model/network_overview.h"
 
 using namespace tabulink_testing;
 
@@ -256,4 +257,28 @@ TEST(Interop, ControlCharactersReachLxmlAsTheReplacementCharacter) {
             "net.graphml 'k\\ufffdln'\n"
             "net.graphml '\\ufffd'\n"
             "loaded.graphml 'a\\ufffdb\\ufffd'\n");
+TEST(Interop, TheOverviewGivesNetworkxsFigures) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  std::string expected;
+  ASSERT_EQ(runCaptured(script("figures " + dir.path().string()), expected), 0) << expected;
+  CNetwork network;
+  readGraphmlFile(dir.file("figures.graphml"), network);
+  const CGraphOverview graph = overviewOf(network).graphs.at(0);
+  char line[128];
+  std::string seen;
+  const auto add = [&](const char* format, auto value) {
+    std::snprintf(line, sizeof line, format, value);
+    seen += line;
+  };
+  add("density %.12g\n", graph.density);
+  add("components %lld\n", static_cast<long long>(graph.components));
+  add("largest %lld\n", static_cast<long long>(graph.largestComponent));
+  add("self-loops %lld\n", static_cast<long long>(graph.selfLoops));
+  add("reciprocity %.12g\n", graph.reciprocity);
+  add("isolated %lld\n", static_cast<long long>(graph.isolatedNodes));
+  for (const CDegreeEntry& entry : graph.highestDegree) {
+    seen += "degree " + entry.id + " " + intToText(entry.degree) + "\n";
+  }
+  EXPECT_EQ(seen, expected);
 }

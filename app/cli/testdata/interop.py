@@ -10,6 +10,9 @@
                               source,target of names drawn from 20,000, some
                               not ASCII and some holding a comma; and the same
                               pairs as DIR/table.graphml with networkx
+    interop.py figures DIR    writes DIR/figures.graphml of a directed graph with
+                              networkx and prints its density, weak components,
+                              self-loops, reciprocity, isolates and top degrees
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -147,6 +150,28 @@ def xml_text(files):
             print("%s %s" % (name.rsplit("/", 1)[-1], ascii(text)))
 
 
+def figures(folder):
+    """A directed graph with self-loops, isolated nodes and reciprocal pairs,
+    written by networkx as figures.graphml, and the figures networkx gives."""
+    import networkx
+
+    net = networkx.gnp_random_graph(60, 0.04, seed=7, directed=True)
+    net.add_edges_from([(3, 3), (5, 5), (10, 11), (11, 10)])
+    net.add_nodes_from([60, 61, 62])
+    net = networkx.relabel_nodes(net, {n: "n%d" % n for n in net.nodes})
+    networkx.write_graphml(net, folder + "/figures.graphml")
+    print("density %.12g" % networkx.density(net))
+    print("components %d" % networkx.number_weakly_connected_components(net))
+    print("largest %d" % max(len(c) for c in networkx.weakly_connected_components(net)))
+    print("self-loops %d" % networkx.number_of_selfloops(net))
+    print("reciprocity %.12g" % networkx.overall_reciprocity(net))
+    print("isolated %d" % sum(1 for _ in networkx.isolates(net)))
+    order = {n: i for i, n in enumerate(net.nodes)}
+    top = sorted(net.degree, key=lambda nd: (-nd[1], order[nd[0]]))[:5]
+    for node, degree in top:
+        print("degree %s %d" % (node, degree))
+
+
 def main(argv):
     if argv[1:] == ["check"]:
         import igraph  # noqa: F401
@@ -169,7 +194,10 @@ def main(argv):
     if len(argv) >= 3 and argv[1] == "xmltext":
         xml_text(argv[2:])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR | xmltext FILE...",
+    if len(argv) == 3 and argv[1] == "figures":
+        figures(argv[2])
+        return 0
+    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR | xmltext FILE... | figures DIR",
           file=sys.stderr)
     return 2
 
