@@ -257,6 +257,8 @@ TEST(Interop, ControlCharactersReachLxmlAsTheReplacementCharacter) {
             "net.graphml 'k\\ufffdln'\n"
             "net.graphml '\\ufffd'\n"
             "loaded.graphml 'a\\ufffdb\\ufffd'\n");
+}
+
 TEST(Interop, TheOverviewGivesNetworkxsFigures) {
   SKIP_WITHOUT_PYTHON_PEERS();
   TempDir dir;
