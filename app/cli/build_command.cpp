@@ -13,7 +13,7 @@
 #include "app/cli/table_options.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
-#include "xml/dynetml_writer.h"
+#include "model/graph_mirror.h"
 
 namespace {
 
@@ -277,9 +277,9 @@ void reportRows(std::ostream& out, const CBuildStep& step, const CRowPassCounts&
 void reportSave(std::ostream& out, const CNetwork& network, const std::string& path) {
   std::int64_t nodes = 0;
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
-  // What the file holds: an undirected graph's mirror images are not written.
+  // What the file holds: an undirected pair once.
   std::int64_t edges = 0;
-  for (const CGraph& graph : network.graphs) edges += CDynetmlWriter::savedEdgeCount(graph);
+  for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
   out << "Saved " << intToText(static_cast<std::int64_t>(network.nodeSets.size())) << " node sets, "
       << intToText(nodes) << " nodes, " << intToText(static_cast<std::int64_t>(network.graphs.size()))
       << " graphs and " << intToText(edges) << " edges to " << path << "\n";
