@@ -22,6 +22,7 @@
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "model/graph_mirror.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
 #include "table/tokenizer.h"
@@ -120,6 +121,11 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   }
   const bool createNodes = dialog_->isChecked(kIdCreateNodes);
   const std::string path = dialog_->controlText(kIdTablePath);
+  // An undirected graph stays one edge a pair whatever the step says: a row
+  // sets both of its cells, to one value joined under the step's policy.
+  CAddGraphOptions pairOptions = options;
+  pairOptions.undirected = options.undirected || mirrorsEdges(graph);
+  const bool undirected = pairOptions.undirected;
 
   CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddGraphLog);
   log.tableHeading(path);
@@ -127,18 +133,18 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   // The window's Add Graph sets unit edges that replace what is there; any
   // option makes the edges valued, joined by the policy.
   const bool weighted = options.weightColumn >= 0;
-  const bool valued = weighted || options.duplicates != DuplicatePolicy::Last || options.undirected;
+  const bool valued = weighted || options.duplicates != DuplicatePolicy::Last || undirected;
   CEdgeBatch edges(network_, graph, *sources, *targets,
                    valued ? std::optional<EdgeCombine>(combineFor(options.duplicates)) : std::nullopt,
-                   options.undirected);
+                   undirected);
   CRowPassCounts& counts = lastRowPass_;
   // A large table is read on the worker pool's threads, unless its passed-over
   // rows are to be listed.
   if (report == nullptr) {
     if (const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, CWorkerPool::current())) {
       CProgressPass progress(*dialog_, "Add Graph", path);
-      addGraphPieces(*pieces, {*sources, *targets, sourceColumn, targetColumn, options, createNodes, log, progress,
-                               counts, edges});
+      addGraphPieces(*pieces, {*sources, *targets, sourceColumn, targetColumn, pairOptions, createNodes, log,
+                               progress, counts, edges});
       edges.flush();
       return closeLog(log);
     }
@@ -193,7 +199,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
     log.line("created edge (", row.source, " , ", row.target, ")");
     if (!valued) {
       edges.add(source, target);
-    } else if (options.undirected) {
+    } else if (undirected) {
       edges.add(std::min(source, target), std::max(source, target), value);
     } else {
       edges.add(source, target, value);

@@ -1,6 +1,7 @@
 #include "app/dialog_test_support.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/text.h"
 
@@ -287,6 +288,41 @@ TEST_F(AddGraphTest, APolicyJoinsWithTheEdgesTheGraphHeld) {
   EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=9 0,2=3.40282e+038 1,0=7 2,0=2 ");
   addGraph(0, 1);
   EXPECT_EQ(edgesOf(network().graphs[0]), "0,1=1 0,2=1 1,0=1 2,0=1 ");
+}
+
+// A step that does not say undirected, into a graph that is, still sets
+// each pair both ways, to one value joined under the step's policy.
+TEST_F(AddGraphTest, AnUndirectedGraphStaysOneEdgeAPairWhateverTheStepSays) {
+  const struct {
+    const char* name;
+    std::optional<CAddGraphOptions> options;  // none: the window's Add Graph
+    const char* edges;
+  } cases[] = {
+      {"the window's", std::nullopt, "0,1=1 1,0=1 "},
+      {"last", weighted(2, DuplicatePolicy::Last), "0,1=1 1,0=1 "},
+      {"first", weighted(2, DuplicatePolicy::First), "0,1=4 1,0=4 "},
+      {"count", weighted(2, DuplicatePolicy::Count), "0,1=5 1,0=5 "},
+      {"sum", weighted(2, DuplicatePolicy::Sum), "0,1=5 1,0=5 "},
+      {"max", weighted(2, DuplicatePolicy::Max), "0,1=4 1,0=4 "},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    toolkit_.queueAnswer(MessageAnswer::Yes);
+    window_->click(kIdClearNetwork);
+    toolkit_.clearBoxes();
+    loadTable("s,t,w\r\na,b,4\r\n");
+    addGraphWith(weighted(2, DuplicatePolicy::Last, true), 0, 1);
+    loadTable("s,t,w\r\nb,a,1\r\n");
+    if (each.options) {
+      addGraphWith(*each.options, 0, 1);
+    } else {
+      addGraph(0, 1);
+    }
+    EXPECT_EQ(boxes(), Texts{});
+    ASSERT_EQ(network().graphs.size(), 1u);
+    EXPECT_TRUE(network().graphs[0].undirected());
+    EXPECT_EQ(edgesOf(network().graphs[0]), each.edges);
+  }
 }
 
 TEST_F(AddGraphTest, AnUndirectedGraphIsANewOneWithinOneNodeSet) {

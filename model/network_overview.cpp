@@ -1,5 +1,7 @@
 #include "model/network_overview.h"
 
+#include "model/graph_mirror.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -119,8 +121,7 @@ CGraphOverview graphOverview(const CNetwork& network, const CGraph& graph) {
   overview.weightMax = -std::numeric_limits<double>::infinity();
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
     for (const auto& entry : graph.row(row)) {
-      // An undirected graph holds each pair both ways; its lower half is the mirror.
-      if (overview.undirected && overview.oneMode && entry.column < row) continue;
+      if (isMirrorEntry(graph, row, entry.column, entry.value)) continue;
       const std::size_t from = static_cast<std::size_t>(row);
       const std::size_t to = columnBase + static_cast<std::size_t>(entry.column);
       const double weight = entry.edge().value;

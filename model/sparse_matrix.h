@@ -8,11 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 #include "base/borrowing_array.h"
 #include "base/large_array.h"
 #include "base/radix_sort.h"
+#include "base/text.h"
 #include "base/worker_pool.h"
 
 // A sparse matrix: rows of entries (column, edge) in strictly ascending column
@@ -230,9 +232,11 @@ public:
   // cell after the other in the batch's order: an edge without attributes
   // where there was none; one already there keeps its attributes, except
   // that Replace gives it none, as setEdge does. Sorted first, as setEdges
-  // sorts. Empties `batch`; when `settled` is given, each cell set is
-  // appended to it with the value it was left with (a cell set more than
-  // once is given again, later with its later value).
+  // sorts. Float weights are joined in double precision and rounded once a
+  // cell and batch, to the nearest float or, beyond the range of a float,
+  // to the largest of its sign. Empties `batch`; when `settled` is given,
+  // each cell set is appended to it with the value it was left with (a cell
+  // set more than once is given again, later with its later value).
   void combineEdges(CCellValuesT<Value>& batch, EdgeCombine combine, CCellValuesT<Value>* settled = nullptr);
 
   // Gives every row its place now. Then setEdge on different rows may run on
@@ -493,11 +497,24 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
     if (later - key > kAhead) __builtin_prefetch(&values[key[kAhead] & indexMask]);
     return values[*key & indexMask];
   };
-  const auto join = [](Value held, Value added) {
+  // A float weight is joined in double and rounded once, when the cell is
+  // set: added up in single precision, a million rows of 0.1 come to 100958,
+  // and a count stops at 2^24, where adding 1 no longer changes a float.
+  // Past the range of a float a sum is the largest float of its sign, as a
+  // weight read from text is: an infinity would be saved as no number.
+  using Joined = std::conditional_t<std::is_same_v<Value, float>, double, Value>;
+  const auto join = [](Joined held, Value added) -> Joined {
     if constexpr (kCombine == EdgeCombine::Replace) return added;
     if constexpr (kCombine == EdgeCombine::Keep) return held;
-    if constexpr (kCombine == EdgeCombine::Add) return held + added;
-    if constexpr (kCombine == EdgeCombine::Max) return std::max(held, added);
+    if constexpr (kCombine == EdgeCombine::Add) return held + static_cast<Joined>(added);
+    if constexpr (kCombine == EdgeCombine::Max) return std::max(held, static_cast<Joined>(added));
+  };
+  const auto stored = [](Joined joined) -> Value {
+    if constexpr (std::is_same_v<Value, float>) {
+      return toFiniteFloat(joined);
+    } else {
+      return joined;
+    }
   };
   const auto columnOf = [shift, columnMask](std::uint64_t key) {
     return static_cast<std::int32_t>((key >> shift) & columnMask);
@@ -517,8 +534,9 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
     }
     // Joined in batch order from the value held, so that sums come out as
     // they would one cell after the other.
-    Value value = held != nullptr ? join(held->value, valueOf(key)) : valueOf(key);
-    for (++key; key != end && columnOf(*key) == column; ++key) value = join(value, valueOf(key));
+    Joined joined = held != nullptr ? join(held->value, valueOf(key)) : valueOf(key);
+    for (++key; key != end && columnOf(*key) == column; ++key) joined = join(joined, valueOf(key));
+    const Value value = stored(joined);
     if (held != nullptr) {
       E edge = std::move(*held);
       ++old;

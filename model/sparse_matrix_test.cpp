@@ -1,6 +1,8 @@
 #include "model/sparse_matrix.h"
 
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -287,6 +289,39 @@ TEST(SparseMatrix, BlocksGoOnceRowsHaveLeftThem) {
   }
   EXPECT_EQ(edited.blockBytes(), 0u);
   for (std::int32_t row = 0; row < 2000; ++row) ASSERT_EQ(rowText(edited, row), rowText(single, row)) << row;
+}
+
+// A cell's weights are joined in double and rounded once: a long sum keeps
+// its precision, a count passes 2^24, and a sum past the range of a float is
+// the largest float of its sign, never an infinity.
+TEST(SparseMatrix, CombinedWeightsAreJoinedInDoubleAndStayFinite) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  struct CCase {
+    const char* name;
+    std::optional<float> held;
+    std::vector<float> added;
+    float expected;
+  };
+  const CCase cases[] = {
+      {"a million tenths", std::nullopt, std::vector<float>(1000000, 0.1F), 100000.0F},
+      {"a count past 2^24", 16777216.0F, {1.0F, 1.0F}, 16777218.0F},
+      {"past the largest float", kLargest, {kLargest}, kLargest},
+      {"past the lowest float", std::nullopt, {-kLargest, -kLargest, -kLargest}, -kLargest},
+      {"past the largest and back", kLargest, {kLargest, -kLargest}, kLargest},
+  };
+  for (const CCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    Matrix matrix;
+    matrix.resize(2, 2);
+    if (each.held) matrix.setEdge(1, 0, Edge(*each.held));
+    CCellValuesT<float> batch;
+    for (const float value : each.added) batch.add(1, 0, value);
+    CCellValuesT<float> settled;
+    matrix.combineEdges(batch, EdgeCombine::Add, &settled);
+    EXPECT_EQ(matrix.findEdge(1, 0)->value, each.expected);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled.values[0], each.expected);
+  }
 }
 
 // combineEdges against a reference that joins one cell after the other: for

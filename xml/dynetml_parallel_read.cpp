@@ -11,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <type_traits>
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
@@ -170,7 +169,7 @@ void CDynetmlSaxReaderT<N>::resetState() {
   lastSource_.clear();
   lastSourceRow_ = -1;
   lastValueText_.assign(1, '1');
-  lastValue_ = 1.0;
+  lastValue_ = 1.0F;
   currentMeasureOwner_ = COwner();
   currentMeasure_ = 0;
 }
@@ -268,8 +267,6 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
     // The pieces hold what their edges need of the file.
     file.reset();
 
-    using Edge = typename Graph::Edge;
-    static_assert(std::is_same_v<typename Graph::Value, float>, "weights are floats");
     struct CPlaced {
       std::int32_t row;
       std::int32_t column;
@@ -281,7 +278,7 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
       std::atomic<bool> failed{false};
       pool.forRanges(edges.count, kEdgesPerRange, [&](std::size_t begin, std::size_t end) {
         std::string_view lastValueText = "1";
-        double lastValue = 1.0;
+        float lastValue = 1.0F;
         // A row's edges mostly come together: its node is looked up once.
         std::string_view lastSource;
         std::int32_t lastRow = -1;
@@ -323,11 +320,11 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
             keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
             edges.columns->prefetchNode(keys[e % kLookAhead]);
           }
-          double value = 1.0;
+          float value = 1.0F;
           if (texts.hasValue) {
             const std::string_view valueText = piece.text(texts.value);
             if (valueText != lastValueText) {
-              lastValue = textToReal(valueText);
+              lastValue = edgeValue(valueText);
               lastValueText = valueText;
             }
             value = lastValue;
@@ -342,20 +339,15 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
             failed = true;  // the plain parse names the edge and why
             return;
           }
-          placed[e] = {row, value == 0.0 ? -1 : column, toFiniteFloat(value)};
+          placed[e] = {row, column, value};
         }
       });
       if (failed) throw CLeaveToPlainParse();
       Graph& graph = *edges.graph;
-      const bool mirrored = graph.undirected() && graph.descriptor.isOneMode();
       const auto place = [&](std::int32_t from, std::int32_t to) {
         // Each range of rows sees every edge in file order and places those
         // in its rows: a row's edges come in the order one thread gives them.
-        for (const CPlaced& edge : placed) {
-          if (edge.column < 0) continue;
-          if (edge.row >= from && edge.row < to) graph.setEdge(edge.row, edge.column, Edge(edge.value));
-          if (mirrored && edge.column >= from && edge.column < to) graph.setEdge(edge.column, edge.row, Edge(edge.value));
-        }
+        for (const CPlaced& edge : placed) placeEdge(graph, edge.row, edge.column, edge.value, from, to);
       };
       if (graph.blockBytes() != 0 || graph.rowCount() == 0) {
         place(0, graph.rowCount());

@@ -6,6 +6,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "model/graph_mirror.h"
 
 namespace {
 
@@ -201,10 +202,10 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   const std::string* valueText = element.attributes.find("value");
   // Most edges repeat the weight of the edge before them (usually "1").
   if (valueText != nullptr && !sameBytes(*valueText, lastValueText_)) {
-    lastValue_ = textToReal(*valueText);
+    lastValue_ = edgeValue(*valueText);
     lastValueText_ = *valueText;
   }
-  const double value = valueText != nullptr ? lastValue_ : 1.0;
+  const float value = valueText != nullptr ? lastValue_ : 1.0F;
 
   // The node sets' own id indexes stand for the two id maps: they know every
   // node, also one added to the set after the graph.
@@ -222,15 +223,21 @@ void CDynetmlSaxReaderT<N>::readEdge(const CSaxElement& element) {
   }
   const std::int32_t column = columnNodeSet_->findNode(target);
   if (column < 0) throw nsp_exception("Invalid target attribute for the edge: " + std::string(target));
-  if (value == 0.0) return;
+  placeEdge(*currentGraph_, row, column, value, 0, currentGraph_->rowCount());
+}
 
-  using Edge = typename Graph::Edge;
+template <typename N>
+float CDynetmlSaxReaderT<N>::edgeValue(std::string_view text) noexcept {
   static_assert(std::is_same_v<typename Graph::Value, float>, "weights are floats");
-  // Beyond the weight's range the largest weight, not an infinity: that would
-  // be saved as "inf", which loads as no edge at all.
-  const Edge edge(toFiniteFloat(value));
-  currentGraph_->setEdge(row, column, edge);
-  if (currentGraph_->undirected() && currentGraph_->descriptor.isOneMode()) currentGraph_->setEdge(column, row, edge);
+  return toFiniteFloat(textToReal(text));
+}
+
+template <typename N>
+void CDynetmlSaxReaderT<N>::placeEdge(Graph& graph, std::int32_t row, std::int32_t column, float value,
+                                      std::int32_t from, std::int32_t to) {
+  using Edge = typename Graph::Edge;
+  if (row >= from && row < to) graph.setEdge(row, column, Edge(value));
+  if (mirrorsEdges(graph) && column >= from && column < to) graph.setEdge(column, row, Edge(value));
 }
 
 template <typename N>

@@ -77,6 +77,16 @@ private:
   void readNode(const CSaxElement& element);
   void readGraph(const CSaxElement& element);
   void readEdge(const CSaxElement& element);
+  // The weight of an edge whose "value" is `text`: its leading number (0 when
+  // there is none) as a float, beyond the range of a float the largest of its
+  // sign, since an infinity would be saved as no number.
+  static float edgeValue(std::string_view text) noexcept;
+  // Sets an edge read, of `value`, at (row, column), and at (column, row) too
+  // where the graph mirrors its edges; of those cells only the ones in rows
+  // [from, to), so that ranges of rows can be placed on several threads. An
+  // edge of value 0 is an edge like any other: a file we saved holds it.
+  static void placeEdge(Graph& graph, std::int32_t row, std::int32_t column, float value, std::int32_t from,
+                        std::int32_t to);
   void readProperty(const CSaxElement& element);
   void readMeasure(const CSaxElement& element);
   void readInput(const CSaxElement& element);
@@ -99,8 +109,8 @@ private:
   CNodeSet* columnNodeSet_ = nullptr;  // of the current graph
   std::string lastSource_;             // the source id of the last edge placed, and its row
   std::int32_t lastSourceRow_ = -1;
-  std::string lastValueText_ = "1";    // the "value" text of the last edge, and its number
-  double lastValue_ = 1.0;
+  std::string lastValueText_ = "1";    // the "value" text of the last edge, and its weight
+  float lastValue_ = 1.0F;
   COwner currentMeasureOwner_;         // kind none: no measure to take inputs
   std::size_t currentMeasure_ = 0;     // in the owner's measures
 };

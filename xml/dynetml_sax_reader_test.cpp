@@ -266,7 +266,9 @@ TEST(DynetmlReader, EdgesAndDirection) {
                                              "<graph sourceType=\"task\" targetType=\"agent\" id=\"x\" name=\"named\"/>"
                                              "</networks>"));
   ASSERT_EQ(network.graphs.size(), 6u);
-  EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=1;0>2=3.40282e+038;2>0=2.5;2>1=7;");
+  // An edge given is an edge, of value 0 too (a file we saved may hold one);
+  // a value that is no number reads as 0.
+  EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=1;0>2=3.40282e+038;1>0=0;1>2=0;2>0=2.5;2>1=7;");
   EXPECT_FALSE(network.graphs[0].undirected());
   EXPECT_EQ(edgesOf(network.graphs[1]), "0>1=3;1>0=3;");
   EXPECT_TRUE(network.graphs[1].undirected());

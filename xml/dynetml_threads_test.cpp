@@ -39,14 +39,17 @@ CNetwork generatedNetwork() {
       addMeasure(set.node(i).editMeasures(), CAttributeMeasure("degree", {}, CData(static_cast<double>(i) / 3)));
     }
   }
-  constexpr float kWeights[] = {1.0f, 2.0f, 0.5f, 1234567.0f, 1e-5f};
+  // Edges of value 0 and -0 are edges like any other, and load back.
+  constexpr float kWeights[] = {1.0f, 2.0f, 0.5f, 1234567.0f, 1e-5f, 0.0f, -0.0f};
+  constexpr unsigned kWeightCount = std::size(kWeights);
   for (int e = 0; e < 70000; ++e) {
     const auto row = static_cast<std::int32_t>(random() % 30000);
-    knows.setEdge(row, static_cast<std::int32_t>(random() % 30000), CGraph::Edge(kWeights[random() % 5]));
+    knows.setEdge(row, static_cast<std::int32_t>(random() % 30000), CGraph::Edge(kWeights[random() % kWeightCount]));
     const auto other = static_cast<std::int32_t>(random() % 30000);
-    meets.setEdge(row, other, CGraph::Edge(2.0f));
-    meets.setEdge(other, row, CGraph::Edge(2.0f));
-    does.setEdge(row, static_cast<std::int32_t>(random() % 20000), CGraph::Edge(kWeights[random() % 5]));
+    const float weight = e % 5 == 0 ? 0.0f : 2.0f;
+    meets.setEdge(row, other, CGraph::Edge(weight));
+    meets.setEdge(other, row, CGraph::Edge(weight));
+    does.setEdge(row, static_cast<std::int32_t>(random() % 20000), CGraph::Edge(kWeights[random() % kWeightCount]));
   }
   addProperty(knows.properties, CAttribute("source", CData(std::string("survey"))));
   addMeasure(network.measures, CAttributeMeasure("density", {}, CData(0.25)));

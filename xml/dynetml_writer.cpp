@@ -20,6 +20,7 @@
 #include "base/short_copy.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "model/graph_mirror.h"
 
 namespace {
 
@@ -415,26 +416,6 @@ void CDynetmlWriterT<N>::writeGraphs() {
 }
 
 template <typename N>
-bool CDynetmlWriterT<N>::leftOut(const Graph& graph, std::int32_t row, std::int32_t column, float value) {
-  // Only the mirror images the reader makes for an undirected one-mode graph
-  // may be left out; a two-mode graph has none. Values are compared by their
-  // bits, as the file would write them.
-  if (!graph.undirected() || !graph.descriptor.isOneMode() || column >= row || column >= graph.rowCount()) return false;
-  const auto* mirror = graph.findEdge(column, row);
-  return mirror != nullptr && std::memcmp(&mirror->value, &value, sizeof value) == 0;
-}
-
-template <typename N>
-std::int64_t CDynetmlWriterT<N>::savedEdgeCount(const Graph& graph) {
-  if (!graph.undirected() || !graph.descriptor.isOneMode()) return graph.edgeCount();
-  std::int64_t count = 0;
-  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
-    for (const auto& entry : graph.row(row)) count += leftOut(graph, row, entry.column, entry.edge().value) ? 0 : 1;
-  }
-  return count;
-}
-
-template <typename N>
 void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   const CNodeSet* rows = network_->findNodeSet(graph.descriptor.source);
   const CNodeSet* columns = network_->findNodeSet(graph.descriptor.target);
@@ -464,7 +445,7 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
     for (const auto& entry : graph.row(row)) {
       if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
       const float value = entry.edge().value;
-      if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
+      if (isMirrorEntry(graph, row, entry.column, value)) continue;
       if (!out.haveValue || std::memcmp(&value, &out.lastValue, sizeof value) != 0) {
         out.number.assign(kEdgeValue);
         appendRealText(out.number, static_cast<double>(value));
@@ -517,7 +498,7 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
           for (const auto& entry : graph.row(row)) {
             if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
             const float value = entry.edge().value;
-            if (entry.column < row && leftOut(graph, row, entry.column, value)) continue;
+            if (isMirrorEntry(graph, row, entry.column, value)) continue;
             bytes += static_cast<std::int64_t>(rowBytes + columnIds.size(entry.column) + lengths.of(value));
           }
         }

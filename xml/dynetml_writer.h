@@ -24,11 +24,9 @@
 // and written in order; writeFile puts a graph's pieces in the file at their
 // places, each as soon as it is formatted. The bytes are those of one thread.
 //
-// An undirected one-mode graph writes each pair once, from the lower node
-// index to the higher, its diagonal included: the reader mirrors it again. An
-// entry below the diagonal is left out only when its mirror holds the same
-// value; one whose mirror is missing or different is written as it stands, so
-// nothing the graph holds is lost. Every other graph writes every stored entry.
+// An undirected one-mode graph leaves out its mirror images (see
+// model/graph_mirror.h): the reader mirrors each pair again. Every other
+// graph writes every stored entry.
 template <typename N>
 class CDynetmlWriterT : public CXmlWriter {
 public:
@@ -47,14 +45,8 @@ public:
   // the file: " + path when writing it fails (e.g. a full disk).
   void writeFile(const N& network, const std::string& path);
 
-  using Graph = typename decltype(N::graphs)::value_type;
-  // The number of "edge" elements `graph` gets in the document.
-  static std::int64_t savedEdgeCount(const Graph& graph);
-
 private:
-  // Whether the entry of `row` at `column`, of value `value`, is left out:
-  // the mirror image of an entry the reader mirrors back.
-  static bool leftOut(const Graph& graph, std::int32_t row, std::int32_t column, float value);
+  using Graph = typename decltype(N::graphs)::value_type;
 
   void requireStream() const;
   void writeProperties(const CAttributeList& properties);

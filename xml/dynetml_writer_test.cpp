@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "base/test_support.h"
 #include "base/worker_pool.h"
+#include "model/graph_mirror.h"
 #include "xml/dynetml_test_support.h"
+#include "xml/graphml_writer.h"
 
 using tabulink_testing::dynetmlOf;
 using tabulink_testing::readFile;
@@ -212,9 +215,34 @@ TEST(DynetmlWriter, AnUndirectedGraphLosesNoEntryBelowTheDiagonal) {
                    "<edge source=\"c\" target=\"a\" type=\"double\" value=\"3\"/>",
                    "<edge source=\"c\" target=\"d\" type=\"double\" value=\"5\"/>",
                    "</graph>"}));
-  EXPECT_EQ(CDynetmlWriter::savedEdgeCount(graph), 4);
+  EXPECT_EQ(distinctEdgeCount(graph), 4);
   graph.setUndirected(false);
-  EXPECT_EQ(CDynetmlWriter::savedEdgeCount(graph), 5);
+  EXPECT_EQ(distinctEdgeCount(graph), 5);
+}
+
+// Both XML writers, and the count an account gives, leave out the same
+// entries of an undirected graph: 0 beside -0 is two edges, equal bits one.
+TEST(DynetmlWriter, BothXmlWritersLeaveOutTheSameMirrorImages) {
+  CNetwork network;
+  CGraph& graph = network.addGraph(CGraphDescriptor("agent", "agent", "u"), 3, 3);
+  graph.setUndirected(true);
+  graph.setEdge(0, 1, Edge(0.0F));
+  graph.setEdge(1, 0, Edge(-0.0F));
+  graph.setEdge(0, 2, Edge(2.0F));
+  graph.setEdge(2, 0, Edge(2.0F));
+  graph.setEdge(2, 1, Edge(3.0F));
+  const auto edgeLines = [](const std::string& text) {
+    std::string found;
+    for (std::size_t at = text.find("<edge source=\""); at != std::string::npos; at = text.find("<edge source=\"", at + 1)) {
+      found += text.substr(at + 14, text.find('"', text.find("target=\"", at) + 8) - at - 14) + "|";
+    }
+    return found;
+  };
+  std::ostringstream graphml;
+  writeGraphml(network, graphml);
+  EXPECT_EQ(edgeLines(dynetmlOf(network)), "1\" target=\"2|1\" target=\"3|2\" target=\"1|3\" target=\"2|");
+  EXPECT_EQ(edgeLines(graphml.str()), edgeLines(dynetmlOf(network)));
+  EXPECT_EQ(distinctEdgeCount(graph), 4);
 }
 
 TEST(DynetmlWriter, WriteAndCloseNeedOpen) {

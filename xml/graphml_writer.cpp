@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/worker_pool.h"
+#include "model/graph_mirror.h"
 #include "xml/graphml_format.h"
 #include "xml/xml_text.h"
 
@@ -421,11 +422,7 @@ private:
       for (const auto& entry : entries) {
         if (entry.column < 0 || entry.column >= columns.nodeCount()) throw mismatch();
         const float weight = entry.edge().value;
-        if (halfOnly && entry.column < row) {
-          // The mirror written already stands for this one when it agrees.
-          const auto* mirror = graph.findEdge(entry.column, row);
-          if (mirror != nullptr && mirror->value == weight) continue;
-        }
+        if (halfOnly && isMirrorEntry(graph, row, entry.column, weight)) continue;
         if (!haveValue || std::memcmp(&weight, &lastValue, sizeof weight) != 0) {
           value.clear();
           appendRealText(value, static_cast<double>(weight));

@@ -16,6 +16,7 @@
 #include "formats/graph_file_names.h"
 #include "xml/dynetml_writer.h"
 #include "xml/xml_text.h"
+#include "model/graph_mirror.h"
 
 namespace {
 
@@ -279,9 +280,9 @@ void reportRows(std::ostream& out, const CBuildStep& step, const CRowPassCounts&
 void reportSave(std::ostream& out, const CNetwork& network, const std::string& path) {
   std::int64_t nodes = 0;
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
-  // What the file holds: an undirected graph's mirror images are not written.
+  // What the file holds: an undirected pair once.
   std::int64_t edges = 0;
-  for (const CGraph& graph : network.graphs) edges += CDynetmlWriter::savedEdgeCount(graph);
+  for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
   out << "Saved " << intToText(static_cast<std::int64_t>(network.nodeSets.size())) << " node sets, "
       << intToText(nodes) << " nodes, " << intToText(static_cast<std::int64_t>(network.graphs.size()))
       << " graphs and " << intToText(edges) << " edges to " << path

@@ -459,18 +459,53 @@ TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("c.xml")));
 }
 
-TEST_F(CommandLineTest, AnEdgeAddedBelowTheDiagonalOfAnUndirectedGraphIsSavedAndCounted) {
+// A step without --undirected into an undirected graph it loaded sets each
+// pair both ways, joined under its policy; build and convert count a pair once.
+TEST_F(CommandLineTest, AStepIntoAnUndirectedGraphKeepsItOneEdgeAPairAndEveryCountSaysSo) {
   const std::string network = dir_.file("pair.xml");
   writeFile(network,
-            "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/></nodeset>"
-            "</nodes><networks><graph sourceType=\"agent\" targetType=\"agent\" isDirected=\"false\"/></networks>"
+            "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/>"
+            "<node id=\"c\"/></nodeset></nodes><networks><graph sourceType=\"agent\" targetType=\"agent\" "
+            "isDirected=\"false\"><edge source=\"a\" target=\"b\" value=\"4\"/></graph></networks>"
             "</MetaMatrix></DynamicNetwork>");
   const std::string out = dir_.file("out.xml");
-  const CRun result = run({"build", "--network", network, "--table", table("s,t\r\nb,a\r\n", "st.csv"), "--graph",
-                           "s,t", "-o", out});
+  const CRun result = run({"build", "--network", network, "--table", table("s,t,w\r\nb,a,1\r\nc,b,2\r\n", "st.csv"),
+                           "--graph", "s,t", "--weight", "w", "--duplicates", "sum", "-o", out});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 2 nodes, 1 graphs and 1 edges to " + out + "\n")) << result.out;
-  EXPECT_NE(readFile(out).find("<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>"), std::string::npos);
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 3 nodes, 1 graphs and 2 edges to " + out + "\n")) << result.out;
+  const std::string saved = readFile(out);
+  EXPECT_NE(saved.find("<edge source=\"a\" target=\"b\" type=\"double\" value=\"5\"/>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<edge source=\"b\" target=\"c\" type=\"double\" value=\"2\"/>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("target=\"a\""), std::string::npos) << saved;
+
+  const std::string again = dir_.file("again.xml");
+  const CRun converted = run({"convert", out, again});
+  EXPECT_EQ(converted.status, kExitOk) << converted.err;
+  EXPECT_EQ(converted.out,
+            "Converted " + out + " (dynetml, 1 node sets, 3 nodes, 1 graphs, 2 edges) to " + again + " (dynetml)\n");
+  EXPECT_EQ(readFile(again), saved);
+}
+
+// Sums are made in double and stay finite: a hundred thousand tenths are ten
+// thousand, a sum past the range of a float is the largest float, and the
+// file saved holds both as numbers that load back.
+TEST_F(CommandLineTest, SummedWeightsKeepTheirPrecisionAndStayNumbers) {
+  std::string rows = "s,t,w\r\n";
+  for (int i = 0; i < 100000; ++i) rows += "alice,bob,0.1\r\n";
+  rows += "alice,carol,3e38\r\nalice,carol,3e38\r\n";
+  const std::string network = dir_.file("sums.xml");
+  const CRun result =
+      run({"build", "--table", table(rows, "sums.csv"), "--graph", "s,t", "--weight", "w", "--duplicates", "sum", "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  const std::string saved = readFile(network);
+  EXPECT_NE(saved.find("<edge source=\"alice\" target=\"bob\" type=\"double\" value=\"10000\"/>"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("<edge source=\"alice\" target=\"carol\" type=\"double\" value=\"3.40282e+038\"/>"),
+            std::string::npos)
+      << saved;
+  const CRun converted = run({"convert", network, dir_.file("again.xml")});
+  EXPECT_EQ(converted.status, kExitOk) << converted.err;
+  EXPECT_NE(converted.out.find(", 2 edges)"), std::string::npos) << converted.out;
 }
 
 TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {

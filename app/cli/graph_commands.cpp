@@ -22,6 +22,7 @@
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
 #include "model/network_overview.h"
+#include "model/graph_mirror.h"
 #include "model/network.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
@@ -224,7 +225,7 @@ private:
 
 std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
   std::int64_t edges = 0;
-  for (const CGraph* graph : graphs) edges += graph->edgeCount();
+  for (const CGraph* graph : graphs) edges += distinctEdgeCount(*graph);
   return edges;
 }
 
@@ -234,7 +235,7 @@ std::string accountOf(const CNetwork& network) {
   std::int64_t nodes = 0;
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
   std::int64_t edges = 0;
-  for (const CGraph& graph : network.graphs) edges += graph.edgeCount();
+  for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
   return intToText(static_cast<std::int64_t>(network.nodeSets.size())) + " node sets, " + intToText(nodes) +
          " nodes, " + intToText(static_cast<std::int64_t>(network.graphs.size())) + " graphs, " + intToText(edges) +
          " edges";
@@ -243,7 +244,7 @@ std::string accountOf(const CNetwork& network) {
 std::string accountOf(const std::vector<const CGraph*>& graphs) {
   const CGraph& first = *graphs.front();
   const std::string size = intToText(first.rowCount()) + " x " + intToText(first.columnCount());
-  if (graphs.size() == 1) return size + ", " + intToText(first.edgeCount()) + " edges";
+  if (graphs.size() == 1) return size + ", " + intToText(distinctEdgeCount(first)) + " edges";
   return intToText(static_cast<std::int64_t>(graphs.size())) + " graphs of " + size + ", " +
          intToText(edgesOf(graphs)) + " edges";
 }

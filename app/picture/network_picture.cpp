@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "base/nsp_exception.h"
+#include "model/graph_mirror.h"
 #include "base/text.h"
 
 namespace {
@@ -67,10 +68,9 @@ void forEachEdge(const CNetwork& network, const std::vector<const CGraph*>& grap
   for (const CGraph* graph : graphs) {
     const std::size_t rows = positionOf(network, graph->descriptor.source);
     const std::size_t columns = positionOf(network, graph->descriptor.target);
-    const bool mirrored = graph->undirected() && graph->descriptor.isOneMode();
     for (std::int32_t row = 0; row < graph->rowCount(); ++row) {
       for (const auto& entry : graph->row(row)) {
-        if (mirrored && entry.column < row) continue;
+        if (isMirrorEntry(*graph, row, entry.column, entry.value)) continue;
         visit(numbering.numberOf(rows, row), numbering.numberOf(columns, entry.column), entry.edge().value);
       }
     }
