@@ -121,7 +121,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   const bool createNodes = dialog_->isChecked(kIdCreateNodes);
   const std::string path = dialog_->controlText(kIdTablePath);
 
-  CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddGraphLog);
+  CCommandLog log = CCommandLog::at(logPlace_, CCommandLog::kAddGraphLog);
   log.tableHeading(path);
   log.line("graph id: ", graph.descriptor.fullText());
   // The window's Add Graph sets unit edges that replace what is there; any

@@ -53,15 +53,18 @@ TEST_F(CommandLineTest, BuildRunsTheStepsInOrderAndAccountsForEveryRow) {
             "--graph  PERSON ,#2: 3 rows read, 2 edges set, 1 passed over (1 with an empty cell), 3 nodes created\n"
             "--graph person,skill,agent,Knowledge,skills: 3 rows read, 3 edges set, none passed over, 3 nodes "
             "created\n"
-            "--attribute manager,city,agent,city: 3 rows read, 1 values set, 2 passed over (2 with an empty cell), "
+            "--attribute manager,city,agent,city: 3 rows read, 1 value set, 2 passed over (2 with an empty cell), "
             "0 nodes created\n"
             "--attribute #4,#4,location: 3 rows read, 2 values set, 1 passed over (1 with an empty cell), 2 nodes "
             "created\n"
             "Nothing was saved: add -o FILE to save the network\n");
   EXPECT_EQ(log("add_graph_logfile.txt").substr(0, 36 + team_.size() + 35 + 2),
             "------------------------------------" + team_ + "-----------------------------------\r\n");
-  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : skills\r\n"), std::string::npos);
-  EXPECT_NE(log("add_attributes_logfile.txt").find("nodeset id: location\r\n"), std::string::npos);
+  // Each step keeps its log, the second of a kind by its number.
+  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x agent : agent x agent\r\n"), std::string::npos);
+  EXPECT_NE(log("add_graph_logfile_2.txt").find("graph id: agent x knowledge : skills\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile.txt").find("nodeset id: agent\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile_2.txt").find("nodeset id: location\r\n"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, MissingNodesWithCreateNodesOffAreCountedAsSuch) {
@@ -92,7 +95,7 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
   const std::string broken = table("a,b\r\nx,y\r\nz,\"w\r\n", "broken.csv");
   result = run({"build", "--table", broken, "--graph", "a,b", "--clear"});
   EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_EQ(result.out, "--graph a,b: 1 rows read, 1 edges set, none passed over, 2 nodes created\n");
+  EXPECT_EQ(result.out, "--graph a,b: 1 row read, 1 edge set, none passed over, 2 nodes created\n");
   EXPECT_EQ(result.err, "[Tabulink] No closing quotation mark in the line: z,\"w\n"
                         "tabulink: --graph a,b failed; the steps after it did not run\n");
 }
@@ -108,7 +111,7 @@ TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   const std::string folder = dir_.file("blocked") + "/state/tabulink/";
   EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + folder + "add_graph_logfile.txt\n"
                         "[Tabulink] Could not write the file: " + folder + "add_attributes_logfile.txt\n");
-  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 3 nodes, 1 graphs and 2 edges to " + out + "\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node set, 3 nodes, 1 graph and 2 edges to " + out + "\n")) << result.out;
   EXPECT_TRUE(std::filesystem::exists(out));
 }
 
@@ -166,18 +169,20 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"frobnicate"}, "unknown command frobnicate"},
       {{"build"}, "build needs at least one step"},
-      {{"build", "--tabel", "x"}, "unknown build step --tabel"},
+      {{"build", "--tabel", "x"}, "unknown build step --tabel (did you mean --table?)"},
       {{"build", "--table"}, "missing table file name after --table"},
       {{"build", "-o"}, "missing network file name after -o"},
       {{"build", "-o", ""}, "missing network file name after -o"},
       {{"build", "--save="}, "missing network file name after --save"},
       {{"--version", "extra"}, "--version takes nothing after it, not extra"},
-      {{"help", "me"}, "help takes nothing after it, not me"},
+      {{"help", "me"}, "help: unknown command me"},
+      {{"help", "biuld"}, "help: unknown command biuld (did you mean build?)"},
+      {{"--help", "build"}, "--help takes nothing after it, not build"},
       {{"build", "--table", team_, "--graph", "#999999999999,#1"},
        "--graph #999999999999,#1: there is no column #999999999999; the table has 4 columns"},
       {{"build", "--table", table("", "empty.csv"), "--graph", "a,b"},
        "--graph a,b: the table " + dir_.file("empty.csv") + " has no columns"},
-      {{"keys", "--table", table("\xEF\xBB\xBF\r\n", "mark.csv"), "-o", dir_.file("k.txt")},
+      {{"keys", "--table", table("\xEF\xBB\xBF\r\n", "mark.csv"), "--columns", "a", "-o", dir_.file("k.txt")},
        "the table " + dir_.file("mark.csv") + " has no columns"},
       {{"build", "--graph", "a"}, "--graph a: give at least two columns, SRC,TGT[,SRC_TYPE[,TGT_TYPE[,NAME]]]"},
       {{"build", "--attribute", ",b"}, "--attribute ,b: give at least two columns, NODE,VALUE[,NODESET[,NAME]]"},
@@ -189,7 +194,17 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
        "--graph person,boss: unknown column \"boss\"; the columns are person, manager, skill, city"},
       {{"build", "--table", team_, "--attribute", "#5,#1"},
        "--attribute #5,#1: there is no column #5; the table has 4 columns"},
-      {{"keys", "--table", team_}, "keys needs -o FILE, the key file to write"},
+      {{"keys", "--table", team_, "--columns", "person"}, "keys needs -o FILE, the key file to write"},
+      {{"keys", "--table", team_, "-o", dir_.file("k.txt")},
+       "keys needs --columns C1,C2,..., the columns the key is made of"},
+      {{"keys", "--table", team_, "--column", "person"}, "unknown keys option --column (did you mean --columns?)"},
+      {{"convert", "a.dl", "b.csv", "--grpah", "x"}, "unknown option --grpah (did you mean --graph?)"},
+      {{"summary", "a.dl", "--cvs"}, "unknown option --cvs (did you mean --csv?)"},
+      {{"biuld"}, "unknown command biuld (did you mean build?)"},
+      {{"build", "-x"}, "unknown build step -x"},
+      {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
+      {{"build", "--to", "graphml"}, "--to graphml: give it after the -o step it belongs to"},
+      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml or graphml"},
       {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
       {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
@@ -279,7 +294,7 @@ TEST_F(CommandLineTest, EveryMatrixLabelAndClassSurvivesConvert) {
   EXPECT_EQ(readFile(dir_.file("again.xml")), readFile(network));
   result = run({"convert", network, dir_.file("one.graphml"), "--graph", "agent x knowledge"});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_NE(result.out.find("(dynetml, 2 node sets, 6 nodes, 1 graphs, 3 edges)"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("(dynetml, 2 node sets, 6 nodes, 1 graph, 3 edges)"), std::string::npos) << result.out;
 }
 
 TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
@@ -397,9 +412,9 @@ TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
   EXPECT_EQ(readFile(keys), "Key\r\nwelding_pittsburgh\r\npainting\r\nplanning_boston\r\n");
 
   result = run({"keys", "--table", team_, "--columns", "person", "-o", team_});
-  EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_EQ(result.err,
-            "[Error Creating Keys] Could not create the keys.\nThe key file cannot replace the table it is made from.\n");
+  EXPECT_EQ(result.status, kExitUsage);
+  EXPECT_EQ(result.err, "tabulink: -o " + team_ + ": it is the table the keys are made from; give another file; see "
+                        "tabulink --help\n");
   EXPECT_NE(readFile(team_).find("Alice,Carol"), std::string::npos);
 }
 
@@ -443,7 +458,8 @@ TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
   EXPECT_TRUE(result.out.ends_with("Saved 2 node sets, 9 nodes, 2 graphs and 9 edges to " + network + "\n"))
       << result.out;
   EXPECT_NE(readFile(network).find("<graph sourceType=\"agent\" targetType=\"knowledge\""), std::string::npos);
-  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : agent x knowledge\r\n"), std::string::npos);
+  EXPECT_NE(log("add_graph_logfile_2.txt").find("graph id: agent x knowledge : agent x knowledge\r\n"),
+            std::string::npos);
   EXPECT_NE(log("add_attributes_logfile.txt").find("name = city, value =  pittsburgh\r\n"), std::string::npos);
 
   // The saved network is a starting point of its own.
@@ -469,7 +485,7 @@ TEST_F(CommandLineTest, AnEdgeAddedBelowTheDiagonalOfAnUndirectedGraphIsSavedAnd
   const CRun result = run({"build", "--network", network, "--table", table("s,t\r\nb,a\r\n", "st.csv"), "--graph",
                            "s,t", "-o", out});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 2 nodes, 1 graphs and 1 edges to " + out + "\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node set, 2 nodes, 1 graph and 1 edge to " + out + "\n")) << result.out;
   EXPECT_NE(readFile(out).find("<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>"), std::string::npos);
 }
 
@@ -503,8 +519,8 @@ TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + nowhere +
                             "\ntabulink: --graph from,to failed; the steps after it did not run\n");
-  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
-            "--graph from,to: 0 rows read, 0 edges set, none passed over, 0 nodes created");
+  // It read nothing, so it says only why it failed.
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(readFile(network), saved);
 }
 

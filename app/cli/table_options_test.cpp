@@ -161,7 +161,7 @@ TEST_F(TableTextTest, TablesThatReadOnlyOnceAreReadWhole) {
       << readFile(dir_.file("err.txt"));
   EXPECT_NE(readFile(dir_.file("out.txt")).find("2 rows read, 2 edges set"), std::string::npos);
   EXPECT_EQ(shell("build --table - --graph a,b --attribute b,a -o '" + network + "' < <(printf 'a,b\\nx,y\\n')"), 0);
-  EXPECT_NE(readFile(dir_.file("out.txt")).find("1 rows read, 1 values set"), std::string::npos);
+  EXPECT_NE(readFile(dir_.file("out.txt")).find("1 row read, 1 value set"), std::string::npos);
   const std::string keys = dir_.file("keys.txt");
   EXPECT_EQ(shell("keys --table <(printf 'a;b\\nx;y\\nx;y\\n') --columns a,b --numeric -o '" + keys + "'"), 0);
   EXPECT_EQ(readFile(keys), "Key\r\n1\r\n1\r\n");
@@ -173,7 +173,7 @@ TEST_F(TableTextTest, KeysReadTheTableAsTold) {
   CRun result = run({"keys", "--table", table, "--encoding", "windows-1252", "--columns", "a,b", "-o", keys});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   EXPECT_EQ(readFile(keys), "Key\r\njos\xC3\xA9_a_x\r\n");
-  result = run({"keys", "--table", table, "--encoding", "utf-8", "--numeric", "-o", keys});
+  result = run({"keys", "--table", table, "--encoding", "utf-8", "--columns", "a", "--numeric", "-o", keys});
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.err, "[Error Creating Keys] Could not create the keys.\nError in line 1\n  Invalid UTF-8 in line 2\n");
 }
@@ -181,10 +181,14 @@ TEST_F(TableTextTest, KeysReadTheTableAsTold) {
 TEST_F(TableTextTest, UnknownEncodingsAndDelimitersAreUsageErrors) {
   const std::string table = file("t.csv", "a,b\n");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"build", "--encoding", "latin1", "--table", table}, "--encoding latin1: unknown encoding; give utf-8, utf-16 or windows-1252"},
+      {{"build", "--encoding", "latin9", "--table", table},
+       "--encoding latin9: unknown encoding (did you mean latin1?); give one of utf-8, utf8, utf-16, utf16, "
+       "utf-16le, utf-16be, latin1, latin-1, iso-8859-1, cp1252, windows-1252"},
       {{"build", "--delimiter", ":", "--table", table}, "--delimiter :: unknown delimiter; give , ; tab or |"},
       {{"build", "--table", table, "--delimiter", "tab"}, "--delimiter tab: give it before the --table it is for"},
-      {{"keys", "--table", table, "--encoding", "ascii", "-o", "k"}, "--encoding: unknown encoding; give utf-8, utf-16 or windows-1252"},
+      {{"keys", "--table", table, "--encoding", "ascii", "-o", "k"},
+       "--encoding ascii: unknown encoding; give one of utf-8, utf8, utf-16, utf16, utf-16le, utf-16be, latin1, "
+       "latin-1, iso-8859-1, cp1252, windows-1252"},
   };
   for (const auto& [args, reason] : cases) {
     SCOPED_TRACE(reason);
