@@ -102,6 +102,53 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
 
 // A log that cannot be written is a notice: the network is changed and saved
 // as usual, and the run succeeds.
+// --log-dir puts every step's log in a folder of the user's choice (made
+// when missing), --no-log keeps none; neither touches the state folder.
+TEST_F(CommandLineTest, LogsGoWhereTheRunSays) {
+  const std::filesystem::path state = dir_.path() / "state" / "tabulink";
+  const std::filesystem::path logs = dir_.path() / "logs" / "run";
+  CRun result = run({"build", "--table", team_, "--graph", "person,manager", "--log-dir", logs.string(), "--graph",
+                     "person,skill,agent,knowledge", "--attribute", "person,city"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(readFile((logs / "add_graph_logfile.txt").string()).find("graph id: agent x agent"), std::string::npos);
+  EXPECT_NE(readFile((logs / "add_graph_logfile_2.txt").string()).find("graph id: agent x knowledge"),
+            std::string::npos);
+  EXPECT_NE(readFile((logs / "add_attributes_logfile.txt").string()).find("name = city"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(state));
+
+  result = run({"build", "--no-log", "--table", team_, "--graph", "person,manager", "--attribute", "person,city"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(state));
+}
+
+// An attribute without a name is named after its value column, as a user
+// means it; a name given stays.
+TEST_F(CommandLineTest, AnAttributeWithoutANameIsNamedAfterItsColumn) {
+  const std::string network = dir_.file("team.xml");
+  const CRun result = run({"build", "--table", team_, "--attribute", "person,City", "--attribute", "person,skill,agent,",
+                           "--attribute", "person,#2,agent,boss", "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  const std::string saved = readFile(network);
+  for (const char* name : {"name=\"city\"", "name=\"skill\"", "name=\"boss\""}) {
+    EXPECT_NE(saved.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(saved.find("name=\"\""), std::string::npos);
+}
+
+// A table of ten thousand columns: the list of its columns stops after 20.
+TEST_F(CommandLineTest, AnUnknownColumnOfAWideTableListsTwentyColumns) {
+  std::string header;
+  std::string twenty;
+  for (int i = 1; i <= 10000; ++i) {
+    header += (i == 1 ? "" : ",") + ("c" + std::to_string(i));
+    if (i <= 20) twenty += (i == 1 ? "" : ", ") + ("c" + std::to_string(i));
+  }
+  const std::string wide = table(header + "\r\n", "wide.csv");
+  expectUsageError({"build", "--table", wide, "--graph", "c1,nosuch"},
+                   "--graph c1,nosuch: unknown column \"nosuch\"; the columns are " + twenty + ", ... and 9980 more");
+}
+
 TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   writeFile(dir_.file("blocked"), "a file where the state folder should be");
   const CStateHome blocked(dir_.file("blocked") + "/state");
@@ -121,6 +168,10 @@ TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
   const std::string folder = dir_.file("folder");
   std::filesystem::create_directory(folder);
   const std::string absent = dir_.file("absent/out.xml");
+  const std::string headerAlone = dir_.file("alone.##h");
+  writeFile(dir_.file("pair.dl"), "dl n=2 format=edgelist1\r\ndata:\r\n1 2\r\n");
+  ASSERT_EQ(run({"convert", dir_.file("pair.dl"), headerAlone}).status, kExitOk);
+  std::filesystem::remove(dir_.file("alone.##d"));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -137,6 +188,11 @@ TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
                                     " failed; the steps after it did not run\n"},
       {{"convert", folder, dir_.file("x.csv"), "--from", "dl"},
        "tabulink: Could not open the file\ntabulink: " + folder + ": Is a directory\n"},
+      // A UCINET header whose data file is missing names the data file.
+      {{"convert", headerAlone, dir_.file("x.csv")},
+       "tabulink: Could not open the file\ntabulink: " + dir_.file("alone.##d") + ": No such file or directory\n"},
+      {{"summary", dir_.file("alone.##d")},
+       "tabulink: Could not open the file\ntabulink: " + dir_.file("alone.##d") + ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -416,6 +472,38 @@ TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
   EXPECT_EQ(result.err, "tabulink: -o " + team_ + ": it is the table the keys are made from; give another file; see "
                         "tabulink --help\n");
   EXPECT_NE(readFile(team_).find("Alice,Carol"), std::string::npos);
+}
+
+// Every command answers --help, and help COMMAND, with its own synopsis and
+// options, and nothing of the other commands'.
+TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> shown;
+    std::string notShown;
+  };
+  const Case cases[] = {
+      {"build", {"tabulink build STEP...", "--table FILE", "--log-dir DIR", "--no-log", "-o - --to graphml"},
+       "tabulink keys"},
+      {"keys", {"tabulink keys --table FILE --columns C1,C2,...", "--numeric", "-o FILE"}, "tabulink build"},
+      {"convert", {"tabulink convert IN OUT", "--from FORMAT", "IN may be - for standard input"}, "tabulink summary"},
+      {"summary", {"tabulink summary IN", "--csv"}, "tabulink convert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const CRun help = run({"help", c.command});
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_EQ(help.err, "");
+    for (const std::string& text : c.shown) EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(help.out.find(c.notShown), std::string::npos);
+    for (const char* option : {"--help", "-h"}) {
+      const CRun own = run({c.command, option});
+      EXPECT_EQ(own.status, kExitOk);
+      EXPECT_EQ(own.out, help.out);
+    }
+    // Wherever it stands among the options.
+    EXPECT_EQ(run({c.command, "--from", "dl", "--help"}).out, help.out);
+  }
 }
 
 TEST_F(CommandLineTest, HelpListsEveryStepWithAnExample) {
