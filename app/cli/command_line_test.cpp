@@ -506,6 +506,39 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
   }
 }
 
+// The completion script offers every option a command's help names in its
+// synopsis and its option lines, and the values of --encoding.
+TEST_F(CommandLineTest, TheCompletionScriptOffersWhatTheHelpNames) {
+  const auto complete = [&](const std::string& words) {
+    const std::string script = "source '" TABULINK_COMPLETION "'; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tabulink; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const std::string out = dir_.file("completion.txt");
+    writeFile(dir_.file("completion.sh"), script);
+    const int raw = std::system(("bash '" + dir_.file("completion.sh") + "' >'" + out + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    return "\n" + readFile(out);
+  };
+  for (const char* command : {"build", "keys", "convert", "summary"}) {
+    SCOPED_TRACE(command);
+    const std::string offered = complete(std::string("tabulink ") + command + " -");
+    std::istringstream help(run({"help", command}).out);
+    bool synopsis = true;
+    for (std::string line; std::getline(help, line);) {
+      if (line.empty()) synopsis = false;
+      const bool optionLine = line.starts_with("  -") || line.starts_with("    -");
+      if (!synopsis && !optionLine) continue;
+      for (std::size_t at = line.find(" -"); at != std::string::npos; at = line.find(" -", at + 1)) {
+        const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = line.substr(at + 1, end - at - 1);
+        if (option.size() < 2 || option == "--") continue;
+        EXPECT_NE(offered.find("\n" + option + "\n"), std::string::npos) << option << " in: " << line;
+      }
+    }
+  }
+  EXPECT_NE(complete("tabulink build --encoding la").find("\nlatin-1\n"), std::string::npos);
+  EXPECT_NE(complete("tabulink b").find("\nbuild\n"), std::string::npos);
+}
+
 TEST_F(CommandLineTest, HelpListsEveryStepWithAnExample) {
   const CRun result = run({"--help"});
   EXPECT_EQ(result.status, kExitOk);
