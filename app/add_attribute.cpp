@@ -74,7 +74,7 @@ void CTabulinkDlg::onAddAttribute() {
 void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn,
                                     const std::string& propertyName) {
   const std::string path = dialog_->controlText(kIdTablePath);
-  CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddAttributesLog);
+  CCommandLog log = CCommandLog::at(logPlace_, CCommandLog::kAddAttributesLog);
   log.tableHeading(path);
   log.line("nodeset id: ", set.keyText());
   const bool createNodes = dialog_->isChecked(kIdCreateNodes);

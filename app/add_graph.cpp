@@ -127,7 +127,7 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   pairOptions.undirected = options.undirected || mirrorsEdges(graph);
   const bool undirected = pairOptions.undirected;
 
-  CCommandLog log = CCommandLog::inStateFolder(CCommandLog::kAddGraphLog);
+  CCommandLog log = CCommandLog::at(logPlace_, CCommandLog::kAddGraphLog);
   log.tableHeading(path);
   log.line("graph id: ", graph.descriptor.fullText());
   // The window's Add Graph sets unit edges that replace what is there; any

@@ -125,6 +125,17 @@ CCommandLog CCommandLog::inStateFolder(std::string_view fileName) {
   return CCommandLog(folder / fileName);
 }
 
+CCommandLog CCommandLog::at(const CLogPlace& place, std::string_view fileName) {
+  if (place.off) return CCommandLog(std::filesystem::path());
+  std::filesystem::path name(fileName);
+  if (!place.suffix.empty()) name = name.stem().string() + place.suffix + name.extension().string();
+  if (place.folder.empty()) return inStateFolder(name.string());
+  // A folder that cannot be made shows as the log that cannot be written.
+  std::error_code ignored;
+  std::filesystem::create_directories(place.folder, ignored);
+  return CCommandLog(place.folder / name);
+}
+
 CCommandLog::CCommandLog(const std::filesystem::path& path, LogFlush flush) : path_(path), flush_(flush) {
   if (path_.empty()) return;
   file_ = std::make_unique<CAtomicFile>(path_.string(), CAtomicFile::Replacement::Quick);

@@ -33,6 +33,15 @@
 
 class CAtomicFile;
 
+// Where a table command keeps its log. The window keeps every log in the
+// user's state folder under its own name; the command line may put them in
+// another folder, keep one a step apart by a suffix, or keep none.
+struct CLogPlace {
+  std::filesystem::path folder;  // empty: the user's state folder
+  std::string suffix;            // put before the name's extension: "_2"
+  bool off = false;              // no log is written
+};
+
 enum class LogFlush {
   Blocks,     // write when a block has filled up, and on flush() and close
   EveryLine,  // write and flush each line as it is added
@@ -46,6 +55,9 @@ public:
   // Opens the log `fileName` in the user's state folder, creating the folder
   // (readable by the user alone) when it is missing.
   static CCommandLog inStateFolder(std::string_view fileName);
+  // Opens the log `fileName` where `place` says (a given folder is created
+  // when missing), or a log that drops its lines when `place` is off.
+  static CCommandLog at(const CLogPlace& place, std::string_view fileName);
 
   // Opens a log that will replace `path`; the log drops its lines when it cannot.
   explicit CCommandLog(const std::filesystem::path& path, LogFlush flush = LogFlush::Blocks);

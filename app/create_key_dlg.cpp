@@ -27,12 +27,16 @@ void CCreateKeyDlg::onButton(int id) {
 void CCreateKeyDlg::onCancel() { dialog_->endDialog(DialogResult::Cancel); }
 
 void CCreateKeyDlg::onSave() {
+  const std::vector<int> selection = dialog_->selectedListIndexes(kIdKeyColumns);
+  if (selection.empty()) {
+    dialog_->showMessageBox(kChooseKeyColumnsMessage, "Error Creating Keys", MessageButtons::Ok);
+    return;
+  }
   const std::optional<std::string> outputPath = dialog_->askSaveFileName();
   if (!outputPath) {
     dialog_->endDialog(DialogResult::Ok);
     return;
   }
-  const std::vector<int> selection = dialog_->selectedListIndexes(kIdKeyColumns);
   const KeyKind kind = dialog_->isChecked(kIdKeyNumeric) ? KeyKind::Numeric : KeyKind::Catenation;
   const auto failure = runGuarded([&] {
     createKeys(*outputPath, table_, static_cast<int>(table_.columnNames.size()), selection, kind);

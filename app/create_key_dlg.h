@@ -14,6 +14,9 @@
 // Shown, under the application's name, when a key is asked for before any
 // table was chosen.
 inline constexpr std::string_view kSpecifyTableMessage = "Specify a table filename.";
+// Shown when Save is pressed with no column chosen: the key would be blank.
+inline constexpr std::string_view kChooseKeyColumnsMessage =
+    "Choose the columns the key is made of: with none, every key would be blank.";
 
 class CCreateKeyDlg : public IDialogController {
 public:
@@ -27,8 +30,8 @@ public:
   void onButton(int id) override;
   void onCancel() override;
 
-  // Asks for the key file and writes it; a failure keeps the dialog open so
-  // the user can change the choice.
+  // Asks for the key file and writes it; a failure, or no column chosen,
+  // keeps the dialog open so the user can change the choice.
   void onSave();
 
 private:

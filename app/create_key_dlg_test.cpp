@@ -59,7 +59,6 @@ TEST_F(CreateKeyDlgTest, WritesNumericOrCatenationKeys) {
       {{0, 1}, kIdKeyNumeric, "Key\r\n1\r\n2\r\n1\r\n"},
       {{0, 1}, kIdKeyCatenation, "Key\r\nalice_1\r\nalice_2\r\nalice_1\r\n"},
       {{0}, 0, "Key\r\nalice\r\nalice\r\nalice\r\n"},
-      {{}, kIdKeyNumeric, "Key\r\n\r\n\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -78,10 +77,29 @@ TEST_F(CreateKeyDlgTest, WritesNumericOrCatenationKeys) {
   EXPECT_TRUE(toolkit_.boxes().empty());
 }
 
+// A key of no column is blank on every row: Save says so, asks for no file
+// and leaves the dialog open for the choice.
+TEST_F(CreateKeyDlgTest, SaveWithNoColumnChosenWritesNothingAndSaysWhy) {
+  loadTable("name,n\r\nAlice,1\r\n");
+  const std::string output = file("keys.txt");
+  toolkit_.queueSaveFileName(output);
+  createKeyField([&](CHeadlessDialog& keys) {
+    keys.click(kIdKeyNumeric);
+    keys.click(kIdKeySave);
+    EXPECT_FALSE(keys.ended());
+    keys.selectEntries(kIdKeyColumns, {1});
+    keys.click(kIdKeySave);
+    EXPECT_EQ(keys.result(), DialogResult::Ok);
+  });
+  EXPECT_EQ(boxes(), Texts{std::string(kChooseKeyColumnsMessage) + "|Error Creating Keys"});
+  EXPECT_EQ(readFile(output), "Key\r\n1\r\n");
+}
+
 TEST_F(CreateKeyDlgTest, CancellingTheFileDialogClosesTheDialogToo) {
   loadTable("a\r\nx\r\n");
   toolkit_.queueSaveFileName(std::nullopt);
   createKeyField([](CHeadlessDialog& keys) {
+    keys.selectEntries(kIdKeyColumns, {0});
     keys.click(kIdKeySave);
     EXPECT_EQ(keys.result(), DialogResult::Ok);
   });
@@ -116,7 +134,10 @@ TEST_F(CreateKeyDlgTest, ATableGoneSinceLoadTableIsReported) {
   const std::string table = loadTable("a\r\nx\r\n");
   std::filesystem::remove(table);
   toolkit_.queueSaveFileName(file("keys.txt"));
-  createKeyField([](CHeadlessDialog& keys) { keys.click(kIdKeySave); });
+  createKeyField([](CHeadlessDialog& keys) {
+    keys.selectEntries(kIdKeyColumns, {0});
+    keys.click(kIdKeySave);
+  });
   EXPECT_EQ(boxes(), Texts{"Could not create the keys.\nCould not open the file\n|Error Creating Keys"});
   EXPECT_FALSE(std::filesystem::exists(file("keys.txt")));
 }

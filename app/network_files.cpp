@@ -59,11 +59,15 @@ void CTabulinkDlg::onLoadNetwork() {
 void CTabulinkDlg::onSaveNetwork() {
   const std::optional<std::string> path = dialog_->askSaveFileName();
   if (!path) return;
+  saveNetwork(*path, graphFileFormatOfName(*path) == GraphFileFormat::kGraphml);
+}
+
+void CTabulinkDlg::saveNetwork(const std::string& path, bool asGraphml) {
   if (const auto failure = runGuarded([&] {
-        if (graphFileFormatOfName(*path) == GraphFileFormat::kGraphml) {
-          writeGraphmlFile(network_, *path);
+        if (asGraphml) {
+          writeGraphmlFile(network_, path);
         } else {
-          CDynetmlWriter().writeFile(network_, *path);
+          CDynetmlWriter().writeFile(network_, path);
         }
       })) {
     showFailure("Save Error", failure->what());

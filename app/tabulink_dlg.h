@@ -15,11 +15,11 @@
 #include <string_view>
 
 #include "app/add_graph_options.h"
+#include "app/command_log.h"
 #include "app/dialog_toolkit.h"
 #include "model/network.h"
 #include "table/table.h"
 
-class CCommandLog;
 class CPassedOverReport;
 
 // What the last pass of Add Graph or Add Attribute did with the table's rows,
@@ -59,6 +59,9 @@ public:
   void addGraph(const CAddGraphOptions& options);
   void onAddAttribute();
   void onSaveNetwork();
+  // Save Network to `path` as GraphML or DyNetML, whatever its name says;
+  // shows its failure as onSaveNetwork does.
+  void saveNetwork(const std::string& path, bool asGraphml);
   void onClearNetwork();
   void onCreateKeyField();
   // Button "OK": ends the dialog when the user confirms.
@@ -73,6 +76,9 @@ public:
   // How the tables loaded from now on are read (the window always detects).
   void setTableFormat(const CTableFormat& format) noexcept { table_.format = format; }
   const CRowPassCounts& lastRowPass() const noexcept { return lastRowPass_; }
+  // Where Add Graph and Add Attribute keep their logs from now on (the
+  // window: the user's state folder).
+  void setLogPlace(CLogPlace place) { logPlace_ = std::move(place); }
 
 private:
   // The text of the box of a failed Load Table or Load Network; the failure
@@ -95,4 +101,5 @@ private:
   CNetwork network_;
   CTable table_;
   CRowPassCounts lastRowPass_;
+  CLogPlace logPlace_;
 };

@@ -74,6 +74,14 @@ std::string trimmed(std::string_view text, std::string_view set) {
   return std::string(trimmedView(text, set));
 }
 
+std::string countText(std::int64_t n, std::string_view singular, std::string_view plural) {
+  std::string text = intToText(n);
+  text += ' ';
+  if (n == 1) return text += singular;
+  if (plural.empty()) return (text += singular) += 's';
+  return text += plural;
+}
+
 std::string intToText(std::int64_t n) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);

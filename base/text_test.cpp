@@ -55,6 +55,15 @@ TEST(Text, IntegerToText) {
   EXPECT_EQ(intToText(2147483647), "2147483647");
 }
 
+TEST(Text, CountsTakeTheNounForThatMany) {
+  EXPECT_EQ(countText(1, "node set"), "1 node set");
+  EXPECT_EQ(countText(0, "graph"), "0 graphs");
+  EXPECT_EQ(countText(2, "edge"), "2 edges");
+  EXPECT_EQ(countText(-1, "row"), "-1 rows");
+  EXPECT_EQ(countText(1, "matrix", "matrices"), "1 matrix");
+  EXPECT_EQ(countText(3, "matrix", "matrices"), "3 matrices");
+}
+
 TEST(Text, RealToTextHasSixDigitsAndThreeExponentDigits) {
   const std::pair<double, const char*> cases[] = {
       {100000, "100000"},  {1000000, "1e+006"},       {0.0001, "0.0001"}, {1.0, "1"},

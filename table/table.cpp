@@ -1,11 +1,14 @@
 #include "table/table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <istream>
 #include <streambuf>
 
 #include "base/nsp_exception.h"
@@ -89,18 +92,33 @@ bool readsOnce(const std::string& path) {
          !std::filesystem::is_directory(status);
 }
 
+// Everything `file` gives, read in large blocks straight into the copy: a
+// stream's character at a time made standard input four times slower than
+// a file.
+bool readAll(int file, std::string& into) {
+  constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  std::size_t used = 0;
+  for (;;) {
+    if (into.size() - used < kBlockBytes) into.resize(std::max(into.size() * 2, used + kBlockBytes));
+    const ssize_t count = ::read(file, into.data() + used, into.size() - used);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    used += static_cast<std::size_t>(count);
+  }
+  into.resize(used);
+  return true;
+}
+
 std::shared_ptr<const std::string> readWhole(const std::string& path) {
   auto copy = std::make_shared<std::string>();
-  const auto take = [&](std::istream& in) {
-    checkStreamState(in);
-    copy->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  if (path == CTable::kStandardInput) {
-    take(std::cin);
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    take(in);
-  }
+  const bool standardInput = path == CTable::kStandardInput;
+  const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = file >= 0 && readAll(file, *copy);
+  if (file >= 0 && !standardInput) ::close(file);
+  if (!read) throw nsp_exception(std::string(kCouldNotOpenText));
   return copy;
 }
 

@@ -33,7 +33,8 @@ struct CTableFormat {
 // spreadsheet quoting: a doubled quote inside them stands for one.
 //
 // A table that is not a regular file (a pipe, "<(...)", or "-" for standard
-// input) is read once, by loadColumnNames, and every pass reads that copy.
+// input) is read once, by loadColumnNames, in large blocks, and every pass
+// reads that copy (a large one on the threads, cut as a file is).
 class CTable {
 public:
   static constexpr std::string_view kTrimSet = " \r\n";
@@ -95,6 +96,8 @@ public:
 
   // Whether passes read the copy taken when the columns were loaded.
   bool readsCopy() const noexcept { return copy_ != nullptr; }
+  // That copy; null when passes read the file.
+  const std::shared_ptr<const std::string>& copy() const noexcept { return copy_; }
 
   // The bytes of the table, for progress; 0 when not known.
   std::uint64_t byteSize() const;

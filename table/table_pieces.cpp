@@ -89,22 +89,29 @@ CTablePieces::~CTablePieces() = default;
 
 std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool& pool) {
   const std::uint64_t minimum = overriddenMinimum.load() != 0 ? overriddenMinimum.load() : kParallelTableBytes;
-  if (pool.threadCount() <= 1 || table.readsCopy()) return nullptr;
+  if (pool.threadCount() <= 1) return nullptr;
   const TextEncoding encoding = table.format.encoding;
   if (encoding != TextEncoding::Detect && encoding != TextEncoding::Utf8 && encoding != TextEncoding::Bytes) {
     return nullptr;
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(table.path, error)) return nullptr;
-  const std::uintmax_t fileSize = std::filesystem::file_size(table.path, error);
-  if (error || fileSize < minimum || fileSize > largestHeldTable()) return nullptr;
-
   std::unique_ptr<CTablePieces> pieces(new CTablePieces());
   pieces->pool_ = &pool;
-  pieces->size_ = static_cast<std::uint64_t>(fileSize);
-  const auto size = static_cast<std::size_t>(fileSize);
-  pieces->bytes_ = readWhole(table.path, size, pool);
-  if (!pieces->bytes_) return nullptr;
+  if (const std::shared_ptr<const std::string> copy = table.copy()) {
+    // Already in memory, as it was read once.
+    if (copy->size() < minimum) return nullptr;
+    pieces->bytes_ = std::shared_ptr<const char>(copy, copy->data());
+    pieces->size_ = copy->size();
+  } else {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(table.path, error)) return nullptr;
+    const std::uintmax_t fileSize = std::filesystem::file_size(table.path, error);
+    if (error || fileSize < minimum || fileSize > largestHeldTable()) return nullptr;
+    pieces->size_ = static_cast<std::uint64_t>(fileSize);
+    std::unique_ptr<char[]> whole = readWhole(table.path, static_cast<std::size_t>(fileSize), pool);
+    if (!whole) return nullptr;
+    pieces->bytes_ = std::shared_ptr<const char>(whole.release(), std::default_delete<char[]>());
+  }
+  const auto size = static_cast<std::size_t>(pieces->size_);
   const char* const bytes = pieces->bytes_.get();
 
   // A first line ended by a CR alone makes CRs line ends; UTF-16 is

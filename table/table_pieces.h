@@ -26,10 +26,11 @@ class CTable;
 // cuts, and only a cut that was wrong costs a piece read twice.
 //
 // Only tables read the same way from any line start are cut: a regular file
-// in UTF-8 (given, or detected with every byte valid) or taken as bytes,
-// whose first line ends with a line feed, and at most an eighth of the
-// machine's memory, since it is held whole. Any other table is read whole by
-// one thread, as it streams.
+// (at most an eighth of the machine's memory, since it is held whole) or the
+// copy held of a table that reads once, such as standard input, in UTF-8
+// (given, or detected with every byte valid) or taken as bytes, whose first
+// line ends with a line feed. Any other table is read whole by one thread,
+// as it streams.
 class CTablePieces {
 public:
   // What every piece holds whatever its reader collects.
@@ -90,7 +91,7 @@ private:
   std::int64_t countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept;
 
   CWorkerPool* pool_ = nullptr;
-  std::unique_ptr<char[]> bytes_;
+  std::shared_ptr<const char> bytes_;  // the file read whole, or the table's copy
   std::uint64_t size_ = 0;
   std::uint64_t rowsStart_ = 0;
   std::int64_t headerLineEnds_ = 0;

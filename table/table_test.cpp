@@ -1,8 +1,13 @@
 #include "table/table.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include "base/test_support.h"
+#include "base/worker_pool.h"
+#include "table/table_pieces.h"
 #include "base/text.h"
 #include "table/tokenizer.h"
 
@@ -193,4 +198,34 @@ TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
             "7:/last/ [last]\n"
             // A field opened by an apostrophe is quoted, so that it reads back as it stands.
             "8:'t zandt/'a''/ [\"'a''\",b,\"'t Zandt\"]\n");
+}
+
+// A table that reads once (a pipe, standard input) is held whole, and that
+// copy is cut into pieces for the threads exactly as the file would be.
+TEST_F(TableTest, ATableReadOnceIsCutIntoPiecesLikeAFile) {
+  std::string content = "source,target\n";
+  for (int row = 0; row < 2000; ++row) content += "n" + std::to_string(row) + ",n" + std::to_string(row + 1) + "\n";
+  writeFile(path_, content);
+  const std::string pipe = dir_.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { writeFile(pipe, content); });
+  CTable once(pipe);
+  once.loadColumnNames();
+  writer.join();
+  CTable file(path_);
+  file.loadColumnNames();
+  ASSERT_TRUE(once.readsCopy());
+  EXPECT_EQ(once.columnNames, file.columnNames);
+
+  const CWorkerPoolOverride pool(4);
+  const CTablePiecesOverride sizes(1, 1024);
+  const std::unique_ptr<CTablePieces> fromCopy = CTablePieces::cut(once, CWorkerPool::current());
+  const std::unique_ptr<CTablePieces> fromFile = CTablePieces::cut(file, CWorkerPool::current());
+  ASSERT_NE(fromCopy, nullptr);
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_GT(fromCopy->pieceCount(), 1u);
+  EXPECT_EQ(fromCopy->pieceCount(), fromFile->pieceCount());
+  EXPECT_EQ(fromCopy->tableBytes(), content.size());
+  EXPECT_EQ(fromCopy->rowsStart(), fromFile->rowsStart());
+  for (std::size_t i = 0; i < fromCopy->pieceCount(); ++i) EXPECT_EQ(fromCopy->cutAt(i), fromFile->cutAt(i)) << i;
 }

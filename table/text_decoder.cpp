@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -42,16 +43,19 @@ void ensureSize(std::vector<char>& block, std::size_t size) {
 }  // namespace
 
 bool encodingFromName(std::string_view name, TextEncoding& encoding) noexcept {
-  if (equalsNoCase(name, "utf-8")) {
-    encoding = TextEncoding::Utf8;
-  } else if (equalsNoCase(name, "utf-16")) {
-    encoding = TextEncoding::Utf16;
-  } else if (equalsNoCase(name, "windows-1252")) {
-    encoding = TextEncoding::Windows1252;
-  } else {
-    return false;
+  constexpr TextEncoding kEncodings[] = {
+      TextEncoding::Utf8,    TextEncoding::Utf8,   TextEncoding::Utf16,  TextEncoding::Utf16,
+      TextEncoding::Utf16Le, TextEncoding::Utf16Be, TextEncoding::Latin1, TextEncoding::Latin1,
+      TextEncoding::Latin1,  TextEncoding::Windows1252, TextEncoding::Windows1252,
+  };
+  static_assert(std::size(kEncodings) == std::size(kEncodingNames));
+  for (std::size_t i = 0; i < std::size(kEncodingNames); ++i) {
+    if (equalsNoCase(name, kEncodingNames[i])) {
+      encoding = kEncodings[i];
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
 std::size_t CTextDecoder::takeHeld(char* out) noexcept {
@@ -80,8 +84,13 @@ std::size_t CTextDecoder::decode(std::vector<char>& block, std::size_t from, std
     const bool little = head == "\xFF\xFE";
     const bool big = head == "\xFE\xFF";
     if (encoding_ == TextEncoding::Detect && (little || big)) encoding_ = TextEncoding::Utf16;
-    if (encoding_ == TextEncoding::Utf16 && (little || big)) {
-      bigEndian_ = big;
+    // A given byte order keeps a mark of the other order as the character
+    // it then reads as, which the text shows.
+    const bool ownMark = encoding_ == TextEncoding::Utf16 ? little || big
+                         : encoding_ == TextEncoding::Utf16Le ? little
+                                                               : encoding_ == TextEncoding::Utf16Be && big;
+    bigEndian_ = encoding_ == TextEncoding::Utf16Be || (encoding_ == TextEncoding::Utf16 && big);
+    if (ownMark) {
       std::memmove(block.data() + from, block.data() + from + 2, end - from - 2);
       end -= 2;
     }
@@ -90,8 +99,11 @@ std::size_t CTextDecoder::decode(std::vector<char>& block, std::size_t from, std
     case TextEncoding::Bytes: return end;
     case TextEncoding::Detect:
     case TextEncoding::Utf8: return decodeUtf8(block, from, end, last);
-    case TextEncoding::Windows1252: return decodeWindows1252(block, from, end);
-    case TextEncoding::Utf16: return decodeUtf16(block, from, end, last);
+    case TextEncoding::Windows1252:
+    case TextEncoding::Latin1: return decodeSingleBytes(block, from, end);
+    case TextEncoding::Utf16:
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: return decodeUtf16(block, from, end, last);
   }
   return end;
 }
@@ -136,7 +148,8 @@ std::size_t CTextDecoder::decodeUtf8(std::vector<char>& block, std::size_t from,
   return static_cast<std::size_t>(out - block.data());
 }
 
-std::size_t CTextDecoder::decodeWindows1252(std::vector<char>& block, std::size_t from, std::size_t end) {
+std::size_t CTextDecoder::decodeSingleBytes(std::vector<char>& block, std::size_t from, std::size_t end) {
+  const bool latin1 = encoding_ == TextEncoding::Latin1;
   scratch_.assign(block.begin() + static_cast<std::ptrdiff_t>(from), block.begin() + static_cast<std::ptrdiff_t>(end));
   ensureSize(block, from + 3 * scratch_.size());
   const auto* in = reinterpret_cast<const unsigned char*>(scratch_.data());
@@ -146,7 +159,10 @@ std::size_t CTextDecoder::decodeWindows1252(std::vector<char>& block, std::size_
     const unsigned char* ascii = copyAscii(in, inEnd, out);
     out += ascii - in;
     in = ascii;
-    if (in < inEnd) out += encodeUtf8(windows1252CodePoint(*in++), out);
+    if (in < inEnd) {
+      const unsigned char byte = *in++;
+      out += encodeUtf8(latin1 ? char32_t{byte} : windows1252CodePoint(byte), out);
+    }
   }
   return static_cast<std::size_t>(out - block.data());
 }

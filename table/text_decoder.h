@@ -12,11 +12,22 @@ enum class TextEncoding {
                 // byte outside a valid sequence taken as its Windows-1252 character
   Utf8,         // UTF-8, refused where not valid
   Utf16,        // byte order from the mark, little-endian without one
+  Utf16Le,      // little-endian; a leading mark of that order is dropped
+  Utf16Be,      // big-endian; a leading mark of that order is dropped
   Windows1252,  // every byte its Windows-1252 character
+  Latin1,       // every byte the character of its number (ISO-8859-1): 0x80-0x9F
+                // are the C1 controls, where Windows-1252 has letters and signs
 };
 
-// The encoding a command-line name gives ("utf-8", "utf-16", "windows-1252",
-// any letter case); false for any other name.
+// The names an encoding is given by, as users type them, any letter case:
+// utf8, utf-8, utf16, utf-16, utf-16le, utf-16be, latin1, latin-1,
+// iso-8859-1, cp1252, windows-1252.
+inline constexpr std::string_view kEncodingNames[] = {
+    "utf-8", "utf8", "utf-16", "utf16", "utf-16le", "utf-16be", "latin1", "latin-1", "iso-8859-1", "cp1252",
+    "windows-1252",
+};
+
+// The encoding one of kEncodingNames gives; false for any other name.
 bool encodingFromName(std::string_view name, TextEncoding& encoding) noexcept;
 
 // Turns a table's bytes into UTF-8 as they are read, a block at a time, in the
@@ -44,7 +55,8 @@ public:
 
 private:
   std::size_t decodeUtf8(std::vector<char>& block, std::size_t from, std::size_t end, bool last);
-  std::size_t decodeWindows1252(std::vector<char>& block, std::size_t from, std::size_t end);
+  // Windows-1252 or ISO-8859-1: one character a byte.
+  std::size_t decodeSingleBytes(std::vector<char>& block, std::size_t from, std::size_t end);
   std::size_t decodeUtf16(std::vector<char>& block, std::size_t from, std::size_t end, bool last);
   void hold(const char* bytes, std::size_t count) noexcept;
 

@@ -47,6 +47,15 @@ TEST(TextDecoder, ConvertsToUtf8WhateverTheReadsCut) {
        "a\xC3\xA9-\xE4\xB8\xAD\xF0\x9F\x98\x80"},
       {"utf-16 be", TextEncoding::Detect, "\xFE\xFF\0a\0\xE9"sv, "a\xC3\xA9"},
       {"utf-16 without a mark", TextEncoding::Utf16, "a\0b\0"sv, "ab"},
+      {"utf-16le given, its mark dropped", TextEncoding::Utf16Le, "\xFF\xFE" "a\0\xE9\0"sv, "a\xC3\xA9"},
+      {"utf-16le given, a mark of the other order kept", TextEncoding::Utf16Le, "\xFE\xFF" "a\0"sv,
+       "\xEF\xBF\xBE" "a"},
+      {"utf-16be given without a mark", TextEncoding::Utf16Be, "\0a\0\xE9"sv, "a\xC3\xA9"},
+      {"utf-16be given, its mark dropped", TextEncoding::Utf16Be, "\xFE\xFF\0a"sv, "a"},
+      // Where the two single-byte encodings differ, and where they agree.
+      {"latin-1 given", TextEncoding::Latin1, "\x80\x9F\xE9" "a", "\xC2\x80\xC2\x9F\xC3\xA9" "a"},
+      {"windows-1252 given, its letters at 0x80-0x9F", TextEncoding::Windows1252, "\x80\x9F\xE9",
+       "\xE2\x82\xAC\xC5\xB8\xC3\xA9"},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk = 1; chunk <= c.bytes.size(); ++chunk) {
@@ -85,13 +94,23 @@ TEST(TextDecoder, InvalidInputEndsTheTextBeforeTheFault) {
   }
 }
 
-TEST(TextDecoder, EncodingNames) {
-  TextEncoding encoding = TextEncoding::Detect;
-  EXPECT_TRUE(encodingFromName("UTF-8", encoding));
-  EXPECT_EQ(encoding, TextEncoding::Utf8);
-  EXPECT_TRUE(encodingFromName("utf-16", encoding));
-  EXPECT_EQ(encoding, TextEncoding::Utf16);
-  EXPECT_TRUE(encodingFromName("Windows-1252", encoding));
-  EXPECT_EQ(encoding, TextEncoding::Windows1252);
-  EXPECT_FALSE(encodingFromName("latin1", encoding));
+TEST(TextDecoder, EncodingNamesAsUsersTypeThem) {
+  const std::pair<std::string_view, TextEncoding> names[] = {
+      {"UTF-8", TextEncoding::Utf8},          {"utf8", TextEncoding::Utf8},
+      {"utf-16", TextEncoding::Utf16},        {"UTF16", TextEncoding::Utf16},
+      {"utf-16le", TextEncoding::Utf16Le},    {"UTF-16BE", TextEncoding::Utf16Be},
+      {"latin1", TextEncoding::Latin1},       {"Latin-1", TextEncoding::Latin1},
+      {"ISO-8859-1", TextEncoding::Latin1},   {"cp1252", TextEncoding::Windows1252},
+      {"Windows-1252", TextEncoding::Windows1252},
+  };
+  for (const auto& [name, expected] : names) {
+    SCOPED_TRACE(name);
+    TextEncoding encoding = TextEncoding::Detect;
+    EXPECT_TRUE(encodingFromName(name, encoding));
+    EXPECT_EQ(encoding, expected);
+  }
+  for (const std::string_view unknown : {"latin", "utf-32", "", "iso-8859-15"}) {
+    TextEncoding encoding = TextEncoding::Detect;
+    EXPECT_FALSE(encodingFromName(unknown, encoding)) << unknown;
+  }
 }

@@ -2,6 +2,7 @@
 // command line and from recipes.
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -10,6 +11,9 @@
 #include "app/cli/column_choice.h"
 #include "app/cli/command_line.h"
 #include "app/cli/dialog_driver.h"
+#include "app/cli/file_problem.h"
+#include "app/cli/nearest_name.h"
+#include "app/cli/standard_input.h"
 #include "app/cli/table_options.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
@@ -30,10 +34,13 @@ enum class StepKind {
   SaveNetwork,
   Encoding,
   Delimiter,
+  // Settings of the whole run, wherever they stand.
+  LogFolder,
+  NoLog,
 };
 
-// What follows a --graph step and changes how it runs.
-enum class ModifierKind { Weight, Duplicates, Undirected, PassedOver };
+// What follows a --graph step (or -o, for SaveFormat) and changes how it runs.
+enum class ModifierKind { Weight, Duplicates, Undirected, PassedOver, SaveFormat };
 
 struct CBuildStep {
   StepKind kind;
@@ -45,6 +52,8 @@ struct CBuildStep {
   std::string weightOption;
   CAddGraphOptions graphOptions;
   std::string origin;  // the recipe line it came from; empty: the command line
+  // -o's --to; without it the file's name says (GraphML for .graphml).
+  std::optional<GraphFileFormat> saveFormat;
 };
 
 struct COption {
@@ -71,7 +80,18 @@ constexpr COption kOptions[] = {
     {"--save", "-o", "network file name", true, StepKind::SaveNetwork, {}},
     {"--encoding", "", "encoding", false, StepKind::Encoding, {}},
     {"--delimiter", "", "delimiter", false, StepKind::Delimiter, {}},
+    {"--to", "", "network format", false, {}, ModifierKind::SaveFormat},
+    {"--log-dir", "", "log folder", true, StepKind::LogFolder, {}},
+    {"--no-log", "", "", false, StepKind::NoLog, {}},
 };
+
+constexpr auto kOptionNames = [] {
+  std::array<std::string_view, std::size(kOptions) + 1> names{};
+  std::size_t at = 0;
+  for (const COption& option : kOptions) names[at++] = option.name;
+  names[at] = "-o";
+  return names;
+}();
 
 const COption* findOption(std::string_view arg) {
   for (const COption& each : kOptions) {
@@ -180,6 +200,7 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
   const bool given = kind == ModifierKind::Weight       ? !graph.weight.empty()
                      : kind == ModifierKind::Duplicates ? options.duplicates != DuplicatePolicy::Last
                      : kind == ModifierKind::Undirected ? options.undirected
+                     : kind == ModifierKind::SaveFormat ? graph.saveFormat.has_value()
                                                         : !options.passedOverPath.empty();
   if (given) throw CUsageError(option + ": given twice for " + graph.option);
   switch (kind) {
@@ -207,6 +228,14 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
       return;
     }
     case ModifierKind::PassedOver: options.passedOverPath = value; return;
+    case ModifierKind::SaveFormat: {
+      const std::optional<GraphFileFormat> format = parseGraphFileFormat(value);
+      if (!format || (*format != GraphFileFormat::kDynetml && *format != GraphFileFormat::kGraphml)) {
+        throw CUsageError(option + ": a network is saved as dynetml or graphml");
+      }
+      graph.saveFormat = format;
+      return;
+    }
   }
 }
 
@@ -218,7 +247,7 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
     try {
       const std::string& arg = args[at];
       const COption* option = findOption(arg);
-      if (option == nullptr) throw CUsageError("unknown build step " + arg);
+      if (option == nullptr) throw CUsageError("unknown build step " + arg + didYouMean(arg, kOptionNames));
       std::string text = arg;
       std::string value;
       if (!option->value.empty()) {
@@ -226,13 +255,14 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
         text = std::string(option->name) + " " + value;
       }
       if (option->modifier) {
-        if (steps.empty() || steps.back().kind != StepKind::AddGraph) {
-          throw CUsageError(text + ": give it after the --graph step it belongs to");
+        const bool ofSave = *option->modifier == ModifierKind::SaveFormat;
+        if (steps.empty() || steps.back().kind != (ofSave ? StepKind::SaveNetwork : StepKind::AddGraph)) {
+          throw CUsageError(text + ": give it after the " + (ofSave ? "-o" : "--graph") + " step it belongs to");
         }
         addModifier(steps.back(), *option->modifier, text, value);
         continue;
       }
-      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, origin};
+      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, origin, {}};
       if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
       if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
       if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
@@ -253,47 +283,100 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
   return steps;
 }
 
-// "N rows read, ..." for the last Add Graph or Add Attribute.
-void reportRows(std::ostream& out, const CBuildStep& step, const CRowPassCounts& counts) {
+// The account of the last Add Graph or Add Attribute: "N rows read, ...".
+std::string rowsAccount(const CBuildStep& step, const CRowPassCounts& counts) {
   const std::int64_t passedOver = counts.rowsWithEmptyCell + counts.rowsWithMissingNode + counts.rowsWithBadWeight;
-  out << step.option << ": " << intToText(counts.rowsRead) << " rows read, " << intToText(counts.rowsUsed)
-      << (step.kind == StepKind::AddGraph ? " edges set, " : " values set, ");
+  std::string text = step.option + ": " + countText(counts.rowsRead, "row") + " read, " +
+                     countText(counts.rowsUsed, step.kind == StepKind::AddGraph ? "edge" : "value") + " set, ";
   if (passedOver == 0) {
-    out << "none passed over";
+    text += "none passed over";
   } else {
     std::string reasons;
-    const auto reason = [&](std::int64_t count, std::string_view text) {
-      if (count > 0) (reasons += reasons.empty() ? "" : ", ") += intToText(count) + std::string(text);
+    const auto reason = [&](std::int64_t count, std::string_view what) {
+      if (count > 0) (reasons += reasons.empty() ? "" : ", ") += intToText(count) + std::string(what);
     };
     reason(counts.rowsWithEmptyCell, " with an empty cell");
     reason(counts.rowsWithMissingNode, " naming a node that is missing while create-nodes is off");
     reason(counts.rowsWithBadWeight, " with a weight that is not a number");
-    out << intToText(passedOver) << " passed over (" << reasons << ")";
+    text += intToText(passedOver) + " passed over (" + reasons + ")";
   }
-  out << ", " << intToText(counts.nodesCreated) << " nodes created";
+  text += ", " + countText(counts.nodesCreated, "node") + " created";
   if (passedOver > 0 && !step.graphOptions.passedOverPath.empty()) {
-    out << "; the rows passed over are listed in " << step.graphOptions.passedOverPath;
+    text += "; the rows passed over are listed in " + step.graphOptions.passedOverPath;
   }
-  out << "\n";
+  return text;
 }
 
-void reportSave(std::ostream& out, const CNetwork& network, const std::string& path) {
+// The account of a save: what the file holds.
+std::string saveAccount(const CNetwork& network, const std::string& path, bool graphml) {
   std::int64_t nodes = 0;
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
   // What the file holds: an undirected pair once.
   std::int64_t edges = 0;
   for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
-  out << "Saved " << intToText(static_cast<std::int64_t>(network.nodeSets.size())) << " node sets, "
-      << intToText(nodes) << " nodes, " << intToText(static_cast<std::int64_t>(network.graphs.size()))
-      << " graphs and " << intToText(edges) << " edges to " << path
-      << xmlReplacementNote(network, graphFileFormatOfName(path) == GraphFileFormat::kGraphml) << "\n";
+  return "Saved " + countText(static_cast<std::int64_t>(network.nodeSets.size()), "node set") + ", " +
+         countText(nodes, "node") + ", " + countText(static_cast<std::int64_t>(network.graphs.size()), "graph") +
+         " and " + countText(edges, "edge") + " to " + path +
+         xmlReplacementNote(network, graphml);
+}
+
+// How the run keeps its logs and where its accounts go.
+struct CBuildSettings {
+  CLogPlace logs;
+  // An output of the run is standard output: it gets the file's bytes alone.
+  bool accountsToErr = false;
+};
+
+// The settings the steps give, and the outputs refused before anything is
+// written: one that would replace a table of the run.
+CBuildSettings settingsOf(const std::vector<CBuildStep>& steps) {
+  CBuildSettings settings;
+  std::vector<std::string> tables;
+  int standardInputs = 0;
+  for (const CBuildStep& step : steps) {
+    const bool input = step.kind == StepKind::LoadTable || step.kind == StepKind::LoadNetwork;
+    if (input && step.value == CTable::kStandardInput && ++standardInputs > 1) {
+      throw CUsageError(step.option + ": standard input is read once; give - to one --table or --network");
+    }
+    if (step.kind == StepKind::LoadTable && step.value != CTable::kStandardInput) tables.push_back(step.value);
+  }
+  const auto check = [&](const std::string& output, const std::string& option) {
+    if (namesStandardOutput(output)) settings.accountsToErr = true;
+    for (const std::string& table : tables) {
+      if (namesSameFile(output, table)) {
+        throw CUsageError(option + ": " + output + " is a table of this run; give another file");
+      }
+    }
+  };
+  for (const CBuildStep& step : steps) {
+    if (step.kind == StepKind::SaveNetwork) check(step.value, step.option);
+    if (!step.graphOptions.passedOverPath.empty()) check(step.graphOptions.passedOverPath, step.option + " --passed-over");
+    if (step.kind == StepKind::LogFolder) {
+      if (settings.logs.off) throw CUsageError("give --log-dir or --no-log, not both");
+      settings.logs.folder = step.value;
+    }
+    if (step.kind == StepKind::NoLog) {
+      if (!settings.logs.folder.empty()) throw CUsageError("give --log-dir or --no-log, not both");
+      settings.logs.off = true;
+    }
+  }
+  return settings;
 }
 
 bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, CTableFormat& format) {
+  // A step that failed before it read a row says only why.
+  const auto reportRows = [&](bool done) {
+    const CRowPassCounts& counts = driver.dialog().lastRowPass();
+    if (done || counts.rowsRead > 0) out << rowsAccount(step, counts) << "\n";
+  };
   const std::vector<std::string>& columns = driver.dialog().table().columnNames;
   const std::string& tablePath = driver.dialog().table().path;
   switch (step.kind) {
-    case StepKind::LoadNetwork: return driver.loadNetwork(step.value);
+    case StepKind::LoadNetwork: {
+      if (step.value != CTable::kStandardInput) return driver.loadNetwork(step.value);
+      const CStandardInputFile input;
+      return driver.loadNetwork(input.path());
+    }
     case StepKind::LoadTable: return driver.loadTable(step.value);
     case StepKind::CreateNodes: driver.setCreateNodes(step.on); return true;
     case StepKind::Encoding:
@@ -305,9 +388,13 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       driver.setTableFormat(format);
       return true;
     case StepKind::ClearNetwork: return driver.clearNetwork();
+    case StepKind::LogFolder:
+    case StepKind::NoLog: return true;
     case StepKind::SaveNetwork: {
-      const bool saved = driver.saveNetwork(step.value);
-      if (saved) reportSave(out, driver.dialog().network(), step.value);
+      const bool graphml = step.saveFormat ? *step.saveFormat == GraphFileFormat::kGraphml
+                                           : graphFileFormatOfName(step.value) == GraphFileFormat::kGraphml;
+      const bool saved = driver.saveNetwork(step.value, graphml);
+      if (saved) out << saveAccount(driver.dialog().network(), step.value, graphml) << "\n";
       return saved;
     }
     case StepKind::AddGraph: {
@@ -319,16 +406,18 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       const bool done = driver.addGraph(source, target, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
                                         chooseNodeSetType(fields.size() > 3 ? fields[3] : "", step.option),
                                         fields.size() > 4 ? fields[4] : "", options);
-      reportRows(out, step, driver.dialog().lastRowPass());
+      reportRows(done);
       return done;
     }
     case StepKind::AddAttribute: {
       const std::vector<std::string> fields = splitFields(step.value, 4);
       const int node = chooseColumn(fields[0], columns, step.option, tablePath);
       const int value = chooseColumn(fields[1], columns, step.option, tablePath);
-      const bool done = driver.addAttribute(node, value, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
-                                            fields.size() > 3 ? fields[3] : "");
-      reportRows(out, step, driver.dialog().lastRowPass());
+      // Without a name the property is named after its column, as a user means it.
+      const std::string name = fields.size() > 3 && !fields[3].empty() ? fields[3] : columns[static_cast<std::size_t>(value)];
+      const bool done =
+          driver.addAttribute(node, value, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option), name);
+      reportRows(done);
       return done;
     }
   }
@@ -342,14 +431,25 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
   std::vector<std::filesystem::path> recipes;
   addArguments(arguments, args, "", recipes);
   const std::vector<CBuildStep> steps = parseSteps(arguments);
+  const CBuildSettings settings = settingsOf(steps);
+  std::ostream& out = settings.accountsToErr ? console.err : console.out;
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
   CTableFormat format;
   bool saved = false;
+  std::int64_t graphSteps = 0;
+  std::int64_t attributeSteps = 0;
   for (const CBuildStep& step : steps) {
+    // Each step keeps its own log: the second and later of a kind by number.
+    if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) {
+      const std::int64_t number = step.kind == StepKind::AddGraph ? ++graphSteps : ++attributeSteps;
+      CLogPlace place = settings.logs;
+      if (number > 1) place.suffix = "_" + intToText(number);
+      driver.setLogPlace(std::move(place));
+    }
     bool done = false;
     try {
-      done = runStep(driver, step, console.out, format);
+      done = runStep(driver, step, out, format);
     } catch (const CUsageError& usage) {
       if (step.origin.empty()) throw;
       throw CUsageError(step.origin + ": " + usage.what());
@@ -360,6 +460,6 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
     }
     saved = saved || step.kind == StepKind::SaveNetwork;
   }
-  if (!saved) console.out << "Nothing was saved: add -o FILE to save the network\n";
+  if (!saved) out << "Nothing was saved: add -o FILE to save the network\n";
   return kExitOk;
 }

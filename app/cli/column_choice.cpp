@@ -4,19 +4,10 @@
 #include <charconv>
 
 #include "app/cli/usage_error.h"
+#include "base/message_excerpt.h"
 #include "model/node_set_choices.h"
 #include "base/text.h"
 #include "table/table.h"
-
-namespace {
-
-std::string joined(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + text;
-  return out;
-}
-
-}  // namespace
 
 void requireColumns(const std::vector<std::string>& columns, std::string_view option, std::string_view tablePath) {
   if (!columns.empty()) return;
@@ -45,7 +36,7 @@ int chooseColumn(std::string_view given, const std::vector<std::string>& columns
   }
   const auto found = std::find(columns.begin(), columns.end(), wanted);
   if (found == columns.end()) {
-    throw CUsageError(prefix + "unknown column \"" + wanted + "\"; the columns are " + joined(columns));
+    throw CUsageError(prefix + "unknown column \"" + wanted + "\"; the columns are " + messageList(columns));
   }
   return static_cast<int>(found - columns.begin());
 }
@@ -58,7 +49,7 @@ std::string chooseNodeSetType(std::string_view given, std::string_view option) {
   }
   std::vector<std::string> choices(kNodeSetChoices.begin(), kNodeSetChoices.end());
   throw CUsageError(std::string(option) + ": unknown node-set type \"" + std::string(wanted) + "\"; the types are " +
-                    joined(choices));
+                    messageList(choices));
 }
 
 std::vector<std::string> splitFields(std::string_view text, std::size_t maxFields) {

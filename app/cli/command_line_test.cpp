@@ -53,15 +53,18 @@ TEST_F(CommandLineTest, BuildRunsTheStepsInOrderAndAccountsForEveryRow) {
             "--graph  PERSON ,#2: 3 rows read, 2 edges set, 1 passed over (1 with an empty cell), 3 nodes created\n"
             "--graph person,skill,agent,Knowledge,skills: 3 rows read, 3 edges set, none passed over, 3 nodes "
             "created\n"
-            "--attribute manager,city,agent,city: 3 rows read, 1 values set, 2 passed over (2 with an empty cell), "
+            "--attribute manager,city,agent,city: 3 rows read, 1 value set, 2 passed over (2 with an empty cell), "
             "0 nodes created\n"
             "--attribute #4,#4,location: 3 rows read, 2 values set, 1 passed over (1 with an empty cell), 2 nodes "
             "created\n"
             "Nothing was saved: add -o FILE to save the network\n");
   EXPECT_EQ(log("add_graph_logfile.txt").substr(0, 36 + team_.size() + 35 + 2),
             "------------------------------------" + team_ + "-----------------------------------\r\n");
-  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : skills\r\n"), std::string::npos);
-  EXPECT_NE(log("add_attributes_logfile.txt").find("nodeset id: location\r\n"), std::string::npos);
+  // Each step keeps its log, the second of a kind by its number.
+  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x agent : agent x agent\r\n"), std::string::npos);
+  EXPECT_NE(log("add_graph_logfile_2.txt").find("graph id: agent x knowledge : skills\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile.txt").find("nodeset id: agent\r\n"), std::string::npos);
+  EXPECT_NE(log("add_attributes_logfile_2.txt").find("nodeset id: location\r\n"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, MissingNodesWithCreateNodesOffAreCountedAsSuch) {
@@ -92,13 +95,60 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
   const std::string broken = table("a,b\r\nx,y\r\nz,\"w\r\n", "broken.csv");
   result = run({"build", "--table", broken, "--graph", "a,b", "--clear"});
   EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_EQ(result.out, "--graph a,b: 1 rows read, 1 edges set, none passed over, 2 nodes created\n");
+  EXPECT_EQ(result.out, "--graph a,b: 1 row read, 1 edge set, none passed over, 2 nodes created\n");
   EXPECT_EQ(result.err, "[Tabulink] No closing quotation mark in the line: z,\"w\n"
                         "tabulink: --graph a,b failed; the steps after it did not run\n");
 }
 
 // A log that cannot be written is a notice: the network is changed and saved
 // as usual, and the run succeeds.
+// --log-dir puts every step's log in a folder of the user's choice (made
+// when missing), --no-log keeps none; neither touches the state folder.
+TEST_F(CommandLineTest, LogsGoWhereTheRunSays) {
+  const std::filesystem::path state = dir_.path() / "state" / "tabulink";
+  const std::filesystem::path logs = dir_.path() / "logs" / "run";
+  CRun result = run({"build", "--table", team_, "--graph", "person,manager", "--log-dir", logs.string(), "--graph",
+                     "person,skill,agent,knowledge", "--attribute", "person,city"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_NE(readFile((logs / "add_graph_logfile.txt").string()).find("graph id: agent x agent"), std::string::npos);
+  EXPECT_NE(readFile((logs / "add_graph_logfile_2.txt").string()).find("graph id: agent x knowledge"),
+            std::string::npos);
+  EXPECT_NE(readFile((logs / "add_attributes_logfile.txt").string()).find("name = city"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(state));
+
+  result = run({"build", "--no-log", "--table", team_, "--graph", "person,manager", "--attribute", "person,city"});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(state));
+}
+
+// An attribute without a name is named after its value column, as a user
+// means it; a name given stays.
+TEST_F(CommandLineTest, AnAttributeWithoutANameIsNamedAfterItsColumn) {
+  const std::string network = dir_.file("team.xml");
+  const CRun result = run({"build", "--table", team_, "--attribute", "person,City", "--attribute", "person,skill,agent,",
+                           "--attribute", "person,#2,agent,boss", "-o", network});
+  EXPECT_EQ(result.status, kExitOk) << result.err;
+  const std::string saved = readFile(network);
+  for (const char* name : {"name=\"city\"", "name=\"skill\"", "name=\"boss\""}) {
+    EXPECT_NE(saved.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(saved.find("name=\"\""), std::string::npos);
+}
+
+// A table of ten thousand columns: the list of its columns stops after 20.
+TEST_F(CommandLineTest, AnUnknownColumnOfAWideTableListsTwentyColumns) {
+  std::string header;
+  std::string twenty;
+  for (int i = 1; i <= 10000; ++i) {
+    header += (i == 1 ? "" : ",") + ("c" + std::to_string(i));
+    if (i <= 20) twenty += (i == 1 ? "" : ", ") + ("c" + std::to_string(i));
+  }
+  const std::string wide = table(header + "\r\n", "wide.csv");
+  expectUsageError({"build", "--table", wide, "--graph", "c1,nosuch"},
+                   "--graph c1,nosuch: unknown column \"nosuch\"; the columns are " + twenty + ", ... and 9980 more");
+}
+
 TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   writeFile(dir_.file("blocked"), "a file where the state folder should be");
   const CStateHome blocked(dir_.file("blocked") + "/state");
@@ -108,7 +158,7 @@ TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   const std::string folder = dir_.file("blocked") + "/state/tabulink/";
   EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + folder + "add_graph_logfile.txt\n"
                         "[Tabulink] Could not write the file: " + folder + "add_attributes_logfile.txt\n");
-  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 3 nodes, 1 graphs and 2 edges to " + out + "\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node set, 3 nodes, 1 graph and 2 edges to " + out + "\n")) << result.out;
   EXPECT_TRUE(std::filesystem::exists(out));
 }
 
@@ -118,6 +168,10 @@ TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
   const std::string folder = dir_.file("folder");
   std::filesystem::create_directory(folder);
   const std::string absent = dir_.file("absent/out.xml");
+  const std::string headerAlone = dir_.file("alone.##h");
+  writeFile(dir_.file("pair.dl"), "dl n=2 format=edgelist1\r\ndata:\r\n1 2\r\n");
+  ASSERT_EQ(run({"convert", dir_.file("pair.dl"), headerAlone}).status, kExitOk);
+  std::filesystem::remove(dir_.file("alone.##d"));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -134,6 +188,11 @@ TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
                                     " failed; the steps after it did not run\n"},
       {{"convert", folder, dir_.file("x.csv"), "--from", "dl"},
        "tabulink: Could not open the file\ntabulink: " + folder + ": Is a directory\n"},
+      // A UCINET header whose data file is missing names the data file.
+      {{"convert", headerAlone, dir_.file("x.csv")},
+       "tabulink: Could not open the file\ntabulink: " + dir_.file("alone.##d") + ": No such file or directory\n"},
+      {{"summary", dir_.file("alone.##d")},
+       "tabulink: Could not open the file\ntabulink: " + dir_.file("alone.##d") + ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -166,18 +225,20 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"frobnicate"}, "unknown command frobnicate"},
       {{"build"}, "build needs at least one step"},
-      {{"build", "--tabel", "x"}, "unknown build step --tabel"},
+      {{"build", "--tabel", "x"}, "unknown build step --tabel (did you mean --table?)"},
       {{"build", "--table"}, "missing table file name after --table"},
       {{"build", "-o"}, "missing network file name after -o"},
       {{"build", "-o", ""}, "missing network file name after -o"},
       {{"build", "--save="}, "missing network file name after --save"},
       {{"--version", "extra"}, "--version takes nothing after it, not extra"},
-      {{"help", "me"}, "help takes nothing after it, not me"},
+      {{"help", "me"}, "help: unknown command me"},
+      {{"help", "biuld"}, "help: unknown command biuld (did you mean build?)"},
+      {{"--help", "build"}, "--help takes nothing after it, not build"},
       {{"build", "--table", team_, "--graph", "#999999999999,#1"},
        "--graph #999999999999,#1: there is no column #999999999999; the table has 4 columns"},
       {{"build", "--table", table("", "empty.csv"), "--graph", "a,b"},
        "--graph a,b: the table " + dir_.file("empty.csv") + " has no columns"},
-      {{"keys", "--table", table("\xEF\xBB\xBF\r\n", "mark.csv"), "-o", dir_.file("k.txt")},
+      {{"keys", "--table", table("\xEF\xBB\xBF\r\n", "mark.csv"), "--columns", "a", "-o", dir_.file("k.txt")},
        "the table " + dir_.file("mark.csv") + " has no columns"},
       {{"build", "--graph", "a"}, "--graph a: give at least two columns, SRC,TGT[,SRC_TYPE[,TGT_TYPE[,NAME]]]"},
       {{"build", "--attribute", ",b"}, "--attribute ,b: give at least two columns, NODE,VALUE[,NODESET[,NAME]]"},
@@ -189,7 +250,17 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
        "--graph person,boss: unknown column \"boss\"; the columns are person, manager, skill, city"},
       {{"build", "--table", team_, "--attribute", "#5,#1"},
        "--attribute #5,#1: there is no column #5; the table has 4 columns"},
-      {{"keys", "--table", team_}, "keys needs -o FILE, the key file to write"},
+      {{"keys", "--table", team_, "--columns", "person"}, "keys needs -o FILE, the key file to write"},
+      {{"keys", "--table", team_, "-o", dir_.file("k.txt")},
+       "keys needs --columns C1,C2,..., the columns the key is made of"},
+      {{"keys", "--table", team_, "--column", "person"}, "unknown keys option --column (did you mean --columns?)"},
+      {{"convert", "a.dl", "b.csv", "--grpah", "x"}, "unknown option --grpah (did you mean --graph?)"},
+      {{"summary", "a.dl", "--cvs"}, "unknown option --cvs (did you mean --csv?)"},
+      {{"biuld"}, "unknown command biuld (did you mean build?)"},
+      {{"build", "-x"}, "unknown build step -x"},
+      {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
+      {{"build", "--to", "graphml"}, "--to graphml: give it after the -o step it belongs to"},
+      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml or graphml"},
       {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
       {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
@@ -279,7 +350,7 @@ TEST_F(CommandLineTest, EveryMatrixLabelAndClassSurvivesConvert) {
   EXPECT_EQ(readFile(dir_.file("again.xml")), readFile(network));
   result = run({"convert", network, dir_.file("one.graphml"), "--graph", "agent x knowledge"});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_NE(result.out.find("(dynetml, 2 node sets, 6 nodes, 1 graphs, 3 edges)"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("(dynetml, 2 node sets, 6 nodes, 1 graph, 3 edges)"), std::string::npos) << result.out;
 }
 
 TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
@@ -397,10 +468,75 @@ TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
   EXPECT_EQ(readFile(keys), "Key\r\nwelding_pittsburgh\r\npainting\r\nplanning_boston\r\n");
 
   result = run({"keys", "--table", team_, "--columns", "person", "-o", team_});
-  EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_EQ(result.err,
-            "[Error Creating Keys] Could not create the keys.\nThe key file cannot replace the table it is made from.\n");
+  EXPECT_EQ(result.status, kExitUsage);
+  EXPECT_EQ(result.err, "tabulink: -o " + team_ + ": it is the table the keys are made from; give another file; see "
+                        "tabulink --help\n");
   EXPECT_NE(readFile(team_).find("Alice,Carol"), std::string::npos);
+}
+
+// Every command answers --help, and help COMMAND, with its own synopsis and
+// options, and nothing of the other commands'.
+TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> shown;
+    std::string notShown;
+  };
+  const Case cases[] = {
+      {"build", {"tabulink build STEP...", "--table FILE", "--log-dir DIR", "--no-log", "-o - --to graphml"},
+       "tabulink keys"},
+      {"keys", {"tabulink keys --table FILE --columns C1,C2,...", "--numeric", "-o FILE"}, "tabulink build"},
+      {"convert", {"tabulink convert IN OUT", "--from FORMAT", "IN may be - for standard input"}, "tabulink summary"},
+      {"summary", {"tabulink summary IN", "--csv"}, "tabulink convert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const CRun help = run({"help", c.command});
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_EQ(help.err, "");
+    for (const std::string& text : c.shown) EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(help.out.find(c.notShown), std::string::npos);
+    for (const char* option : {"--help", "-h"}) {
+      const CRun own = run({c.command, option});
+      EXPECT_EQ(own.status, kExitOk);
+      EXPECT_EQ(own.out, help.out);
+    }
+    // Wherever it stands among the options.
+    EXPECT_EQ(run({c.command, "--from", "dl", "--help"}).out, help.out);
+  }
+}
+
+// The completion script offers every option a command's help names in its
+// synopsis and its option lines, and the values of --encoding.
+TEST_F(CommandLineTest, TheCompletionScriptOffersWhatTheHelpNames) {
+  const auto complete = [&](const std::string& words) {
+    const std::string script = "source '" TABULINK_COMPLETION "'; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tabulink; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const std::string out = dir_.file("completion.txt");
+    writeFile(dir_.file("completion.sh"), script);
+    const int raw = std::system(("bash '" + dir_.file("completion.sh") + "' >'" + out + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+    return "\n" + readFile(out);
+  };
+  for (const char* command : {"build", "keys", "convert", "summary"}) {
+    SCOPED_TRACE(command);
+    const std::string offered = complete(std::string("tabulink ") + command + " -");
+    std::istringstream help(run({"help", command}).out);
+    bool synopsis = true;
+    for (std::string line; std::getline(help, line);) {
+      if (line.empty()) synopsis = false;
+      const bool optionLine = line.starts_with("  -") || line.starts_with("    -");
+      if (!synopsis && !optionLine) continue;
+      for (std::size_t at = line.find(" -"); at != std::string::npos; at = line.find(" -", at + 1)) {
+        const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = line.substr(at + 1, end - at - 1);
+        if (option.size() < 2 || option == "--") continue;
+        EXPECT_NE(offered.find("\n" + option + "\n"), std::string::npos) << option << " in: " << line;
+      }
+    }
+  }
+  EXPECT_NE(complete("tabulink build --encoding la").find("\nlatin-1\n"), std::string::npos);
+  EXPECT_NE(complete("tabulink b").find("\nbuild\n"), std::string::npos);
 }
 
 TEST_F(CommandLineTest, HelpListsEveryStepWithAnExample) {
@@ -443,7 +579,8 @@ TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
   EXPECT_TRUE(result.out.ends_with("Saved 2 node sets, 9 nodes, 2 graphs and 9 edges to " + network + "\n"))
       << result.out;
   EXPECT_NE(readFile(network).find("<graph sourceType=\"agent\" targetType=\"knowledge\""), std::string::npos);
-  EXPECT_NE(log("add_graph_logfile.txt").find("graph id: agent x knowledge : agent x knowledge\r\n"), std::string::npos);
+  EXPECT_NE(log("add_graph_logfile_2.txt").find("graph id: agent x knowledge : agent x knowledge\r\n"),
+            std::string::npos);
   EXPECT_NE(log("add_attributes_logfile.txt").find("name = city, value =  pittsburgh\r\n"), std::string::npos);
 
   // The saved network is a starting point of its own.
@@ -472,7 +609,7 @@ TEST_F(CommandLineTest, AStepIntoAnUndirectedGraphKeepsItOneEdgeAPairAndEveryCou
   const CRun result = run({"build", "--network", network, "--table", table("s,t,w\r\nb,a,1\r\nc,b,2\r\n", "st.csv"),
                            "--graph", "s,t", "--weight", "w", "--duplicates", "sum", "-o", out});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_TRUE(result.out.ends_with("Saved 1 node sets, 3 nodes, 1 graphs and 2 edges to " + out + "\n")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("Saved 1 node set, 3 nodes, 1 graph and 2 edges to " + out + "\n")) << result.out;
   const std::string saved = readFile(out);
   EXPECT_NE(saved.find("<edge source=\"a\" target=\"b\" type=\"double\" value=\"5\"/>"), std::string::npos) << saved;
   EXPECT_NE(saved.find("<edge source=\"b\" target=\"c\" type=\"double\" value=\"2\"/>"), std::string::npos) << saved;
@@ -482,7 +619,7 @@ TEST_F(CommandLineTest, AStepIntoAnUndirectedGraphKeepsItOneEdgeAPairAndEveryCou
   const CRun converted = run({"convert", out, again});
   EXPECT_EQ(converted.status, kExitOk) << converted.err;
   EXPECT_EQ(converted.out,
-            "Converted " + out + " (dynetml, 1 node sets, 3 nodes, 1 graphs, 2 edges) to " + again + " (dynetml)\n");
+            "Converted " + out + " (dynetml, 1 node set, 3 nodes, 1 graph, 2 edges) to " + again + " (dynetml)\n");
   EXPECT_EQ(readFile(again), saved);
 }
 
@@ -538,8 +675,8 @@ TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + nowhere +
                             "\ntabulink: --graph from,to failed; the steps after it did not run\n");
-  EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
-            "--graph from,to: 0 rows read, 0 edges set, none passed over, 0 nodes created");
+  // It read nothing, so it says only why it failed.
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(readFile(network), saved);
 }
 

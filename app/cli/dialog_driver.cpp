@@ -76,9 +76,12 @@ bool CDialogDriver::clearNetwork() {
   return press(kIdClearNetwork);
 }
 
-bool CDialogDriver::saveNetwork(const std::string& path) {
-  toolkit_.queueSaveFileName(path);
-  return press(kIdSaveNetwork, {}, path);
+bool CDialogDriver::saveNetwork(const std::string& path, bool asGraphml) {
+  const std::size_t before = toolkit_.failuresShown();
+  dialog_.saveNetwork(path, asGraphml);
+  if (toolkit_.failuresShown() == before) return true;
+  explainFailure({}, path);
+  return false;
 }
 
 bool CDialogDriver::createKeys(const std::vector<int>& columns, std::optional<KeyKind> kind,

@@ -35,7 +35,10 @@ public:
   // How the tables loaded from now on are read.
   void setTableFormat(const CTableFormat& format) noexcept { dialog_.setTableFormat(format); }
   bool clearNetwork();
-  bool saveNetwork(const std::string& path);
+  // Save Network; as GraphML or DyNetML whatever the name.
+  bool saveNetwork(const std::string& path, bool asGraphml);
+  // Where Add Graph and Add Attribute keep their logs from now on.
+  void setLogPlace(CLogPlace place) { dialog_.setLogPlace(std::move(place)); }
   // Without a kind, neither radio button is touched (Catenation).
   bool createKeys(const std::vector<int>& columns, std::optional<KeyKind> kind, const std::string& outputPath);
 

@@ -39,3 +39,14 @@ std::string fileProblemLine(std::string_view message, const std::string& readPat
   const std::string problem = reading ? readProblem(path) : writeProblem(path);
   return problem.empty() ? std::string() : path + ": " + problem;
 }
+
+bool namesStandardOutput(std::string_view path) noexcept { return path == "-" || path == "/dev/stdout"; }
+
+bool namesSameFile(const std::string& a, const std::string& b) {
+  std::error_code failed;
+  if (std::filesystem::equivalent(a, b, failed)) return true;
+  const std::filesystem::path first = std::filesystem::weakly_canonical(a, failed);
+  if (failed) return false;
+  const std::filesystem::path second = std::filesystem::weakly_canonical(b, failed);
+  return !failed && first == second;
+}

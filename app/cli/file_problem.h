@@ -17,3 +17,10 @@ std::string writeProblem(const std::string& path);
 // texts: the reading problem of `readPath` or the writing problem of
 // `writePath` (either may be empty); empty when neither applies.
 std::string fileProblemLine(std::string_view message, const std::string& readPath, const std::string& writePath);
+
+// Whether `path` names standard output: "-" or /dev/stdout.
+bool namesStandardOutput(std::string_view path) noexcept;
+
+// Whether `a` and `b` name one file: the same file where both exist, else
+// the same path once made absolute and its links followed.
+bool namesSameFile(const std::string& a, const std::string& b);

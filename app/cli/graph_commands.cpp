@@ -14,6 +14,8 @@
 #include "app/cli/arguments.h"
 #include "app/cli/command_line.h"
 #include "app/cli/file_problem.h"
+#include "app/cli/nearest_name.h"
+#include "app/cli/standard_input.h"
 #include "app/cli/usage_error.h"
 #include "app/network_overview_text.h"
 #include "app/picture/network_picture.h"
@@ -24,6 +26,7 @@
 #include "model/network_overview.h"
 #include "model/graph_mirror.h"
 #include "model/network.h"
+#include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "xml/dynetml_sax_reader.h"
@@ -70,7 +73,10 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
     } else if (arg == "--force") {
       request.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      throw CUsageError("unknown option " + arg);
+      constexpr std::string_view kConvertOptions[] = {"--from", "--to", "--graph", "--force"};
+      constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--force"};
+      throw CUsageError("unknown option " + arg +
+                        (allowsOutput ? didYouMean(arg, kConvertOptions) : didYouMean(arg, kSummaryOptions)));
     } else {
       request.files.push_back(arg);
     }
@@ -78,8 +84,32 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
   return request;
 }
 
+constexpr std::string_view kStandardStream = "-";
+
+// How messages name a file given on the command line.
+std::string fileName(const std::string& file) {
+  return file == kStandardStream ? std::string("standard input") : file;
+}
+
+// The format standard input's content shows: XML by its first element, DL by
+// its first word; a raw or CSV matrix is told by --from alone.
+std::optional<GraphFileFormat> formatOfContent(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  head = trimmedView(head, " \t\r\n");
+  if (head.starts_with('<')) return isGraphmlText(head) ? GraphFileFormat::kGraphml : GraphFileFormat::kDynetml;
+  if (head.size() > 2 && equalsNoCase(head.substr(0, 2), "dl") && (head[2] == ' ' || head[2] == '\t' ||
+                                                                   head[2] == '\r' || head[2] == '\n')) {
+    return GraphFileFormat::kDl;
+  }
+  return std::nullopt;
+}
+
 GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std::string& file, std::string_view option) {
   if (given) return *given;
+  if (file == kStandardStream) {
+    throw CUsageError("give " + std::string(option) + " FORMAT for " +
+                      (option == "--to" ? "standard output" : "standard input"));
+  }
   if (auto format = graphFileFormatOfName(file)) return *format;
   throw CUsageError("cannot tell the format of " + file + " by its extension; give " + std::string(option) +
                     " FORMAT");
@@ -91,9 +121,9 @@ GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std:
 std::vector<const CGraph*> selectGraphs(const std::vector<const CGraph*>& all,
                                         const std::optional<std::string>& graphId, const std::string& file) {
   if (!graphId || *graphId == kAllGraphs) return all;
-  std::string ids;
-  for (const CGraph* graph : all) ids += (ids.empty() ? "" : ", ") + graph->id();
-  const std::string held = ids.empty() ? " holds no graph" : " holds the graphs " + ids;
+  std::vector<std::string> ids;
+  for (const CGraph* graph : all) ids.push_back(graph->id());
+  const std::string held = ids.empty() ? " holds no graph" : " holds the graphs " + messageList(ids);
   if (graphId->size() > 1 && (*graphId)[0] == '#') {
     const std::string_view digits = std::string_view(*graphId).substr(1);
     std::size_t number = 0;
@@ -114,10 +144,10 @@ std::vector<const CGraph*> selectGraphs(const std::vector<const CGraph*>& all,
   }
   if (chosen.empty()) throw CUsageError(file + " has no graph with the id " + *graphId + "; it" + held);
   if (chosen.size() > 1) {
-    std::string texts;
-    for (const CGraph* graph : chosen) texts += (texts.empty() ? "" : ", ") + graph->descriptor.fullText();
+    std::vector<std::string> texts;
+    for (const CGraph* graph : chosen) texts.push_back(graph->descriptor.fullText());
     throw CUsageError("several graphs of " + file + " have the id " + *graphId + "; name one by its full text (" +
-                      texts + ") or by #N");
+                      messageList(texts) + ") or by #N");
   }
   return chosen;
 }
@@ -127,8 +157,9 @@ std::vector<const CGraph*> graphsForFile(const std::vector<const CGraph*>& all,
                                          const std::optional<std::string>& graphId, const std::string& file,
                                          GraphFileFormat format) {
   std::vector<const CGraph*> graphs = selectGraphs(all, graphId, file);
-  std::string ids;
-  for (const CGraph* graph : graphs) ids += (ids.empty() ? "" : ", ") + graph->id();
+  std::vector<std::string> idList;
+  for (const CGraph* graph : graphs) idList.push_back(graph->id());
+  const std::string ids = messageList(idList);
   if (graphs.empty()) throw nsp_exception(file + " holds no graph");
   const bool every = graphId && *graphId == kAllGraphs;
   if (every && (format == GraphFileFormat::kRaw || format == GraphFileFormat::kCsv)) {
@@ -141,9 +172,10 @@ std::vector<const CGraph*> graphsForFile(const std::vector<const CGraph*>& all,
   for (const CGraph* graph : graphs) {
     const CGraphDescriptor& first = graphs.front()->descriptor;
     if (!typeEquals(graph->descriptor.source, first.source) || !typeEquals(graph->descriptor.target, first.target)) {
-      std::string pairs;
-      for (const CGraph* each : graphs) pairs += (pairs.empty() ? "" : ", ") + each->descriptor.fullText();
-      throw CUsageError("--graph all: the graphs of " + file + " lie between different node sets (" + pairs + "); a " +
+      std::vector<std::string> pairs;
+      for (const CGraph* each : graphs) pairs.push_back(each->descriptor.fullText());
+      throw CUsageError("--graph all: the graphs of " + file + " lie between different node sets (" +
+                        messageList(pairs) + "); a " +
                         std::string(graphFileFormatWord(format)) + " file's matrices share theirs");
     }
   }
@@ -236,17 +268,16 @@ std::string accountOf(const CNetwork& network) {
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
   std::int64_t edges = 0;
   for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
-  return intToText(static_cast<std::int64_t>(network.nodeSets.size())) + " node sets, " + intToText(nodes) +
-         " nodes, " + intToText(static_cast<std::int64_t>(network.graphs.size())) + " graphs, " + intToText(edges) +
-         " edges";
+  return countText(static_cast<std::int64_t>(network.nodeSets.size()), "node set") + ", " + countText(nodes, "node") +
+         ", " + countText(static_cast<std::int64_t>(network.graphs.size()), "graph") + ", " + countText(edges, "edge");
 }
 
 std::string accountOf(const std::vector<const CGraph*>& graphs) {
   const CGraph& first = *graphs.front();
   const std::string size = intToText(first.rowCount()) + " x " + intToText(first.columnCount());
-  if (graphs.size() == 1) return size + ", " + intToText(distinctEdgeCount(first)) + " edges";
-  return intToText(static_cast<std::int64_t>(graphs.size())) + " graphs of " + size + ", " +
-         intToText(edgesOf(graphs)) + " edges";
+  if (graphs.size() == 1) return size + ", " + countText(distinctEdgeCount(first), "edge");
+  return countText(static_cast<std::int64_t>(graphs.size()), "graph") + " of " + size + ", " +
+         countText(edgesOf(graphs), "edge");
 }
 
 void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format) {
@@ -309,21 +340,56 @@ bool summarisedAsList(const CGraph& graph) {
 bool sameFile(std::string in, std::string out, GraphFileFormat from, GraphFileFormat to) {
   if (from == GraphFileFormat::kUcinet) in = stripUcinetExtension(in);
   if (to == GraphFileFormat::kUcinet) out = stripUcinetExtension(out);
-  std::error_code failed;
-  if (std::filesystem::equivalent(in, out, failed)) return true;
-  const std::filesystem::path a = std::filesystem::weakly_canonical(in, failed);
-  if (failed) return false;
-  const std::filesystem::path b = std::filesystem::weakly_canonical(out, failed);
-  return !failed && a == b;
+  return namesSameFile(in, out);
+}
+
+// The file of `in` a reading failure is about: for a UCINET pair the first
+// of its header and data files that cannot be read.
+std::string readFileOf(const std::string& in, GraphFileFormat from) {
+  if (from != GraphFileFormat::kUcinet) return in;
+  const std::string base = stripUcinetExtension(in);
+  for (const char* extension : {".##h", ".##d"}) {
+    std::string name = base + extension;
+    std::string upper = name;
+    upper.back() = static_cast<char>(upper.back() - 'a' + 'A');
+    if (readProblem(name).empty() || readProblem(upper).empty()) continue;
+    return name;
+  }
+  return in;
 }
 
 // The failure, and when a file could not be opened, which one and why.
 int reportFailure(const nsp_exception& failure, const CConsole& console, const std::string& in,
                   const std::string& out) {
   console.err << "tabulink: " << failure.what() << "\n";
-  const std::string problem = fileProblemLine(failure.what(), in, out);
+  const std::string problem = fileProblemLine(failure.what(), in == kStandardStream ? std::string() : in, out);
   if (!problem.empty()) console.err << "tabulink: " << problem << "\n";
   return kExitFailed;
+}
+
+// A UCINET pair is two files: neither end of a pipe.
+void refuseStandardUcinet(const std::string& file, GraphFileFormat format, std::string_view stream) {
+  if (file == kStandardStream && format == GraphFileFormat::kUcinet) {
+    throw CUsageError("a ucinet pair is two files; it cannot be " + std::string(stream));
+  }
+}
+
+// The path the readers open for `in`: standard input held as a file of its
+// own (taken on first use), or `in` itself.
+std::string readablePath(const std::string& in, std::optional<CStandardInputFile>& input) {
+  if (in != kStandardStream) return in;
+  if (!input) input.emplace();
+  return input->path();
+}
+
+// The format of `in`: given, by its name, or for standard input by its
+// content, which is read for that.
+GraphFileFormat inputFormat(const std::optional<GraphFileFormat>& given, const std::string& in,
+                            std::optional<CStandardInputFile>& input) {
+  if (given || in != kStandardStream) return formatOf(given, in, "--from");
+  input.emplace();
+  if (auto format = formatOfContent(input->head())) return *format;
+  throw CUsageError("cannot tell the format of standard input by its content; give --from FORMAT");
 }
 
 }  // namespace
@@ -331,16 +397,25 @@ int reportFailure(const nsp_exception& failure, const CConsole& console, const s
 int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   CGraphFileRequest request = parseRequest(args, true);
   if (request.files.size() != 2) throw CUsageError("convert needs IN and OUT");
-  const std::string& in = request.files[0];
+  const std::string& given = request.files[0];
+  const std::string in = fileName(given);
   const std::string& out = request.files[1];
-  const GraphFileFormat from = formatOf(request.from, in, "--from");
   const GraphFileFormat to = formatOf(request.to, out, "--to");
-  if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
+  refuseStandardUcinet(out, to, "written to standard output");
+  std::optional<CStandardInputFile> standardInput;
+  GraphFileFormat from = request.from.value_or(GraphFileFormat::kRaw);
+  if (given == kStandardStream) {
+    refuseStandardUcinet(given, from, "read from standard input");
+  } else {
+    from = formatOf(request.from, given, "--from");
+    if (sameFile(given, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
+  }
   try {
+    from = inputFormat(request.from, given, standardInput);
     std::string account;
     std::string note;  // what the format changed on the way
     fileWork([&] {
-      CInput input(in, from, request.graphId);
+      CInput input(readablePath(given, standardInput), from, request.graphId);
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
@@ -362,23 +437,31 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
       }
     });
     // Written to standard output, the graph keeps it to itself.
-    std::ostream& accountOut = out == "-" || out == "/dev/stdout" ? console.err : console.out;
+    std::ostream& accountOut = namesStandardOutput(out) ? console.err : console.out;
     accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
                << " (" << graphFileFormatWord(to) << ")" << note << "\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, in, out);
+    return reportFailure(failure, console, readFileOf(given, from), out);
   }
 }
 
 int runSummary(const std::vector<std::string>& args, const CConsole& console) {
   CGraphFileRequest request = parseRequest(args, false);
   if (request.files.size() != 1) throw CUsageError("summary needs IN");
-  const std::string& in = request.files[0];
-  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  const std::string& given = request.files[0];
+  const std::string in = fileName(given);
+  std::optional<CStandardInputFile> standardInput;
+  GraphFileFormat from = request.from.value_or(GraphFileFormat::kRaw);
+  if (given == kStandardStream) {
+    refuseStandardUcinet(given, from, "read from standard input");
+  } else {
+    from = formatOf(request.from, given, "--from");
+  }
   try {
+    from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
-      const CInput input(in, from, request.graphId);
+      const CInput input(readablePath(given, standardInput), from, request.graphId);
       const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
       if (graphs.empty()) throw nsp_exception(in + " holds no graph");
       for (std::size_t k = 0; k < graphs.size(); ++k) {
@@ -399,7 +482,7 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
     });
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, in, {});
+    return reportFailure(failure, console, readFileOf(given, from), {});
   }
 }
 

@@ -8,18 +8,24 @@
 #include "app/cli/column_choice.h"
 #include "app/cli/command_line.h"
 #include "app/cli/dialog_driver.h"
+#include "app/cli/file_problem.h"
+#include "app/cli/nearest_name.h"
 #include "app/cli/table_options.h"
 #include "app/cli/usage_error.h"
+#include "base/message_excerpt.h"
 
 namespace {
 
 struct CKeysRequest {
   std::string table;
-  std::optional<std::string> columns;
+  std::string columns;
   std::optional<KeyKind> kind;
   std::string output;
   CTableFormat format;
 };
+
+constexpr std::string_view kKeysOptions[] = {"--table",    "--columns", "--numeric", "--catenation",
+                                             "--encoding", "--delimiter", "--output", "-o"};
 
 CKeysRequest parseKeys(const std::vector<std::string>& args) {
   CKeysRequest request;
@@ -34,17 +40,24 @@ CKeysRequest parseKeys(const std::vector<std::string>& args) {
       if (request.kind && *request.kind != kind) throw CUsageError("give --numeric or --catenation, not both");
       request.kind = kind;
     } else if (isOptionNamed(arg, "--encoding")) {
-      request.format.encoding = chooseEncoding(optionValue(args, at, "--encoding", "encoding"), "--encoding");
+      const std::string name = optionValue(args, at, "--encoding", "encoding");
+      request.format.encoding = chooseEncoding(name, "--encoding " + name);
     } else if (isOptionNamed(arg, "--delimiter")) {
-      request.format.delimiter = chooseDelimiter(optionValue(args, at, "--delimiter", "delimiter"), "--delimiter");
+      const std::string delimiter = optionValue(args, at, "--delimiter", "delimiter");
+      request.format.delimiter = chooseDelimiter(delimiter, "--delimiter " + delimiter);
     } else if (arg == "-o" || isOptionNamed(arg, "--output")) {
       request.output = optionValue(args, at, arg == "-o" ? "-o" : "--output", "key file name");
     } else {
-      throw CUsageError("unknown keys option " + arg);
+      throw CUsageError("unknown keys option " + arg + didYouMean(arg, kKeysOptions));
     }
   }
   if (request.table.empty()) throw CUsageError("keys needs --table FILE");
+  // A key of no column is blank on every row: never what was meant.
+  if (request.columns.empty()) throw CUsageError("keys needs --columns C1,C2,..., the columns the key is made of");
   if (request.output.empty()) throw CUsageError("keys needs -o FILE, the key file to write");
+  if (request.table != CTable::kStandardInput && namesSameFile(request.output, request.table)) {
+    throw CUsageError("-o " + request.output + ": it is the table the keys are made from; give another file");
+  }
   return request;
 }
 
@@ -70,16 +83,15 @@ int runKeys(const std::vector<std::string>& args, const CConsole& console) {
   if (!driver.loadTable(request.table)) return kExitFailed;
   const std::vector<std::string>& columnNames = driver.dialog().table().columnNames;
   requireColumns(columnNames, "", request.table);
-  const std::vector<int> columns =
-      request.columns ? chooseColumns(*request.columns, columnNames, request.table) : std::vector<int>{};
+  const std::vector<int> columns = chooseColumns(request.columns, columnNames, request.table);
   if (!driver.createKeys(columns, request.kind, request.output)) return kExitFailed;
 
+  // Written to standard output, the keys keep it to themselves.
+  std::ostream& out = namesStandardOutput(request.output) ? console.err : console.out;
   const bool numeric = request.kind == KeyKind::Numeric;
-  console.out << "Saved " << (numeric ? "numeric" : "catenation") << " keys of ";
-  if (columns.empty()) console.out << "no column";
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    console.out << (i == 0 ? "" : ", ") << columnNames[static_cast<std::size_t>(columns[i])];
-  }
-  console.out << " to " << request.output << "\n";
+  std::vector<std::string> names;
+  for (const int column : columns) names.push_back(columnNames[static_cast<std::size_t>(column)]);
+  out << "Saved " << (numeric ? "numeric" : "catenation") << " keys of " << messageList(names) << " to "
+      << request.output << "\n";
   return kExitOk;
 }

@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "app/cli/nearest_name.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
 
 TextEncoding chooseEncoding(std::string_view given, std::string_view option) {
   TextEncoding encoding = TextEncoding::Detect;
   if (!encodingFromName(given, encoding)) {
-    throw CUsageError(std::string(option) + ": unknown encoding; give utf-8, utf-16 or windows-1252");
+    std::string names;
+    for (const std::string_view name : kEncodingNames) (names += names.empty() ? "" : ", ") += name;
+    throw CUsageError(std::string(option) + ": unknown encoding" + didYouMean(given, kEncodingNames) + "; give one of " + names);
   }
   return encoding;
 }

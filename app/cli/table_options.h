@@ -7,7 +7,7 @@
 
 #include "table/table.h"
 
-// "utf-8", "utf-16" or "windows-1252", any letter case.
+// One of kEncodingNames, any letter case.
 TextEncoding chooseEncoding(std::string_view given, std::string_view option);
 
 // ",", ";", "tab" (any letter case, or a tab itself) or "|".

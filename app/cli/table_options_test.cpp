@@ -161,7 +161,7 @@ TEST_F(TableTextTest, TablesThatReadOnlyOnceAreReadWhole) {
       << readFile(dir_.file("err.txt"));
   EXPECT_NE(readFile(dir_.file("out.txt")).find("2 rows read, 2 edges set"), std::string::npos);
   EXPECT_EQ(shell("build --table - --graph a,b --attribute b,a -o '" + network + "' < <(printf 'a,b\\nx,y\\n')"), 0);
-  EXPECT_NE(readFile(dir_.file("out.txt")).find("1 rows read, 1 values set"), std::string::npos);
+  EXPECT_NE(readFile(dir_.file("out.txt")).find("1 row read, 1 value set"), std::string::npos);
   const std::string keys = dir_.file("keys.txt");
   EXPECT_EQ(shell("keys --table <(printf 'a;b\\nx;y\\nx;y\\n') --columns a,b --numeric -o '" + keys + "'"), 0);
   EXPECT_EQ(readFile(keys), "Key\r\n1\r\n1\r\n");
@@ -173,7 +173,7 @@ TEST_F(TableTextTest, KeysReadTheTableAsTold) {
   CRun result = run({"keys", "--table", table, "--encoding", "windows-1252", "--columns", "a,b", "-o", keys});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   EXPECT_EQ(readFile(keys), "Key\r\njos\xC3\xA9_a_x\r\n");
-  result = run({"keys", "--table", table, "--encoding", "utf-8", "--numeric", "-o", keys});
+  result = run({"keys", "--table", table, "--encoding", "utf-8", "--columns", "a", "--numeric", "-o", keys});
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.err, "[Error Creating Keys] Could not create the keys.\nError in line 1\n  Invalid UTF-8 in line 2\n");
 }
@@ -181,10 +181,14 @@ TEST_F(TableTextTest, KeysReadTheTableAsTold) {
 TEST_F(TableTextTest, UnknownEncodingsAndDelimitersAreUsageErrors) {
   const std::string table = file("t.csv", "a,b\n");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"build", "--encoding", "latin1", "--table", table}, "--encoding latin1: unknown encoding; give utf-8, utf-16 or windows-1252"},
+      {{"build", "--encoding", "latin9", "--table", table},
+       "--encoding latin9: unknown encoding (did you mean latin1?); give one of utf-8, utf8, utf-16, utf16, "
+       "utf-16le, utf-16be, latin1, latin-1, iso-8859-1, cp1252, windows-1252"},
       {{"build", "--delimiter", ":", "--table", table}, "--delimiter :: unknown delimiter; give , ; tab or |"},
       {{"build", "--table", table, "--delimiter", "tab"}, "--delimiter tab: give it before the --table it is for"},
-      {{"keys", "--table", table, "--encoding", "ascii", "-o", "k"}, "--encoding: unknown encoding; give utf-8, utf-16 or windows-1252"},
+      {{"keys", "--table", table, "--encoding", "ascii", "-o", "k"},
+       "--encoding ascii: unknown encoding; give one of utf-8, utf8, utf-16, utf16, utf-16le, utf-16be, latin1, "
+       "latin-1, iso-8859-1, cp1252, windows-1252"},
   };
   for (const auto& [args, reason] : cases) {
     SCOPED_TRACE(reason);
@@ -244,4 +248,109 @@ TEST_F(TableTextTest, NamesSurviveOtherXmlReadersAndWriters) {
   EXPECT_EQ(readFile(names), "jos\xC3\xA9 zo\xC3\xAB \xE6\x9D\x8E");
   EXPECT_NE(readFile(written).find("&#20013;"), std::string::npos);  // decimal, as ElementTree writes them
   EXPECT_EQ(idsOf(written), "&#x4E2D; &#x00E9; Zo&#x00EB; ");
+}
+
+// Each name a user types reads the bytes as that encoding: ISO-8859-1's
+// 0x80 is a control, Windows-1252's the euro sign; a given UTF-16 byte order
+// needs no mark.
+TEST_F(TableTextTest, EncodingNamesAsUsersTypeThem) {
+  const std::string latin = "a\r\n\x80\xE9\r\n";
+  const std::string little = "a\0\r\0\n\0\xE9\0\r\0\n\0"s;
+  const std::string big = "\0a\0\r\0\n\0\xE9\0\r\0\n"s;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"latin1", latin, "\xC2\x80\xC3\xA9"},          {"Latin-1", latin, "\xC2\x80\xC3\xA9"},
+      {"iso-8859-1", latin, "\xC2\x80\xC3\xA9"},      {"cp1252", latin, "\xE2\x82\xAC\xC3\xA9"},
+      {"windows-1252", latin, "\xE2\x82\xAC\xC3\xA9"}, {"utf8", "a\r\n\xC3\xA9\r\n", "\xC3\xA9"},
+      {"UTF-8", "a\r\n\xC3\xA9\r\n", "\xC3\xA9"},     {"utf-16le", little, "\xC3\xA9"},
+      {"utf16", "\xFF\xFE" + little, "\xC3\xA9"},     {"utf-16", "\xFE\xFF" + big, "\xC3\xA9"},
+      {"utf-16be", big, "\xC3\xA9"},
+  };
+  const std::string keys = dir_.file("keys.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string table = file("t.csv", c.bytes);
+    const CRun result = run({"keys", "--table", table, "--encoding", c.name, "--columns", "a", "-o", keys});
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(readFile(keys), "Key\r\n" + c.key + "\r\n");
+  }
+}
+
+// "-" as an input reads standard input; as an output it gets the file's
+// bytes alone, and every account goes to standard error.
+TEST_F(TableTextTest, StandardInputAndOutputCarryTheFileAlone) {
+  const std::string team = file("team.csv", "person,manager\r\nann,bob\r\ncy,bob\r\n");
+  const std::string dl = file("g.dl", "dl n=3 format=edgelist1\r\ndata:\r\n1 2 5\r\n3 1 1\r\n");
+  const std::string out = dir_.file("out.txt");
+  const std::string err = dir_.file("err.txt");
+  const auto q = [](const std::string& path) { return quoted(path); };
+  struct Case {
+    std::string command;
+    std::string outStart;  // what standard output starts with
+    std::string errText;   // standard error, whole
+  };
+  const std::string graphmlAccount = "--graph person,manager: 2 rows read, 2 edges set, none passed over, 3 nodes "
+                                     "created\nSaved 1 node set, 3 nodes, 1 graph and 2 edges to -\n";
+  const Case cases[] = {
+      {"build --table - --graph person,manager -o - --to graphml < " + q(team), "<?xml", graphmlAccount},
+      {"build --table " + q(team) + " --graph person,manager -o -", "<?xml", graphmlAccount},
+      {"keys --table - --columns person -o - < " + q(team), "Key\r\nann\r\ncy\r\n",
+       "Saved catenation keys of person to -\n"},
+      {"convert " + q(dl) + " - --to csv", "0,5,0\r\n0,0,0\r\n1,0,0\r\n",
+       "Converted " + dl + " (dl, 3 x 3, 2 edges) to - (csv)\n"},
+      {"convert - - --to dl < " + q(dl), "DL N = 3", "Converted standard input (dl, 3 x 3, 2 edges) to - (dl)\n"},
+      {"summary - --from csv --csv < <(printf '0,1\\r\\n1,0\\r\\n')", "Type   : agent x agent", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(shell(c.command), 0) << readFile(err);
+    EXPECT_TRUE(readFile(out).starts_with(c.outStart)) << readFile(out).substr(0, 300);
+    EXPECT_EQ(readFile(err), c.errText);
+  }
+  // GraphML on standard output reads back as the network it was.
+  ASSERT_EQ(shell("build --table " + q(team) + " --graph person,manager -o - --to graphml"), 0);
+  const std::string graphml = file("piped.graphml", readFile(out));
+  ASSERT_EQ(shell("build --network - -o " + q(dir_.file("back.xml")) + " < " + q(graphml)), 0) << readFile(err);
+  EXPECT_EQ(readFile(out), "Saved 1 node set, 3 nodes, 1 graph and 2 edges to " + dir_.file("back.xml") + "\n");
+
+  const std::pair<std::string, std::string> usage[] = {
+      {"summary - < " + q(team), "cannot tell the format of standard input by its content; give --from FORMAT"},
+      {"convert " + q(dl) + " -", "give --to FORMAT for standard output"},
+      {"convert - x.##h --from ucinet < " + q(dl), "a ucinet pair is two files; it cannot be read from standard input"},
+      {"convert " + q(dl) + " - --to ucinet", "a ucinet pair is two files; it cannot be written to standard output"},
+      {"build --table - --network - < " + q(team),
+       "--network -: standard input is read once; give - to one --table or --network"},
+  };
+  for (const auto& [command, reason] : usage) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(shell(command), kExitUsage);
+    EXPECT_EQ(readFile(err), "tabulink: " + reason + "; see tabulink --help\n");
+  }
+}
+
+// An output that names a table of the run would destroy it: refused before
+// any step runs.
+TEST_F(TableTextTest, AnOutputNamingATableOfTheRunIsRefused) {
+  const std::string content = "a,b\r\nx,y\r\nz,\r\n";
+  const std::string table = file("t.csv", content);
+  const std::string other = file("u.csv", content);
+  const std::string log = (dir_.path() / "state" / "tabulink" / "add_graph_logfile.txt").string();
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"build", "--table", table, "--graph", "a,b", "--passed-over", table},
+       "--graph a,b --passed-over: " + table + " is a table of this run; give another file"},
+      {{"build", "--table", other, "--graph", "a,b", "--table", table, "-o", dir_.file("./t.csv")},
+       "--save " + dir_.file("./t.csv") + ": " + dir_.file("./t.csv") + " is a table of this run; give another file"},
+  };
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(reason);
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.err, "tabulink: " + reason + "; see tabulink --help\n");
+    EXPECT_EQ(readFile(table), content);
+    EXPECT_FALSE(std::filesystem::exists(log));
+  }
 }
