@@ -10,6 +10,9 @@
                               source,target of names drawn from 20,000, some
                               not ASCII and some holding a comma; and the same
                               pairs as DIR/table.graphml with networkx
+    interop.py full DIR       reads DIR/full.graphml with igraph and networkx and
+                              prints each node and edge with its data, reals
+                              to 17 digits, Tabulink's own extras left out
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -115,6 +118,39 @@ def table(folder):
     networkx.write_graphml(networkx.DiGraph(rows), folder + "/table.graphml")
 
 
+def full(folder):
+    import math
+
+    import igraph
+    import networkx
+
+    path = folder + "/full.graphml"
+    extras = ("tabulink.node", "tabulink.edge", "tabulink.network")
+
+    def text(value):
+        return "%.17g" % value if isinstance(value, float) else repr(value)
+
+    def fields(data):
+        kept = sorted((k, v) for k, v in data.items() if k not in extras and k != "id" and v != "" and v is not None
+                      and not (isinstance(v, float) and math.isnan(v)))
+        return " ".join("%s=%s" % (k, text(v)) for k, v in kept)
+
+    lines = []
+    net = networkx.read_graphml(path)
+    for node, data in net.nodes(data=True):
+        lines.append("networkx node %s %s" % (text(node), fields(data)))
+    for s, t, data in net.edges(data=True):
+        lines.append("networkx edge %s %s %s" % (text(s), text(t), fields(data)))
+    graph = igraph.Graph.Read_GraphML(path)
+    for v in graph.vs:
+        lines.append("igraph node %s %s" % (text(v["id"]), fields(v.attributes())))
+    for e in graph.es:
+        lines.append("igraph edge %s %s %s" % (text(graph.vs[e.source]["id"]), text(graph.vs[e.target]["id"]),
+                                               fields(e.attributes())))
+    for line in sorted(lines):
+        print(line)
+
+
 def compare(folder):
     import pandas
     from lxml import etree
@@ -148,10 +184,13 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "table":
         table(argv[2])
         return 0
+    if len(argv) == 3 and argv[1] == "full":
+        full(argv[2])
+        return 0
     if len(argv) == 3 and argv[1] == "compare":
         compare(argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR", file=sys.stderr)
+    print("usage: interop.py check | read DIR | write DIR | table DIR | full DIR | compare DIR", file=sys.stderr)
     return 2
 
 
