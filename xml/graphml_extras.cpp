@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -230,7 +231,18 @@ void applyStructure(CNetwork& network, CNetworkItems& items) {
 }  // namespace
 
 void appendGraphmlReal(std::string& out, double value) { appendShortest(out, value); }
-void appendGraphmlReal(std::string& out, float value) { appendShortest(out, value); }
+void appendGraphmlReal(std::string& out, float value) {
+  // Readers take the text as a double first; for a very few floats (7.038531e-26)
+  // that double rounds to the float's neighbour, and the double's text is written.
+  const std::size_t at = out.size();
+  appendShortest(out, value);
+  double read = 0;
+  std::from_chars(out.data() + at, out.data() + out.size(), read);
+  if (static_cast<float>(read) != value && std::isfinite(value)) {
+    out.resize(at);
+    appendShortest(out, static_cast<double>(value));
+  }
+}
 
 std::string graphmlPropertyKeyName(std::string_view property) {
   if (!property.starts_with(kGraphmlOwnPrefix)) return std::string(property);

@@ -42,7 +42,8 @@ inline constexpr std::string_view kGraphmlEdgeExtrasKey = "tabulink.edge";
 inline constexpr std::string_view kGraphmlNetworkExtrasKey = "tabulink.network";
 
 // The shortest text that reads back as the same number ("1234567", "0.1",
-// "1e+30"); a float's is that of the float, not of its double.
+// "1e+30"); a float's is that of the float, not of its double, unless that
+// text read as a double rounds to another float.
 void appendGraphmlReal(std::string& out, double value);
 void appendGraphmlReal(std::string& out, float value);
 

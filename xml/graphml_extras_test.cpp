@@ -124,11 +124,14 @@ TEST(GraphmlExtras, NumbersAreTheShortestTextsThatReadBackTheSame) {
   }
   const std::pair<float, std::string_view> floats[] = {
       {1234567.0f, "1234567"}, {0.1f, "0.1"}, {1e-7f, "1e-07"}, {16777217.0f, "16777216"},
-      {std::numeric_limits<float>::max(), "3.4028235e+38"}};
+      {std::numeric_limits<float>::max(), "3.4028235e+38"}, {7.038531e-26f, "7.038530691851209e-26"}};
   for (const auto& [value, text] : floats) {
     std::string out;
     appendGraphmlReal(out, value);
     EXPECT_EQ(out, text);
+    double read = 0;
+    std::from_chars(out.data(), out.data() + out.size(), read);
+    EXPECT_EQ(static_cast<float>(read), value) << out;
   }
 }
 
