@@ -1,13 +1,15 @@
 #pragma once
 
 // GraphML as Tabulink's writer and reader share it. The whole network is one
-// <graph>; what GraphML has no place for goes into keys of fixed names:
+// <graph>; what GraphML has no place for goes into keys of fixed names (a
+// name a property has is "tabulink." + it, and the extras keys of
+// graphml_extras.h hold what no key carries):
 //
 //   <graphml xmlns=kGraphmlNamespace>
 //     <key id="d0" for="node" attr.name="type" attr.type="string"/>   the node set
 //     <key id="d1" for="node" attr.name="name" attr.type="string"/>   the node's id
 //     <key ... for="node" attr.name="title"/>    when a node has a title
-//     <key ... for="node" .../>                  one per node property name
+//     <key ... for="node" .../>                  one per node property name, its first value
 //     <key ... for="edge" attr.name="weight" attr.type="double"/>
 //     <key ... for="edge" attr.name="graph" attr.type="string"/>      the graph's id
 //     <key ... for="edge" attr.name="directed" attr.type="boolean"/>

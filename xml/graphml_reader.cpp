@@ -16,6 +16,7 @@
 #include "base/whole_file.h"
 #include "base/worker_pool.h"
 #include "model/node_id_key.h"
+#include "xml/graphml_extras.h"
 #include "xml/graphml_format.h"
 
 namespace {
@@ -446,7 +447,7 @@ private:
     const std::string_view typeName = type == nullptr ? "string" : type;
     key.numeric = numericType(typeName);
     const bool ignored = attrName == nullptr && attribute(attributes, "yfiles.type") != nullptr;
-    key.name = attrName != nullptr ? attrName : id;
+    key.name = graphmlKeyName(attrName != nullptr ? attrName : id);
     const bool all = forWhat == "all";
     if (all || forWhat == "node") key.nodeRole = ignored ? Role::kIgnored : nodeRoleOf(key, typeName);
     if (all || forWhat == "edge") key.edgeRole = ignored ? Role::kIgnored : edgeRoleOf(key, typeName);
@@ -643,7 +644,12 @@ private:
     }
     const std::string type = nodeType_ && !nodeType_->empty() ? *nodeType_ : std::string(kGraphmlDefaultType);
     CNodeSet& set = setOf(type);
-    const std::string& id = nodeName_ && !nodeName_->empty() ? *nodeName_ : nodeId_;
+    std::string id = nodeName_ && !nodeName_->empty() ? *nodeName_ : nodeId_;
+    // Another program's nodes of one name stay apart, the name as a title.
+    if (set.findNode(id) >= 0 && !isOwnGraphml(network_)) {
+      if (!nodeTitle_) nodeTitle_ = id;
+      id = graphmlDistinctNodeId(set, id, nodeId_);
+    }
     const CNodeRef node{setIndexOf(set), set.nodeCount()};
     if (!nodes_.add(nodeId_, node)) throw invalid("the node " + nodeId_ + " is declared twice");
     const std::int32_t index = network_.addNode(set, id);
@@ -961,6 +967,7 @@ bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_vie
   if (CWorkerPool::current().threadCount() > 1) {
     if (const std::optional<CWholeFile> file = readWholeFile(path, kParallelBytes)) {
       reader.parseDocument(file->text());
+      applyGraphmlExtras(reader.network());
       network = std::move(reader.network());
       return reader.matched();
     }
@@ -971,6 +978,7 @@ bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_vie
     in.read(buffer, static_cast<std::streamsize>(size));
     return static_cast<std::size_t>(in.gcount());
   });
+  applyGraphmlExtras(reader.network());
   network = std::move(reader.network());
   return reader.matched();
 }
@@ -978,6 +986,7 @@ bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_vie
 bool readGraphmlText(std::string_view text, CNetwork& network, std::string_view graphId) {
   CGraphmlReader reader(graphId);
   reader.parseDocument(text);
+  applyGraphmlExtras(reader.network());
   network = std::move(reader.network());
   return reader.matched();
 }

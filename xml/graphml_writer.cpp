@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "base/worker_pool.h"
 #include "model/graph_mirror.h"
+#include "xml/graphml_extras.h"
 #include "xml/graphml_format.h"
 #include "xml/xml_text.h"
 
@@ -77,7 +78,20 @@ struct CKey {
   bool real = true;  // every value so far a real
 };
 
-// Keys of one domain (nodes, edges, the graph) by name, in the order first met.
+// Whether `list[i]` is the first of its name.
+bool firstOfName(const CAttributeList& list, std::size_t i) noexcept {
+  return i == 0 || list[i - 1].name != list[i].name;
+}
+
+// The end of the properties of `list[i]`'s name, from its first.
+std::size_t endOfName(const CAttributeList& list, std::size_t i) noexcept {
+  std::size_t end = i + 1;
+  while (end < list.size() && list[end].name == list[i].name) ++end;
+  return end;
+}
+
+// The property keys of one domain (nodes, edges, the graph) by name, in the
+// order first met: one a name, for its first value, typed as those are.
 class CKeys {
 public:
   CKey& of(const std::string& name) {
@@ -86,13 +100,31 @@ public:
     index_.emplace(name, keys_.size());
     return keys_.emplace_back(CKey{"", name, true});
   }
-  void note(const CAttribute& property) {
-    CKey& key = of(property.name);
-    if (property.data.type() != CData::kTypeReal) key.real = false;
+  void note(const CAttributeList& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!firstOfName(list, i)) continue;
+      CKey& key = of(list[i].name);
+      if (list[i].data.type() != CData::kTypeReal) key.real = false;
+    }
   }
   const CKey* find(const std::string& name) const {
     const auto found = index_.find(name);
     return found == index_.end() ? nullptr : &keys_[found->second];
+  }
+  bool has(std::string_view name) const { return find(std::string(name)) != nullptr; }
+  // Whether the key of each name carries every value of `list` as it is.
+  bool carriesAll(const CAttributeList& list) const {
+    for (std::size_t i = 0; i < list.size(); i = endOfName(list, i)) {
+      if (!carries(list, i)) return false;
+    }
+    return true;
+  }
+  // Whether the key of the name that starts at `list[i]` carries its one value as it is.
+  bool carries(const CAttributeList& list, std::size_t i) const {
+    const CAttribute& property = list[i];
+    const bool alone = firstOfName(list, i) && endOfName(list, i) == i + 1;
+    return alone && property.category.empty() && property.data.type() != CData::kTypeNone &&
+           (property.data.type() == CData::kTypeReal) == find(property.name)->real;
   }
   std::vector<CKey>& all() noexcept { return keys_; }
   const std::vector<CKey>& all() const noexcept { return keys_; }
@@ -194,9 +226,7 @@ private:
     for (const CGraph& graph : network_.graphs) {
       (graph.undirected() ? anyUndirected : anyDirected) = true;
       for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
-        for (const auto& entry : graph.row(row)) {
-          for (const CAttribute& attribute : entry.edge().attributes()) edgeKeys_.note(attribute);
-        }
+        for (const auto& entry : graph.row(row)) edgeKeys_.note(entry.edge().attributes());
       }
     }
     allUndirected_ = anyUndirected && !anyDirected;
@@ -204,10 +234,25 @@ private:
     for (const CNodeSet& set : network_.nodeSets) {
       for (const CNode& node : set.nodes()) {
         if (!node.title().empty()) anyTitle_ = true;
-        for (const CAttribute& property : node.properties()) nodeKeys_.note(property);
+        nodeKeys_.note(node.properties());
       }
     }
-    for (const CAttribute& property : network_.properties) graphKeys_.note(property);
+    graphKeys_.note(network_.properties);
+    // The extras keys, where some value has no key that carries it exactly.
+    for (const CNodeSet& set : network_.nodeSets) {
+      for (const CNode& node : set.nodes()) {
+        if (!node.measures().empty() || !nodeKeys_.carriesAll(node.properties())) nodeExtras_ = true;
+      }
+    }
+    if (!edgeKeys_.all().empty()) {
+      for (const CGraph& graph : network_.graphs) {
+        for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+          for (const auto& entry : graph.row(row)) {
+            if (!edgeKeys_.carriesAll(entry.edge().attributes())) edgeExtras_ = true;
+          }
+        }
+      }
+    }
   }
 
   void writeKey(std::string& id, std::string_view domain, std::string_view name, std::string_view type) {
@@ -223,18 +268,29 @@ private:
     put("\"/>");
     line();
   }
+  // Our key for `role`, named so that no property's key shares its name.
+  void writeRoleKey(std::string& id, std::string_view domain, std::string_view role, std::string_view type,
+                    const CKeys& properties) {
+    writeKey(id, domain, graphmlRoleKeyName(role, properties.has(role)), type);
+  }
+  void writePropertyKeys(CKeys& keys, std::string_view domain) {
+    for (CKey& key : keys.all()) writeKey(key.id, domain, graphmlPropertyKeyName(key.name), key.real ? "double" : "string");
+  }
 
   void writeKeys() {
-    writeKey(typeKey_, "node", kGraphmlTypeKey, "string");
-    writeKey(nameKey_, "node", kGraphmlNameKey, "string");
-    if (anyTitle_) writeKey(titleKey_, "node", kGraphmlTitleKey, "string");
-    for (CKey& key : nodeKeys_.all()) writeKey(key.id, "node", key.name, key.real ? "double" : "string");
-    writeKey(weightKey_, "edge", kGraphmlWeightKey, "double");
-    writeKey(graphKey_, "edge", kGraphmlGraphKey, "string");
-    if (mixedDirections_) writeKey(directedKey_, "edge", kGraphmlDirectedKey, "boolean");
-    for (CKey& key : edgeKeys_.all()) writeKey(key.id, "edge", key.name, key.real ? "double" : "string");
-    if (!network_.timePeriod.empty()) writeKey(timePeriodKey_, "graph", kGraphmlTimePeriodKey, "string");
-    for (CKey& key : graphKeys_.all()) writeKey(key.id, "graph", key.name, key.real ? "double" : "string");
+    writeRoleKey(typeKey_, "node", kGraphmlTypeKey, "string", nodeKeys_);
+    writeRoleKey(nameKey_, "node", kGraphmlNameKey, "string", nodeKeys_);
+    if (anyTitle_) writeRoleKey(titleKey_, "node", kGraphmlTitleKey, "string", nodeKeys_);
+    writePropertyKeys(nodeKeys_, "node");
+    if (nodeExtras_) writeKey(nodeExtrasKey_, "node", kGraphmlNodeExtrasKey, "string");
+    writeRoleKey(weightKey_, "edge", kGraphmlWeightKey, "double", edgeKeys_);
+    writeRoleKey(graphKey_, "edge", kGraphmlGraphKey, "string", edgeKeys_);
+    if (mixedDirections_) writeRoleKey(directedKey_, "edge", kGraphmlDirectedKey, "boolean", edgeKeys_);
+    writePropertyKeys(edgeKeys_, "edge");
+    if (edgeExtras_) writeKey(edgeExtrasKey_, "edge", kGraphmlEdgeExtrasKey, "string");
+    if (!network_.timePeriod.empty()) writeRoleKey(timePeriodKey_, "graph", kGraphmlTimePeriodKey, "string", graphKeys_);
+    writePropertyKeys(graphKeys_, "graph");
+    writeKey(networkExtrasKey_, "graph", kGraphmlNetworkExtrasKey, "string");
   }
 
   static void data(std::string& out, std::string_view key, std::string_view value) {
@@ -244,15 +300,33 @@ private:
     appendGraphmlText(out, value);
     out.append("</data>");
   }
+  static void data(std::string& out, std::string_view key, const CData& value) {
+    double real = 0;
+    if (!value.getReal(0, real)) return data(out, key, value.valueText(0));
+    out.append("<data key=\"");
+    out.append(key);
+    out.append("\">");
+    appendGraphmlReal(out, real);
+    out.append("</data>");
+  }
 
-  // Each property name once: the first of its name.
-  static void properties(std::string& out, const CAttributeList& list, const CKeys& keys) {
-    const std::string* last = nullptr;
-    for (const CAttribute& property : list) {
-      if (last != nullptr && *last == property.name) continue;
-      last = &property.name;
-      data(out, keys.find(property.name)->id, property.data.valueText(0));
+  // The first value of each name under its key; what the keys do not carry
+  // exactly, and the measures, under `extrasKey`.
+  static void properties(std::string& out, const CAttributeList& list, const CKeys& keys, std::string_view extrasKey,
+                         const CMeasureList* measures = nullptr) {
+    CGraphmlExtrasText extras;
+    for (std::size_t i = 0; i < list.size();) {
+      const std::size_t end = endOfName(list, i);
+      data(out, keys.find(list[i].name)->id, list[i].data);
+      if (!keys.carries(list, i)) {
+        for (std::size_t k = i; k < end; ++k) extras.property(list[k]);
+      }
+      i = end;
     }
+    if (measures != nullptr) {
+      for (const CAttributeMeasure& measure : *measures) extras.measure(measure);
+    }
+    if (!extras.empty()) data(out, extrasKey, extras.text());
   }
 
   void writeGraphData() {
@@ -261,9 +335,32 @@ private:
       line();
     }
     if (!network_.properties.empty()) {
-      properties(buffer_, network_.properties, graphKeys_);
+      const CAttributeList& list = network_.properties;
+      for (std::size_t i = 0; i < list.size(); i = endOfName(list, i)) data(buffer_, graphKeys_.find(list[i].name)->id, list[i].data);
       line();
     }
+    data(buffer_, networkExtrasKey_, networkExtras());
+    line();
+  }
+
+  // The network's measures and the properties its keys do not carry, its
+  // node sets, and its graphs with theirs.
+  std::string networkExtras() const {
+    CGraphmlExtrasText extras;
+    const CAttributeList& list = network_.properties;
+    for (std::size_t i = 0; i < list.size();) {
+      const std::size_t end = endOfName(list, i);
+      for (std::size_t k = i; k < end && !graphKeys_.carries(list, i); ++k) extras.property(list[k]);
+      i = end;
+    }
+    for (const CAttributeMeasure& measure : network_.measures) extras.measure(measure);
+    for (const CNodeSet& set : network_.nodeSets) extras.nodeSet(set.key);
+    for (const CGraph& graph : network_.graphs) {
+      extras.graph(graph.descriptor, graph.undirected());
+      for (const CAttribute& property : graph.properties) extras.property(property);
+      for (const CAttributeMeasure& measure : graph.measures) extras.measure(measure);
+    }
+    return extras.text();
   }
 
   // The ids of the document's nodes, unique across node sets.
@@ -353,7 +450,7 @@ private:
     out.append("</data>");
     data(out, nameKey_, node.id());
     if (anyTitle_ && !node.title().empty()) data(out, titleKey_, node.title());
-    properties(out, node.properties(), nodeKeys_);
+    properties(out, node.properties(), nodeKeys_, nodeExtrasKey_, &node.measures());
     out.append("</node>");
     out.append(kLineEnd);
   }
@@ -425,7 +522,7 @@ private:
         if (halfOnly && isMirrorEntry(graph, row, entry.column, weight)) continue;
         if (!haveValue || std::memcmp(&weight, &lastValue, sizeof weight) != 0) {
           value.clear();
-          appendRealText(value, static_cast<double>(weight));
+          appendGraphmlReal(value, weight);
           lastValue = weight;
           haveValue = true;
         }
@@ -445,7 +542,7 @@ private:
         if (attributes.empty()) {
           copyShortText(p, lineEnd);
         } else {
-          properties(out, attributes, edgeKeys_);
+          properties(out, attributes, edgeKeys_, edgeExtrasKey_);
           out.append(lineEnd);
         }
       }
@@ -462,7 +559,10 @@ private:
   CKeys graphKeys_;
   std::int64_t keyCount_ = 0;
   std::string typeKey_, nameKey_, titleKey_, weightKey_, graphKey_, directedKey_, timePeriodKey_;
+  std::string nodeExtrasKey_, edgeExtrasKey_, networkExtrasKey_;
   bool anyTitle_ = false;
+  bool nodeExtras_ = false;
+  bool edgeExtras_ = false;
   bool allUndirected_ = false;
   bool mixedDirections_ = false;
 };

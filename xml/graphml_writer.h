@@ -1,16 +1,13 @@
 #pragma once
 
 // Writes a whole network as one GraphML document (layout in graphml_format.h)
-// for the programs people analyse networks with. Text is UTF-8 as it is; the
-// five XML specials, tabs and line ends are written as references, a byte
-// that starts no UTF-8 sequence as the character of its value (Latin-1), and
-// a character XML cannot hold (xml_text.h) as U+FFFD. Reals are written
-// with six significant digits, lines end with CR LF.
-//
-// Measures, node-set names, property categories and a graph's own
-// properties have no place in the document and are not written; neither is
-// a graph without edges. Of several properties of one name on a node only
-// the first is written.
+// for the programs people analyse networks with, and for our reader to read
+// back as the same network (graphml_extras.h: what GraphML has no place
+// for). Text is UTF-8 as it is; the five XML specials, tabs and line ends
+// are written as references, a byte that starts no UTF-8 sequence as the
+// character of its value (Latin-1), and a character XML cannot hold (xml_text.h)
+// as U+FFFD. Numbers are the shortest text that reads back the same,
+// lines end with CR LF.
 
 #include <iosfwd>
 #include <string>

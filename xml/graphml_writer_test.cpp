@@ -43,9 +43,13 @@ TEST(GraphmlWriter, WritesTheWholeNetworkInOneGraphWithTypedKeys) {
       R"(<key id="d7" for="edge" attr.name="directed" attr.type="boolean"/>)",
       R"(<key id="d8" for="graph" attr.name="timePeriod" attr.type="string"/>)",
       R"(<key id="d9" for="graph" attr.name="source" attr.type="string"/>)",
+      R"(<key id="d10" for="graph" attr.name="tabulink.network" attr.type="string"/>)",
       R"(<graph id="net" edgedefault="directed">)",
       R"(<data key="d8">2024</data>)",
       R"(<data key="d9">survey</data>)",
+      R"(<data key="d10">nodeset&#9;agent&#9;&#10;nodeset&#9;knowledge&#9;&#10;)"
+      R"(graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;)"
+      R"(graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;</data>)",
       R"(<node id="änne"><data key="d0">agent</data><data key="d1">änne</data><data key="d2">Anne &lt;A&gt;</data></node>)",
       R"(<node id="agent:2"><data key="d0">agent</data><data key="d1">2</data><data key="d3">30</data><data key="d4">Köln</data></node>)",
       R"(<node id="3"><data key="d0">agent</data><data key="d1">3</data><data key="d3">41.5</data></node>)",

@@ -13,6 +13,9 @@
     interop.py figures DIR    writes DIR/figures.graphml of a directed graph with
                               networkx and prints its density, weak components,
                               self-loops, reciprocity, isolates and top degrees
+    interop.py full DIR       reads DIR/full.graphml with igraph and networkx and
+                              prints each node and edge with its data, reals
+                              to 17 digits, Tabulink's own extras left out
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -120,6 +123,39 @@ def table(folder):
     networkx.write_graphml(networkx.DiGraph(rows), folder + "/table.graphml")
 
 
+def full(folder):
+    import math
+
+    import igraph
+    import networkx
+
+    path = folder + "/full.graphml"
+    extras = ("tabulink.node", "tabulink.edge", "tabulink.network")
+
+    def text(value):
+        return "%.17g" % value if isinstance(value, float) else repr(value)
+
+    def fields(data):
+        kept = sorted((k, v) for k, v in data.items() if k not in extras and k != "id" and v != "" and v is not None
+                      and not (isinstance(v, float) and math.isnan(v)))
+        return " ".join("%s=%s" % (k, text(v)) for k, v in kept)
+
+    lines = []
+    net = networkx.read_graphml(path)
+    for node, data in net.nodes(data=True):
+        lines.append("networkx node %s %s" % (text(node), fields(data)))
+    for s, t, data in net.edges(data=True):
+        lines.append("networkx edge %s %s %s" % (text(s), text(t), fields(data)))
+    graph = igraph.Graph.Read_GraphML(path)
+    for v in graph.vs:
+        lines.append("igraph node %s %s" % (text(v["id"]), fields(v.attributes())))
+    for e in graph.es:
+        lines.append("igraph edge %s %s %s" % (text(graph.vs[e.source]["id"]), text(graph.vs[e.target]["id"]),
+                                               fields(e.attributes())))
+    for line in sorted(lines):
+        print(line)
+
+
 def compare(folder):
     import pandas
     from lxml import etree
@@ -188,6 +224,9 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "table":
         table(argv[2])
         return 0
+    if len(argv) == 3 and argv[1] == "full":
+        full(argv[2])
+        return 0
     if len(argv) == 3 and argv[1] == "compare":
         compare(argv[2])
         return 0
@@ -197,7 +236,7 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "figures":
         figures(argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | table DIR | compare DIR | xmltext FILE... | figures DIR",
+    print("usage: interop.py check | read DIR | write DIR | table DIR | full DIR | compare DIR | xmltext FILE... | figures DIR",
           file=sys.stderr)
     return 2
 
