@@ -73,6 +73,12 @@ public:
   // How the tables loaded from now on are read (the window always detects).
   void setTableFormat(const CTableFormat& format) noexcept { table_.format = format; }
   const CRowPassCounts& lastRowPass() const noexcept { return lastRowPass_; }
+  // How Load Network combines the parallel edges of a GraphML file.
+  void setNetworkDuplicates(DuplicatePolicy policy) noexcept { networkDuplicates_ = policy; }
+  // What the last Load Network did beyond the network it read, each part
+  // starting "; " (parallel edges combined, graphs left out); empty when
+  // nothing.
+  const std::string& lastLoadAccount() const noexcept { return lastLoadAccount_; }
 
 private:
   // The text of the box of a failed Load Table or Load Network; the failure
@@ -95,4 +101,6 @@ private:
   CNetwork network_;
   CTable table_;
   CRowPassCounts lastRowPass_;
+  DuplicatePolicy networkDuplicates_ = DuplicatePolicy::Sum;
+  std::string lastLoadAccount_;
 };

@@ -1273,7 +1273,7 @@ std::string graphmlReportText(const CGraphmlReadReport& report, std::string_view
   if (!report.graphsLeftOut.empty()) {
     std::string names;
     for (const std::string& name : report.graphsLeftOut) names += (names.empty() ? "" : ", ") + name;
-    text += "; graphs left out: " + names + " (pick one with --graph ID)";
+    text += "; graphs left out: " + names;
   }
   return text;
 }

@@ -225,8 +225,8 @@ TEST(GraphmlReader, NamesTheGraphsLeftOut) {
 <graph edgedefault="directed"><node id="b"/></graph>
 <graph id="three" edgedefault="directed"><node id="c"/></graph></graphml>)";
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", "; graphs left out: #2, three (pick one with --graph ID)"},
-      {"three", "; graphs left out: one, #2 (pick one with --graph ID)"},
+      {"", "; graphs left out: #2, three"},
+      {"three", "; graphs left out: one, #2"},
   };
   for (const auto& [wanted, text] : cases) {
     CNetwork network;

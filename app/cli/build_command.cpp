@@ -41,6 +41,7 @@ struct CBuildStep {
   std::string weight;  // the column; empty: none
   std::string weightOption;
   CAddGraphOptions graphOptions;
+  bool duplicatesGiven = false;  // for --graph and --network
   std::string origin;  // the recipe line it came from; empty: the command line
 };
 
@@ -77,11 +78,6 @@ const COption* findOption(std::string_view arg) {
   }
   return nullptr;
 }
-
-constexpr std::pair<std::string_view, DuplicatePolicy> kPolicies[] = {
-    {"last", DuplicatePolicy::Last}, {"first", DuplicatePolicy::First}, {"count", DuplicatePolicy::Count},
-    {"sum", DuplicatePolicy::Sum},   {"max", DuplicatePolicy::Max},
-};
 
 // The arguments of a build, recipes read into them: each with where it came
 // from, for the messages.
@@ -175,7 +171,7 @@ void checkFields(const CBuildStep& step) {
 void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option, const std::string& value) {
   CAddGraphOptions& options = graph.graphOptions;
   const bool given = kind == ModifierKind::Weight       ? !graph.weight.empty()
-                     : kind == ModifierKind::Duplicates ? options.duplicates != DuplicatePolicy::Last
+                     : kind == ModifierKind::Duplicates ? graph.duplicatesGiven
                      : kind == ModifierKind::Undirected ? options.undirected
                                                         : !options.passedOverPath.empty();
   if (given) throw CUsageError(option + ": given twice for " + graph.option);
@@ -185,12 +181,13 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
       graph.weightOption = option;
       return;
     case ModifierKind::Duplicates: {
-      const auto policy = std::find_if(std::begin(kPolicies), std::end(kPolicies),
+      const auto policy = std::find_if(std::begin(kDuplicatePolicyWords), std::end(kDuplicatePolicyWords),
                                        [&](const auto& each) { return equalsNoCase(each.first, value); });
-      if (policy == std::end(kPolicies)) {
+      if (policy == std::end(kDuplicatePolicyWords)) {
         throw CUsageError(option + ": unknown policy; the policies are last, first, count, sum, max");
       }
       options.duplicates = policy->second;
+      graph.duplicatesGiven = true;
       return;
     }
     case ModifierKind::Undirected: {
@@ -223,13 +220,16 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
         text = std::string(option->name) + " " + value;
       }
       if (option->modifier) {
-        if (steps.empty() || steps.back().kind != StepKind::AddGraph) {
+        // A network file's parallel edges are combined too.
+        const bool network = *option->modifier == ModifierKind::Duplicates && !steps.empty() &&
+                             steps.back().kind == StepKind::LoadNetwork;
+        if (!network && (steps.empty() || steps.back().kind != StepKind::AddGraph)) {
           throw CUsageError(text + ": give it after the --graph step it belongs to");
         }
         addModifier(steps.back(), *option->modifier, text, value);
         continue;
       }
-      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, origin};
+      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, false, origin};
       if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
       if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
       if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
@@ -289,7 +289,13 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
   const std::vector<std::string>& columns = driver.dialog().table().columnNames;
   const std::string& tablePath = driver.dialog().table().path;
   switch (step.kind) {
-    case StepKind::LoadNetwork: return driver.loadNetwork(step.value);
+    case StepKind::LoadNetwork: {
+      const bool done =
+          driver.loadNetwork(step.value, step.duplicatesGiven ? step.graphOptions.duplicates : DuplicatePolicy::Sum);
+      const std::string& account = driver.dialog().lastLoadAccount();
+      if (done && !account.empty()) out << step.option << ": " << account.substr(2) << "\n";
+      return done;
+    }
     case StepKind::LoadTable: return driver.loadTable(step.value);
     case StepKind::CreateNodes: driver.setCreateNodes(step.on); return true;
     case StepKind::Encoding:

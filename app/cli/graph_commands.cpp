@@ -3,6 +3,7 @@
 // matrix of a file survive the way to another format; --graph picks the
 // graphs of the network that a single-graph file holds or a summary shows.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
+#include "app/edge_batch.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
@@ -35,6 +37,8 @@ struct CGraphFileRequest {
   std::optional<GraphFileFormat> from;
   std::optional<GraphFileFormat> to;
   std::optional<std::string> graphId;
+  // How a GraphML input's parallel edges are combined.
+  DuplicatePolicy duplicates = DuplicatePolicy::Sum;
   bool csv = false;
   bool force = false;
 };
@@ -55,6 +59,14 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.to = formatWord(args, at, "--to");
     } else if (isOptionNamed(arg, "--graph")) {
       request.graphId = optionValue(args, at, "--graph", "graph id");
+    } else if (allowsOutput && isOptionNamed(arg, "--duplicates")) {
+      const std::string word = optionValue(args, at, "--duplicates", "duplicate policy");
+      const auto policy = std::find_if(std::begin(kDuplicatePolicyWords), std::end(kDuplicatePolicyWords),
+                                       [&](const auto& each) { return equalsNoCase(each.first, word); });
+      if (policy == std::end(kDuplicatePolicyWords)) {
+        throw CUsageError("--duplicates " + word + ": unknown policy; the policies are last, first, count, sum, max");
+      }
+      request.duplicates = policy->second;
     } else if (!allowsOutput && arg == "--csv") {
       request.csv = true;
     } else if (arg == "--force") {
@@ -167,7 +179,8 @@ bool holdsNetworks(GraphFileFormat format) {
 // --graph as the one to read when one has that id; `graphId` is then used up.
 class CInput {
 public:
-  CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId) {
+  CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId,
+         DuplicatePolicy duplicates) {
     switch (format) {
       case GraphFileFormat::kDynetml:
         network_.emplace();
@@ -176,9 +189,14 @@ public:
       case GraphFileFormat::kGraphml: {
         network_.emplace();
         const bool asked = graphId && *graphId != kAllGraphs && !graphId->starts_with('#');
-        if (readGraphmlFile(file, *network_, asked ? std::string_view(*graphId) : std::string_view()) && asked) {
-          graphId.reset();
-        }
+        CGraphmlReadOptions options;
+        if (asked) options.graphId = *graphId;
+        options.combine = combineFor(duplicates);
+        options.countEdges = duplicates == DuplicatePolicy::Count;
+        const CGraphmlReadReport report = readGraphmlFile(file, *network_, options);
+        account_ = graphmlReportText(report, duplicatePolicyWord(duplicates));
+        if (!report.graphsLeftOut.empty()) account_ += "; pick one with --graph ID";
+        if (report.matched && asked) graphId.reset();
         break;
       }
       default: content_ = readGraphFileContent(file, *graphFileTypeOf(format)); break;
@@ -194,6 +212,9 @@ public:
     }
     return all;
   }
+
+  // What reading the input did beyond the network, each part starting "; ".
+  const std::string& account() const noexcept { return account_; }
 
   const CNetwork& network() {
     if (!network_) network_ = networkOf(std::move(content_));
@@ -211,6 +232,7 @@ public:
 private:
   std::optional<CNetwork> network_;
   CGraphFileContent content_;
+  std::string account_;
 };
 
 std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
@@ -329,7 +351,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   try {
     std::string account;
     fileWork([&] {
-      CInput input(in, from, request.graphId);
+      CInput input(in, from, request.graphId, request.duplicates);
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
@@ -347,6 +369,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
         input.writeGraphs(graphs, out, to);
         account = accountOf(graphs);
       }
+      account += input.account();
     });
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = out == "-" || out == "/dev/stdout" ? console.err : console.out;
@@ -365,7 +388,7 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
   const GraphFileFormat from = formatOf(request.from, in, "--from");
   try {
     fileWork([&] {
-      const CInput input(in, from, request.graphId);
+      const CInput input(in, from, request.graphId, request.duplicates);
       const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
       if (graphs.empty()) throw nsp_exception(in + " holds no graph");
       for (std::size_t k = 0; k < graphs.size(); ++k) {
