@@ -5,6 +5,8 @@
 // named again leaving one edge of value 1, a directed graph, no report.
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 // What a pair of nodes named again by a later row does to its edge.
 enum class DuplicatePolicy {
@@ -14,6 +16,19 @@ enum class DuplicatePolicy {
   Sum,    // the row's value is added to the edge's
   Max,    // the edge keeps the larger value
 };
+
+// The policies by the words that name them on the command line.
+inline constexpr std::pair<std::string_view, DuplicatePolicy> kDuplicatePolicyWords[] = {
+    {"last", DuplicatePolicy::Last}, {"first", DuplicatePolicy::First}, {"count", DuplicatePolicy::Count},
+    {"sum", DuplicatePolicy::Sum},   {"max", DuplicatePolicy::Max},
+};
+
+inline constexpr std::string_view duplicatePolicyWord(DuplicatePolicy policy) noexcept {
+  for (const auto& [word, each] : kDuplicatePolicyWords) {
+    if (each == policy) return word;
+  }
+  return {};
+}
 
 struct CAddGraphOptions {
   // The column whose cell, a whole decimal number, is the edge's value; -1:

@@ -3,6 +3,7 @@
 // name, and written for a name ending in ".graphml".
 
 #include "app/command_guard.h"
+#include "app/edge_batch.h"
 #include "app/tabulink_dlg.h"
 #include "formats/graph_file_names.h"
 #include "xml/dynetml_sax_reader.h"
@@ -42,9 +43,14 @@ void CTabulinkDlg::onLoadNetwork() {
   // Read into a network of its own, so that a file that fails half way
   // leaves the user's network, and the lists that show it, as they were.
   CNetwork loaded;
+  lastLoadAccount_.clear();
+  std::string account;
   if (const auto failure = runGuarded([&] {
         if (isGraphmlFile(*path)) {
-          readGraphmlFile(*path, loaded);
+          CGraphmlReadOptions options;
+          options.combine = combineFor(networkDuplicates_);
+          options.countEdges = networkDuplicates_ == DuplicatePolicy::Count;
+          account = graphmlReportText(readGraphmlFile(*path, loaded, options), duplicatePolicyWord(networkDuplicates_));
         } else {
           CNetworkFileReader(loaded).read(*path);
         }
@@ -53,6 +59,7 @@ void CTabulinkDlg::onLoadNetwork() {
     return;
   }
   network_ = std::move(loaded);
+  lastLoadAccount_ = std::move(account);
   refreshNetworkLists();
 }
 

@@ -79,6 +79,12 @@ public:
   // Where Add Graph and Add Attribute keep their logs from now on (the
   // window: the user's state folder).
   void setLogPlace(CLogPlace place) { logPlace_ = std::move(place); }
+  // How Load Network combines the parallel edges of a GraphML file.
+  void setNetworkDuplicates(DuplicatePolicy policy) noexcept { networkDuplicates_ = policy; }
+  // What the last Load Network did beyond the network it read, each part
+  // starting "; " (parallel edges combined, graphs left out); empty when
+  // nothing.
+  const std::string& lastLoadAccount() const noexcept { return lastLoadAccount_; }
 
 private:
   // The text of the box of a failed Load Table or Load Network; the failure
@@ -102,4 +108,6 @@ private:
   CTable table_;
   CRowPassCounts lastRowPass_;
   CLogPlace logPlace_;
+  DuplicatePolicy networkDuplicates_ = DuplicatePolicy::Sum;
+  std::string lastLoadAccount_;
 };

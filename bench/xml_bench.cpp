@@ -15,6 +15,7 @@
 #include "bench/bench_report.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
+#include "xml/graphml_reader.h"
 
 namespace {
 
@@ -116,6 +117,63 @@ void BM_LoadNetworkOneThread(benchmark::State& state) {
   BM_LoadNetwork(state);
 }
 BENCHMARK(BM_LoadNetworkOneThread)->Unit(benchmark::kMillisecond);
+
+// GraphML whose cost once grew with the square of its input, read on one
+// thread at two sizes ten times apart: as many node keys as nodes, each
+// node with data of one key; and one token of the given megabytes (a
+// comment) before a small graph.
+std::string graphmlOfKeysAndNodes(std::int64_t count) {
+  std::string text = "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n";
+  for (std::int64_t k = 0; k < count; ++k) {
+    text += "<key id=\"k" + std::to_string(k) + "\" for=\"node\" attr.name=\"p" + std::to_string(k) +
+            "\" attr.type=\"string\"/>\n";
+  }
+  text += "<graph edgedefault=\"directed\">\n";
+  for (std::int64_t n = 0; n < count; ++n) {
+    text += "<node id=\"n" + std::to_string(n) + "\"><data key=\"k" + std::to_string(n) + "\">v</data></node>\n";
+  }
+  return text + "</graph></graphml>\n";
+}
+
+std::string graphmlWithHugeToken(std::int64_t megabytes) {
+  return "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><!--" +
+         std::string(static_cast<std::size_t>(megabytes) << 20, 'c') +
+         "--><graph edgedefault=\"directed\"><node id=\"a\"/></graph></graphml>";
+}
+
+template <std::string (*Document)(std::int64_t)>
+void readGraphmlCase(benchmark::State& state) {
+  const std::string document = Document(state.range(0));
+  const CWorkerPoolOverride one(1);
+  for (auto _ : state) {
+    CNetwork read;
+    readGraphmlText(document, read);
+    benchmark::DoNotOptimize(read.nodeSets.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+}
+void BM_GraphmlKeysTimesNodes(benchmark::State& state) { readGraphmlCase<graphmlOfKeysAndNodes>(state); }
+BENCHMARK(BM_GraphmlKeysTimesNodes)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+void BM_GraphmlHugeToken(benchmark::State& state) { readGraphmlCase<graphmlWithHugeToken>(state); }
+BENCHMARK(BM_GraphmlHugeToken)->Arg(8)->Arg(80)->Unit(benchmark::kMillisecond);
+
+// Input per second at ten times the input against the smaller size's: a
+// ratio of at least 10/12 is time growing at most twelve times.
+void addGrowthRow(const std::string& name, const std::string& small, const std::string& large, double units) {
+  const double smallSeconds = tabulink_bench::secondsPerIteration(small);
+  const double largeSeconds = tabulink_bench::secondsPerIteration(large);
+  if (smallSeconds <= 0 || largeSeconds <= 0) return;
+  const double largeRate = 10 * units / largeSeconds;
+  const double smallRate = units / smallSeconds;
+  tabulink_bench::addRow(name, largeRate, "units/s", smallRate, largeRate / smallRate);
+}
+
+const bool registeredGrowth = tabulink_bench::onSummary([] {
+  addGrowthRow("xml: GraphML read, 20,000 keys x 20,000 nodes (reference: 2,000 x 2,000)",
+               "BM_GraphmlKeysTimesNodes/2000", "BM_GraphmlKeysTimesNodes/20000", 2000);
+  addGrowthRow("xml: GraphML read, an 80 MB token (reference: 8 MB)", "BM_GraphmlHugeToken/8",
+               "BM_GraphmlHugeToken/80", 8);
+});
 
 const bool registered = tabulink_bench::onSummary([] {
   const double ceiling = tabulink_bench::secondsPerIteration("BM_ReadCeiling");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "base/whole_file.h"
 #include "base/worker_pool.h"
 #include "model/node_id_key.h"
@@ -21,7 +23,14 @@
 
 namespace {
 
+// A stream is given to expat in blocks that double from this size, so that
+// a token longer than a block is rescanned a few times rather than once a
+// block.
 constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::size_t kLargestReadBlock = std::size_t{64} << 20;
+// A document in memory is given to expat in one call, or in calls this long
+// where its int sizes cannot hold it.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 constexpr char kNamespaceSeparator = ' ';
 // Documents from this size on are read on the worker pool's threads, their
 // edges in pieces of about this size.
@@ -36,6 +45,7 @@ enum class Role : std::uint8_t {
   kName,
   kTitle,
   kNodeProperty,
+  kNodeGraphics,  // yEd's drawing of a node, which holds its label
   kWeight,
   kGraph,
   kDirected,
@@ -50,7 +60,29 @@ struct CKey {
   Role nodeRole = Role::kNone;
   Role edgeRole = Role::kNone;
   Role graphRole = Role::kNone;
+  // Among the keys of its fixed role (type, name, weight, ...), 0 for the
+  // first declared: where an element carries several, that one's is the value.
+  std::uint32_t rank = 0;
   std::optional<std::string> defaultValue;
+};
+
+// The value an element gave for a fixed role, and the key it came by.
+struct CRoleData {
+  const CKey* key = nullptr;
+  std::string text;
+
+  bool held() const noexcept { return key != nullptr; }
+  void clear() noexcept { key = nullptr; }
+};
+
+// The sums of the pairs combined so far, in double precision, by cell (row
+// << 32 | column): the graph holds each as a float.
+using CPairSums = std::unordered_map<std::uint64_t, double>;
+
+// How edges of one pair are combined.
+struct CJoinRule {
+  EdgeCombine combine = EdgeCombine::Add;
+  bool countEdges = false;
 };
 
 struct CStringHash {
@@ -146,6 +178,8 @@ struct CPieceGraph {  // a graph the piece's edges name, in the order first name
   bool hasId;
   std::string id;
   bool undirected;  // the direction of its first edge in the piece
+  bool anyDirected = false;
+  bool anyUndirected = false;
 };
 struct CPieceEdge {
   std::int32_t source;
@@ -153,6 +187,7 @@ struct CPieceEdge {
   float weight;
   std::uint32_t graph;      // into CPiece::graphs
   std::int32_t attributes;  // into CPiece::attributes; -1: none
+  bool undirected;
 };
 struct CPiece {
   std::vector<CPieceEdge> edges;
@@ -170,15 +205,24 @@ struct CEdgeRecord {
   std::string target;
   std::uint64_t line = 0;
   std::optional<bool> directed;  // the element's own attribute
-  std::optional<bool> directedData;
-  bool hasWeight = false;
-  std::string weight;
-  bool hasGraph = false;
-  std::string graph;
+  CRoleData directedData;
+  CRoleData weight;
+  CRoleData graph;
   std::vector<CAttribute> attributes;
 };
 
-enum class Element : std::uint8_t { kGraphml, kKey, kDefault, kGraph, kNode, kEdge, kData, kOther, kSkipped };
+// A graph of the network as the read made it, with what its edges said.
+struct CReadGraph {
+  CGraph* graph;
+  bool anyDirected = false;
+  std::int64_t undirectedPairs = 0;  // undirected edges between two nodes of a one-mode graph
+  CPairSums sums;
+};
+
+enum class Element : std::uint8_t { kGraphml, kKey, kDefault, kGraph, kNode, kEdge, kData, kLabel, kOther, kSkipped };
+
+// yEd's namespace, whose NodeLabel holds a node's label.
+constexpr std::string_view kYedNodeLabel = "http://www.yworks.com/xml/graphml NodeLabel";
 
 bool numericType(std::string_view type) noexcept {
   return type == "int" || type == "long" || type == "float" || type == "double";
@@ -204,17 +248,23 @@ std::optional<bool> booleanOf(std::string_view text) noexcept {
 class CGraphmlReader {
 public:
   // A reader of a whole document.
-  explicit CGraphmlReader(std::string_view graphId) : wanted_(graphId) {
+  explicit CGraphmlReader(const CGraphmlReadOptions& options)
+      : wanted_(options.graphId), join_{options.combine, options.countEdges} {
     create(nullptr);
     XML_SetXmlDeclHandler(parser_, &CGraphmlReader::onDeclaration);
     XML_SetStartDoctypeDeclHandler(parser_, &CGraphmlReader::onDoctype);
+    XML_SetUnknownEncodingHandler(parser_, &CGraphmlReader::onUnknownEncoding, nullptr);
   }
   // A reader of one piece of the edges of `whole`, suspended at its first
   // edge: it reads them as `whole` would, into `piece`.
   CGraphmlReader(const CGraphmlReader& whole, CPiece& piece)
       : undirectedDefault_(whole.undirectedDefault_),
+        join_(whole.join_),
         keys_(whole.keys_),
         keyIndex_(whole.keyIndex_),
+        nodeDefaults_(whole.nodeDefaults_),
+        edgeDefaults_(whole.edgeDefaults_),
+        seenAt_(whole.keys_.size(), 0),
         ids_(whole.ids_),
         piece_(&piece) {
     create("UTF-8");
@@ -226,10 +276,10 @@ public:
   // Parses what `fill` puts in the parser's buffer, until it puts nothing.
   template <typename Fill>
   void parse(Fill&& fill) {
-    for (;;) {
-      void* buffer = XML_GetBuffer(parser_, static_cast<int>(kReadBlock));
+    for (std::size_t block = kReadBlock;; block = std::min(2 * block, kLargestReadBlock)) {
+      void* buffer = XML_GetBuffer(parser_, static_cast<int>(block));
       if (buffer == nullptr) throw nsp_exception("Not enough memory for the GraphML reader");
-      const std::size_t size = fill(static_cast<char*>(buffer), kReadBlock);
+      const std::size_t size = fill(static_cast<char*>(buffer), block);
       const bool last = size == 0;
       check(XML_ParseBuffer(parser_, static_cast<int>(size), last));
       if (last) break;
@@ -245,13 +295,19 @@ public:
     suspendAtEdge_ = pool.threadCount() > 1 && document.size() >= kParallelBytes;
     document_ = document;
     for (std::size_t at = 0;;) {
-      const std::size_t size = std::min(kReadBlock, document.size() - at);
+      const std::size_t size = std::min(kLargestCall, document.size() - at);
       const bool last = at + size == document.size();
       XML_Status status = XML_Parse(parser_, document.data() + at, static_cast<int>(size), last);
       at += size;
       check(status);
       if (status == XML_STATUS_SUSPENDED) {
         if (readPieces(pool)) return;
+        // The first edge, when its tag ended too, waited for the pieces.
+        suspended_ = false;
+        if (edgeWaits_) {
+          edgeWaits_ = false;
+          placeWholeEdge();
+        }
         status = XML_ResumeParser(parser_);
         check(status);
       }
@@ -261,7 +317,16 @@ public:
   }
 
   CNetwork& network() noexcept { return network_; }
-  bool matched() const noexcept { return matched_; }
+  // What the read did beyond the network; once the parse is done.
+  CGraphmlReadReport report() {
+    report_.matched = matched_;
+    std::sort(leftOut_.begin(), leftOut_.end());
+    for (auto& [ordinal, name] : leftOut_) report_.graphsLeftOut.push_back(std::move(name));
+    for (const CReadGraph& read : readGraphs_) {
+      if (read.anyDirected) report_.bothWaysEdges += read.undirectedPairs;
+    }
+    return report_;
+  }
 
 private:
   void create(const char* encoding) {
@@ -270,6 +335,10 @@ private:
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &CGraphmlReader::onStart, &CGraphmlReader::onEnd);
     XML_SetCharacterDataHandler(parser_, &CGraphmlReader::onText);
+    // Without these, an entity that expat does not expand would read as no
+    // text at all.
+    XML_SetSkippedEntityHandler(parser_, &CGraphmlReader::onSkippedEntity);
+    XML_SetExternalEntityRefHandler(parser_, &CGraphmlReader::onExternalEntity);
   }
 
   void check(XML_Status status) {
@@ -311,6 +380,40 @@ private:
   static void XMLCALL onText(void* self, const XML_Char* text, int length) {
     auto& reader = *static_cast<CGraphmlReader*>(self);
     if (reader.collecting_) reader.text_.append(text, static_cast<std::size_t>(length));
+    if (!reader.stack_.empty() && reader.stack_.back() == Element::kLabel) {
+      reader.nodeLabel_.append(text, static_cast<std::size_t>(length));
+    }
+  }
+  static void XMLCALL onSkippedEntity(void* self, const XML_Char* name, int parameter) {
+    if (parameter != 0) return;  // a parameter entity of the document type changes no text
+    guarded(self, [&](CGraphmlReader& reader) {
+      throw reader.invalid("the entity &" + std::string(name) +
+                           "; is not declared in the document, and Tabulink reads no definitions from outside it");
+    });
+  }
+  static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char* systemId,
+                                      const XML_Char*) {
+    auto& reader = *static_cast<CGraphmlReader*>(XML_GetUserData(parser));
+    if (!reader.failure_) {
+      reader.failure_ = reader.invalid("an entity stands for the file " + std::string(systemId == nullptr ? "" : systemId) +
+                                       " outside the document, which Tabulink does not read");
+    }
+    return XML_STATUS_ERROR;
+  }
+  // Windows-1252, which expat does not know: every byte one character.
+  static int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const std::string_view encoding = name;
+    if (!equalsNoCase(encoding, "windows-1252") && !equalsNoCase(encoding, "cp1252") &&
+        !equalsNoCase(encoding, "x-cp1252")) {
+      return XML_STATUS_ERROR;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+      info->map[byte] = static_cast<int>(windows1252CodePoint(static_cast<unsigned char>(byte)));
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
   }
   // Pieces are parsed as UTF-8 without a document type: a document of
   // another encoding, or with a DTD of its own, is read on one parser.
@@ -353,9 +456,13 @@ private:
       return;
     }
     const Element outer = parent();
-    if (outer == Element::kSkipped || outer == Element::kData) {
+    if (outer == Element::kSkipped || outer == Element::kData || outer == Element::kLabel) {
       // A skipped graph's content, or data whose content is further XML.
       if (outer == Element::kData) structuredData_ = true;
+      if (graphicsData_ && !labelTaken_ && fullName == kYedNodeLabel) {
+        nodeLabel_.clear();
+        return push(Element::kLabel);
+      }
       stack_.push_back(Element::kSkipped);
       return;
     }
@@ -394,6 +501,7 @@ private:
     if (!wanted_.empty() && !matched_) return;
     edgesStart_ = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_));
     XML_StopParser(parser_, XML_TRUE);
+    suspended_ = true;
   }
 
   // A piece starts with the document's root and graph tags, and holds edges
@@ -422,12 +530,18 @@ private:
     const Element element = stack_.back();
     stack_.pop_back();
     switch (element) {
-      case Element::kDefault:
-        keys_[currentKey_].defaultValue = text_;
-        collecting_ = false;
-        break;
+      case Element::kDefault: finishDefault(); break;
+      case Element::kLabel: labelTaken_ = true; break;
       case Element::kNode: finishNode(); break;
-      case Element::kEdge: finishEdge(); break;
+      case Element::kEdge:
+        // Expat ends an empty tag in the call that stopped at it: the
+        // pieces read that edge again.
+        if (suspended_) {
+          edgeWaits_ = true;
+        } else {
+          finishEdge();
+        }
+        break;
       case Element::kData: finishData(); break;
       case Element::kGraph: inGraph_ = false; break;
       default: break;
@@ -446,10 +560,15 @@ private:
     const std::string_view forWhat = domain == nullptr ? "all" : domain;
     const std::string_view typeName = type == nullptr ? "string" : type;
     key.numeric = numericType(typeName);
-    const bool ignored = attrName == nullptr && attribute(attributes, "yfiles.type") != nullptr;
+    const char* yfiles = attribute(attributes, "yfiles.type");
+    const bool ignored = attrName == nullptr && yfiles != nullptr;
     key.name = graphmlKeyName(attrName != nullptr ? attrName : id);
     const bool all = forWhat == "all";
-    if (all || forWhat == "node") key.nodeRole = ignored ? Role::kIgnored : nodeRoleOf(key, typeName);
+    if (all || forWhat == "node") {
+      key.nodeRole = yfiles != nullptr && std::string_view(yfiles) == "nodegraphics" ? Role::kNodeGraphics
+                     : ignored                                                    ? Role::kIgnored
+                                                                                  : nodeRoleOf(key, typeName);
+    }
     if (all || forWhat == "edge") key.edgeRole = ignored ? Role::kIgnored : edgeRoleOf(key, typeName);
     if (all || forWhat == "graph") {
       key.graphRole = ignored ? Role::kIgnored : key.name == kGraphmlTimePeriodKey ? Role::kTimePeriod
@@ -458,28 +577,36 @@ private:
     currentKey_ = keys_.size();
     keyIndex_.emplace(id, keys_.size());
     keys_.push_back(std::move(key));
+    seenAt_.push_back(0);
   }
 
-  // The first node key of each fixed name is the reader's; later ones are
-  // properties like any other.
-  Role nodeRoleOf(const CKey& key, std::string_view type) {
-    const bool text = type == "string";
-    if (text && key.name == kGraphmlTypeKey) return firstOf(haveTypeKey_, Role::kType, Role::kNodeProperty);
-    if (text && key.name == kGraphmlNameKey) return firstOf(haveNameKey_, Role::kName, Role::kNodeProperty);
-    if (text && key.name == kGraphmlTitleKey) return firstOf(haveTitleKey_, Role::kTitle, Role::kNodeProperty);
+  void finishDefault() {
+    collecting_ = false;
+    CKey& key = keys_[currentKey_];
+    const bool first = !key.defaultValue;
+    key.defaultValue = text_;
+    if (!first) return;
+    if (key.nodeRole != Role::kNone) nodeDefaults_.push_back(currentKey_);
+    if (key.edgeRole != Role::kNone) edgeDefaults_.push_back(currentKey_);
+  }
+
+  // Every key of a fixed name and type has the reader's role, ranked in
+  // the order declared: keys of one name and several types are one value.
+  Role nodeRoleOf(CKey& key, std::string_view type) {
+    if (type != "string") return Role::kNodeProperty;
+    if (key.name == kGraphmlTypeKey) return ranked(key, Role::kType);
+    if (key.name == kGraphmlNameKey) return ranked(key, Role::kName);
+    if (key.name == kGraphmlTitleKey) return ranked(key, Role::kTitle);
     return Role::kNodeProperty;
   }
-  Role edgeRoleOf(const CKey& key, std::string_view type) {
-    if (key.numeric && key.name == kGraphmlWeightKey) return firstOf(haveWeightKey_, Role::kWeight, Role::kEdgeAttribute);
-    if (type == "string" && key.name == kGraphmlGraphKey) return firstOf(haveGraphKey_, Role::kGraph, Role::kEdgeAttribute);
-    if (type == "boolean" && key.name == kGraphmlDirectedKey) {
-      return firstOf(haveDirectedKey_, Role::kDirected, Role::kEdgeAttribute);
-    }
+  Role edgeRoleOf(CKey& key, std::string_view type) {
+    if (key.numeric && key.name == kGraphmlWeightKey) return ranked(key, Role::kWeight);
+    if (type == "string" && key.name == kGraphmlGraphKey) return ranked(key, Role::kGraph);
+    if (type == "boolean" && key.name == kGraphmlDirectedKey) return ranked(key, Role::kDirected);
     return Role::kEdgeAttribute;
   }
-  static Role firstOf(bool& taken, Role role, Role otherwise) noexcept {
-    if (taken) return otherwise;
-    taken = true;
+  Role ranked(CKey& key, Role role) {
+    key.rank = roleKeys_[static_cast<std::size_t>(role)]++;
     return role;
   }
 
@@ -491,8 +618,18 @@ private:
     const char* id = attribute(attributes, "id");
     const std::string_view graphId = id == nullptr ? "" : id;
     const bool wanted = !wanted_.empty() && graphId == wanted_;
-    if (graphsSeen_++ > 0 && !(wanted && !matched_)) return push(Element::kSkipped);
-    if (graphsSeen_ > 1) resetGraph();  // the one asked for, after the first
+    const std::size_t ordinal = graphsSeen_++;
+    std::string name = graphId.empty() ? "#" + intToText(static_cast<std::int64_t>(ordinal) + 1) : std::string(graphId);
+    if (ordinal > 0 && !(wanted && !matched_)) {
+      leftOut_.emplace_back(ordinal, std::move(name));
+      return push(Element::kSkipped);
+    }
+    if (ordinal > 0) {  // the one asked for, after the first
+      leftOut_.emplace_back(readOrdinal_, std::move(readName_));
+      resetGraph();
+    }
+    readOrdinal_ = ordinal;
+    readName_ = std::move(name);
     matched_ = wanted;
     push(Element::kGraph);
     if (suspendAtEdge_) graphTag_ = currentTag();
@@ -507,20 +644,25 @@ private:
     nodes_.clear();
     pending_.clear();
     graphIndex_.clear();
+    readGraphs_.clear();
     lastGraph_ = nullptr;
-    lastSet_ = nullptr;
+    setIndex_.clear();
     sets_.clear();
+    lastSet_ = 0;
+    report_.combinedEdges = 0;
   }
 
   void readNode(const XML_Char** attributes) {
     const char* id = attribute(attributes, "id");
     if (id == nullptr) throw invalid("a node without an id");
     nodeId_ = id;
-    nodeType_.reset();
-    nodeName_.reset();
-    nodeTitle_.reset();
+    nodeType_.clear();
+    nodeName_.clear();
+    nodeTitle_.clear();
     nodeProperties_.clear();
-    nodeSeen_.assign(keys_.size(), false);
+    labelTaken_ = false;
+    nodeLabel_.clear();
+    ++element_;
   }
 
   void readEdge(const XML_Char** attributes) {
@@ -536,11 +678,11 @@ private:
       edge_.directed = booleanOf(directed);
       if (!edge_.directed) throw invalid("an edge whose directed is " + std::string(directed) + ", not true or false");
     }
-    edge_.directedData.reset();
-    edge_.hasWeight = false;
-    edge_.hasGraph = false;
+    edge_.directedData.clear();
+    edge_.weight.clear();
+    edge_.graph.clear();
     edge_.attributes.clear();
-    edgeSeen_.assign(keys_.size(), false);
+    ++element_;
   }
 
   void readData(const XML_Char** attributes) {
@@ -548,6 +690,7 @@ private:
     push(Element::kData);
     dataKey_ = nullptr;
     structuredData_ = false;
+    graphicsData_ = false;
     if (outer != Element::kNode && outer != Element::kEdge && outer != Element::kGraph) return;
     const char* key = attribute(attributes, "key");
     const auto found = key == nullptr ? keyIndex_.end() : keyIndex_.find(std::string_view(key));
@@ -557,12 +700,15 @@ private:
     dataKey_ = &keys_[found->second];
     dataKeyIndex_ = found->second;
     dataOwner_ = outer;
+    graphicsData_ = outer == Element::kNode && dataKey_->nodeRole == Role::kNodeGraphics;
     collect();
   }
 
   void finishData() {
     collecting_ = false;
+    graphicsData_ = false;
     if (dataKey_ == nullptr || structuredData_) return;
+    seenAt_[dataKeyIndex_] = element_;
     const CKey& key = *dataKey_;
     switch (dataOwner_) {
       case Element::kNode: nodeData(key, text_); break;
@@ -578,33 +724,48 @@ private:
     return CData(text);
   }
 
+  // Holds `text` of `key` for a fixed role: where the element gives the
+  // role twice, the key declared first gives the value and the other's
+  // goes to `asProperty`, as a key of that name but no role would.
+  template <typename AsProperty>
+  static void takeRole(CRoleData& role, const CKey& key, const std::string& text, AsProperty&& asProperty) {
+    if (!role.held()) {
+      role.key = &key;
+      role.text = text;
+    } else if (key.rank < role.key->rank) {
+      asProperty(*role.key, role.text);
+      role.key = &key;
+      role.text = text;
+    } else {
+      asProperty(key, text);
+    }
+  }
+
   void nodeData(const CKey& key, const std::string& text) {
-    nodeSeen_[dataKeyIndex_] = true;
+    const auto asProperty = [&](const CKey& other, const std::string& value) {
+      nodeProperties_.emplace_back(other.name, valueOf(other, value));
+    };
     switch (key.nodeRole) {
-      case Role::kType: nodeType_ = text; break;
-      case Role::kName: nodeName_ = text; break;
-      case Role::kTitle: nodeTitle_ = text; break;
-      case Role::kNodeProperty: nodeProperties_.emplace_back(key.name, valueOf(key, text)); break;
+      case Role::kType: takeRole(nodeType_, key, text, asProperty); break;
+      case Role::kName: takeRole(nodeName_, key, text, asProperty); break;
+      case Role::kTitle: takeRole(nodeTitle_, key, text, asProperty); break;
+      case Role::kNodeProperty: asProperty(key, text); break;
       default: break;
     }
   }
 
   void edgeData(const CKey& key, const std::string& text) {
-    edgeSeen_[dataKeyIndex_] = true;
+    const auto asProperty = [&](const CKey& other, const std::string& value) {
+      edge_.attributes.emplace_back(other.name, valueOf(other, value));
+    };
     switch (key.edgeRole) {
-      case Role::kWeight:
-        edge_.hasWeight = true;
-        edge_.weight.assign(text);
-        break;
-      case Role::kGraph:
-        edge_.hasGraph = true;
-        edge_.graph.assign(text);
-        break;
+      case Role::kWeight: takeRole(edge_.weight, key, text, asProperty); break;
+      case Role::kGraph: takeRole(edge_.graph, key, text, asProperty); break;
       case Role::kDirected:
-        edge_.directedData = booleanOf(text);
-        if (!edge_.directedData) throw invalid("an edge whose directed is " + text + ", not true or false");
+        if (!booleanOf(text)) throw invalid("an edge whose directed is " + text + ", not true or false");
+        takeRole(edge_.directedData, key, text, asProperty);
         break;
-      case Role::kEdgeAttribute: edge_.attributes.emplace_back(key.name, valueOf(key, text)); break;
+      case Role::kEdgeAttribute: asProperty(key, text); break;
       default: break;
     }
   }
@@ -618,64 +779,82 @@ private:
     }
   }
 
-  CNodeSet& setOf(const std::string& type) {
-    if (lastSet_ != nullptr && lastSetType_ == type) return *lastSet_;
-    CNodeSet& set = network_.addNodeSet(CNodeSetKey(type), 0);
-    lastSet_ = &set;
-    lastSetType_ = type;
-    return set;
+  // Whether the element gave the role that `key` has in `role`'s place, so
+  // that its default stands in for nothing.
+  static bool roleHeld(Role role, const CRoleData* type, const CRoleData* name, const CRoleData* title) noexcept {
+    switch (role) {
+      case Role::kType: return type->held();
+      case Role::kName: return name->held();
+      case Role::kTitle: return title->held();
+      default: return false;
+    }
   }
 
-  std::uint32_t setIndexOf(CNodeSet& set) {
-    for (std::size_t k = 0; k < sets_.size(); ++k) {
-      if (sets_[k] == &set) return static_cast<std::uint32_t>(k);
+  // The node set of `type`, by its position in sets_: found through an
+  // index, so that a file of many node sets costs one look-up a node.
+  std::uint32_t setOf(const std::string& type) {
+    if (!sets_.empty() && sets_[lastSet_]->typeName() == type) return lastSet_;
+    auto found = setIndex_.find(type);
+    if (found == setIndex_.end()) {
+      CNodeSet& set = network_.nodeSets.emplace_back(CNodeSetKey(type));
+      sets_.push_back(&set);
+      found = setIndex_.emplace(type, static_cast<std::uint32_t>(sets_.size() - 1)).first;
     }
-    sets_.push_back(&set);
-    return static_cast<std::uint32_t>(sets_.size() - 1);
+    lastSet_ = found->second;
+    return lastSet_;
   }
 
   void finishNode() {
     // Defaults stand in for data the node did not give.
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      if (!nodeSeen_[k] && keys_[k].defaultValue && keys_[k].nodeRole != Role::kNone) {
-        dataKeyIndex_ = k;
-        nodeData(keys_[k], *keys_[k].defaultValue);
-      }
+    for (const std::size_t k : nodeDefaults_) {
+      const CKey& key = keys_[k];
+      if (seenAt_[k] == element_ || roleHeld(key.nodeRole, &nodeType_, &nodeName_, &nodeTitle_)) continue;
+      nodeData(key, *key.defaultValue);
     }
-    const std::string type = nodeType_ && !nodeType_->empty() ? *nodeType_ : std::string(kGraphmlDefaultType);
-    CNodeSet& set = setOf(type);
-    std::string id = nodeName_ && !nodeName_->empty() ? *nodeName_ : nodeId_;
+    const std::string type =
+        nodeType_.held() && !nodeType_.text.empty() ? nodeType_.text : std::string(kGraphmlDefaultType);
+    const std::uint32_t setIndex = setOf(type);
+    CNodeSet& set = *sets_[setIndex];
+    const std::string_view label = trimmedView(nodeLabel_, " \t\r\n");
+    std::string id = nodeName_.held() && !nodeName_.text.empty() ? nodeName_.text
+                     : !label.empty()                            ? std::string(label)
+                                                                 : nodeId_;
+    std::optional<std::string> title;
+    if (nodeTitle_.held()) title = nodeTitle_.text;
     // Another program's nodes of one name stay apart, the name as a title.
     if (set.findNode(id) >= 0 && !isOwnGraphml(network_)) {
-      if (!nodeTitle_) nodeTitle_ = id;
+      if (!title) title = id;
       id = graphmlDistinctNodeId(set, id, nodeId_);
     }
-    const CNodeRef node{setIndexOf(set), set.nodeCount()};
+    const CNodeRef node{setIndex, set.nodeCount()};
     if (!nodes_.add(nodeId_, node)) throw invalid("the node " + nodeId_ + " is declared twice");
     const std::int32_t index = network_.addNode(set, id);
-    if (nodeTitle_ || !nodeProperties_.empty()) {
-      CNode& node = set.node(index);
-      if (nodeTitle_) node.setTitle(*nodeTitle_);
-      for (CAttribute& property : nodeProperties_) addProperty(node.editProperties(), std::move(property));
+    if (title || !nodeProperties_.empty()) {
+      CNode& added = set.node(index);
+      if (title) added.setTitle(std::move(*title));
+      for (CAttribute& property : nodeProperties_) addProperty(added.editProperties(), std::move(property));
     }
   }
 
   const CNodeRef* nodeOf(std::string_view id) const { return ids_->find(id); }
 
   void finishEdge() {
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      if (!edgeSeen_[k] && keys_[k].defaultValue && keys_[k].edgeRole != Role::kNone) {
-        dataKeyIndex_ = k;
-        edgeData(keys_[k], *keys_[k].defaultValue);
-      }
+    for (const std::size_t k : edgeDefaults_) {
+      const CKey& key = keys_[k];
+      if (seenAt_[k] == element_ || roleHeld(key.edgeRole, &edge_.weight, &edge_.graph, &edge_.directedData)) continue;
+      edgeData(key, *key.defaultValue);
     }
+    if (piece_ == nullptr) return placeWholeEdge();
     const CNodeRef* source = nodeOf(edge_.source);
     const CNodeRef* target = nodeOf(edge_.target);
-    if (piece_ != nullptr) {
-      // Every node comes before the edges of a piece.
-      if (source == nullptr || target == nullptr) throw CLeaveToOneParser();
-      return keepInPiece(*source, *target);
-    }
+    // Every node comes before the edges of a piece.
+    if (source == nullptr || target == nullptr) throw CLeaveToOneParser();
+    keepInPiece(*source, *target);
+  }
+
+  void placeWholeEdge() {
+    const CNodeRef* source = nodeOf(edge_.source);
+    const CNodeRef* target = nodeOf(edge_.target);
     if (source == nullptr || target == nullptr) {
       // An edge may come before its nodes; it waits for the end of the graph.
       pending_.push_back(edge_);
@@ -687,7 +866,7 @@ private:
   // The graph of an edge between nodes of these sets with this graph id
   // (none: the default id); the last one found is asked first, since edges
   // of one graph mostly come together.
-  CGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id, bool undirected) {
+  CReadGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id, bool undirected) {
     if (lastGraph_ != nullptr && lastSource_ == sourceSet && lastTarget_ == targetSet && lastHasId_ == hasId &&
         sameBytes(lastId_, id)) {
       return *lastGraph_;
@@ -699,9 +878,15 @@ private:
     std::string key = intToText(sourceSet) + "|" + intToText(targetSet) + "|" + descriptor.id;
     auto found = graphIndex_.find(key);
     if (found == graphIndex_.end()) {
-      CGraph& graph = network_.addGraph(descriptor, rows.nodeCount(), columns.nodeCount());
+      // The index stands for the network's search of its graphs: this read
+      // alone makes them, and a key names each pair of sets and id once.
+      CGraph& graph = network_.graphs.emplace_back();
+      graph.descriptor = std::move(descriptor);
+      graph.resize(rows.nodeCount(), columns.nodeCount());
       graph.setUndirected(undirected);
-      found = graphIndex_.emplace(std::move(key), &graph).first;
+      CReadGraph& read = readGraphs_.emplace_back();
+      read.graph = &graph;
+      found = graphIndex_.emplace(std::move(key), &read).first;
     }
     lastGraph_ = found->second;
     lastSource_ = sourceSet;
@@ -711,38 +896,86 @@ private:
     return *lastGraph_;
   }
 
-  static std::optional<float> weightOf(const CEdgeRecord& record) noexcept {
-    if (!record.hasWeight) return 1.0f;
-    const auto number = numberOf(record.weight);
+  std::optional<float> weightOf(const CEdgeRecord& record) const noexcept {
+    if (!record.weight.held()) return 1.0f;
+    const auto number = numberOf(record.weight.text);
     if (!number) return std::nullopt;
-    return toFiniteFloat(*number);
+    return join_.countEdges ? 1.0f : toFiniteFloat(*number);
   }
   bool undirectedOf(const CEdgeRecord& record) const noexcept {
-    return record.directed ? !*record.directed : record.directedData ? !*record.directedData : undirectedDefault_;
+    if (record.directed) return !*record.directed;
+    if (record.directedData.held()) return !*booleanOf(record.directedData.text);
+    return undirectedDefault_;
   }
 
   void addEdge(CEdgeRecord& record, const CNodeRef& source, const CNodeRef& target) {
     const std::optional<float> weight = weightOf(record);
-    if (!weight) throw invalidAt(record.line, "the weight " + record.weight + " of an edge is no number");
-    CGraph& graph = graphOf(source.set, target.set, record.hasGraph, record.hasGraph ? std::string_view(record.graph) : std::string_view(),
-                            undirectedOf(record));
-    placeEdge(graph, source.index, target.index, *weight, record.attributes);
+    if (!weight) throw invalidAt(record.line, "the weight " + record.weight.text + " of an edge is no number");
+    const bool undirected = undirectedOf(record);
+    CReadGraph& read = graphOf(source.set, target.set, record.graph.held(),
+                               record.graph.held() ? std::string_view(record.graph.text) : std::string_view(), undirected);
+    tally(read, undirected, source.index, target.index);
+    if (placeEdge(*read.graph, source.index, target.index, *weight, record.attributes, undirected, join_, read.sums)) {
+      ++report_.combinedEdges;
+    }
   }
 
-  static void placeEdge(CGraph& graph, std::int32_t source, std::int32_t target, float weight,
-                        std::vector<CAttribute>& attributeList) {
+  // A graph is undirected while every edge it gets is: one directed edge
+  // makes it directed, and its undirected edges, set both ways, stay so.
+  static void tally(CReadGraph& read, bool undirected, std::int32_t source, std::int32_t target) {
+    if (!undirected) {
+      read.anyDirected = true;
+      read.graph->setUndirected(false);
+    } else if (source != target && read.graph->descriptor.isOneMode()) {
+      ++read.undirectedPairs;
+    }
+  }
+
+  // Puts the edge into `graph`, both ways when it is undirected within one
+  // node set, each cell joined under `join` with the edge it holds; answers
+  // whether a cell held one (the edge was combined).
+  static bool placeEdge(CGraph& graph, std::int32_t source, std::int32_t target, float weight,
+                        std::vector<CAttribute>& attributeList, bool undirected, const CJoinRule& join, CPairSums& sums) {
     CGraph::Edge edge(weight);
     if (!attributeList.empty()) {
       CAttributeList& attributes = edge.mutableAttributes();
       for (CAttribute& attribute : attributeList) addProperty(attributes, std::move(attribute));
     }
-    // An undirected edge stands for its mirror too, unless the file gives the
-    // mirror a weight of its own.
-    if (graph.undirected() && graph.descriptor.isOneMode() && source != target &&
-        graph.findEdge(target, source) == nullptr) {
-      graph.setEdge(target, source, edge);
+    bool combined = false;
+    if (undirected && graph.descriptor.isOneMode() && source != target) {
+      combined = joinCell(graph, target, source, CGraph::Edge(edge), join, sums);
     }
-    graph.setEdge(source, target, std::move(edge));
+    return joinCell(graph, source, target, std::move(edge), join, sums) || combined;
+  }
+
+  // Sets `edge` at (row, column), joined with the edge there; answers whether
+  // there was one. Replace takes the new edge whole; the other rules keep
+  // the attributes of the edge there and change its weight.
+  static bool joinCell(CGraph& graph, std::int32_t row, std::int32_t column, CGraph::Edge edge, const CJoinRule& join,
+                       CPairSums& sums) {
+    const CGraph::Edge* old = graph.findEdge(row, column);
+    if (old == nullptr || join.combine == EdgeCombine::Replace) {
+      graph.setEdge(row, column, std::move(edge));
+      return old != nullptr;
+    }
+    float value = old->value;
+    switch (join.combine) {
+      case EdgeCombine::Keep: return true;
+      case EdgeCombine::Max: value = std::max(value, edge.value); break;
+      case EdgeCombine::Add: {
+        const std::uint64_t cell = static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint32_t>(column);
+        const auto [sum, fresh] = sums.try_emplace(cell, static_cast<double>(old->value));
+        sum->second += static_cast<double>(edge.value);
+        value = toFiniteFloat(sum->second);
+        break;
+      }
+      case EdgeCombine::Replace: break;
+    }
+    if (value == old->value) return true;
+    CGraph::Edge joined(*old);
+    joined.value = value;
+    graph.setEdge(row, column, std::move(joined));
+    return true;
   }
 
   // A piece's edge, its ends found: kept for the network to take later.
@@ -750,25 +983,29 @@ private:
     CPiece& piece = *piece_;
     const std::optional<float> weight = weightOf(edge_);
     if (!weight) throw CLeaveToOneParser();
-    const std::string_view id = edge_.hasGraph ? std::string_view(edge_.graph) : std::string_view();
+    const std::string_view id = edge_.graph.held() ? std::string_view(edge_.graph.text) : std::string_view();
+    const bool undirected = undirectedOf(edge_);
     if (piece.graphs.empty() || !sameGraph(piece.graphs[lastPieceGraph_], source, target, id)) {
       lastPieceGraph_ = piece.graphs.size();
       for (std::size_t k = 0; k < piece.graphs.size(); ++k) {
         if (sameGraph(piece.graphs[k], source, target, id)) lastPieceGraph_ = k;
       }
       if (lastPieceGraph_ == piece.graphs.size()) {
-        piece.graphs.push_back({source.set, target.set, edge_.hasGraph, std::string(id), undirectedOf(edge_)});
+        piece.graphs.push_back({source.set, target.set, edge_.graph.held(), std::string(id), undirected});
       }
     }
+    CPieceGraph& graph = piece.graphs[lastPieceGraph_];
+    (undirected ? graph.anyUndirected : graph.anyDirected) = true;
     std::int32_t attributes = -1;
     if (!edge_.attributes.empty()) {
       attributes = static_cast<std::int32_t>(piece.attributes.size());
       piece.attributes.push_back(std::move(edge_.attributes));
     }
-    piece.edges.push_back({source.index, target.index, *weight, static_cast<std::uint32_t>(lastPieceGraph_), attributes});
+    piece.edges.push_back(
+        {source.index, target.index, *weight, static_cast<std::uint32_t>(lastPieceGraph_), attributes, undirected});
   }
   bool sameGraph(const CPieceGraph& graph, const CNodeRef& source, const CNodeRef& target, std::string_view id) const {
-    return graph.sourceSet == source.set && graph.targetSet == target.set && graph.hasId == edge_.hasGraph &&
+    return graph.sourceSet == source.set && graph.targetSet == target.set && graph.hasId == edge_.graph.held() &&
            sameBytes(graph.id, id);
   }
 
@@ -857,54 +1094,72 @@ private:
   void takePieces(std::vector<CPiece>& pieces, CWorkerPool& pool) {
     // Graphs are made in the order the file first names them, each with the
     // direction of its first edge.
-    std::vector<std::vector<CGraph*>> graphsOf(pieces.size());
-    std::vector<CGraph*> graphs;
+    std::vector<std::vector<CReadGraph*>> graphsOf(pieces.size());
+    std::vector<CReadGraph*> graphs;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       for (const CPieceGraph& named : pieces[i].graphs) {
-        CGraph* graph = &graphOf(named.sourceSet, named.targetSet, named.hasId, named.id, named.undirected);
-        graphsOf[i].push_back(graph);
-        if (std::find(graphs.begin(), graphs.end(), graph) == graphs.end()) graphs.push_back(graph);
+        CReadGraph* read = &graphOf(named.sourceSet, named.targetSet, named.hasId, named.id, named.undirected);
+        graphsOf[i].push_back(read);
+        if (std::find(graphs.begin(), graphs.end(), read) == graphs.end()) graphs.push_back(read);
       }
     }
     std::vector<CAttribute> none;
-    for (CGraph* graph : graphs) {
+    for (CReadGraph* read : graphs) {
+      CGraph* graph = read->graph;
       bool attributed = false;
-      for (std::size_t i = 0; i < pieces.size() && !attributed; ++i) {
+      bool undirected = false;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (std::size_t k = 0; k < pieces[i].graphs.size(); ++k) {
+          if (graphsOf[i][k] != read) continue;
+          undirected = undirected || pieces[i].graphs[k].anyUndirected;
+          if (pieces[i].graphs[k].anyDirected) read->anyDirected = true;
+        }
         for (const CPieceEdge& edge : pieces[i].edges) {
-          if (edge.attributes >= 0 && graphsOf[i][edge.graph] == graph) attributed = true;
+          if (edge.attributes >= 0 && graphsOf[i][edge.graph] == read) attributed = true;
         }
       }
-      // Mirrors depend on the edges before them, and edge attributes live in
-      // a store of the process's: those graphs take their edges one by one.
+      if (read->anyDirected) graph->setUndirected(false);
+      // Undirected edges set two rows, and edge attributes live in a store
+      // of the process's: those graphs take their edges one by one.
       const bool oneByOne = pool.threadCount() <= 1 || attributed || graph->blockBytes() != 0 ||
-                            (graph->undirected() && graph->descriptor.isOneMode()) || graph->rowCount() == 0;
+                            (undirected && graph->descriptor.isOneMode()) || graph->rowCount() == 0;
       if (oneByOne) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
           for (const CPieceEdge& edge : pieces[i].edges) {
-            if (graphsOf[i][edge.graph] != graph) continue;
-            placeEdge(*graph, edge.source, edge.target, edge.weight,
-                      edge.attributes < 0 ? none : pieces[i].attributes[static_cast<std::size_t>(edge.attributes)]);
+            if (graphsOf[i][edge.graph] != read) continue;
+            tally(*read, edge.undirected, edge.source, edge.target);
+            if (placeEdge(*graph, edge.source, edge.target, edge.weight,
+                          edge.attributes < 0 ? none : pieces[i].attributes[static_cast<std::size_t>(edge.attributes)],
+                          edge.undirected, join_, read->sums)) {
+              ++report_.combinedEdges;
+            }
           }
         }
         continue;
       }
       // Each range of rows sees every edge in file order and places those of
-      // its rows: a row gets its edges in the order one parser gives them.
+      // its rows: a row gets its edges in the order one parser gives them,
+      // joined with the sums of its own rows.
       graph->placeAllRows();
       const auto rowCount = static_cast<std::size_t>(graph->rowCount());
       const std::size_t ranges = std::min<std::size_t>(pool.threadCount(), rowCount);
+      std::vector<CPairSums> sums(ranges);
+      std::vector<std::int64_t> combined(ranges, 0);
       pool.run(ranges, [&](std::size_t r) {
         const auto from = static_cast<std::int32_t>(r * rowCount / ranges);
         const auto to = static_cast<std::int32_t>((r + 1) * rowCount / ranges);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-          const std::vector<CGraph*>& named = graphsOf[i];
+          const std::vector<CReadGraph*>& named = graphsOf[i];
           for (const CPieceEdge& edge : pieces[i].edges) {
-            if (edge.source >= from && edge.source < to && named[edge.graph] == graph) {
-              graph->setEdge(edge.source, edge.target, CGraph::Edge(edge.weight));
+            if (edge.source >= from && edge.source < to && named[edge.graph] == read &&
+                joinCell(*graph, edge.source, edge.target, CGraph::Edge(edge.weight), join_, sums[r])) {
+              ++combined[r];
             }
           }
         }
       });
+      for (const std::int64_t count : combined) report_.combinedEdges += count;
+      for (CPairSums& part : sums) read->sums.merge(part);
     }
   }
 
@@ -913,16 +1168,27 @@ private:
   std::string wanted_;
   bool matched_ = false;
   std::size_t graphsSeen_ = 0;
+  std::size_t readOrdinal_ = 0;  // of the graph read
+  std::string readName_;
+  std::vector<std::pair<std::size_t, std::string>> leftOut_;  // by their order in the file
   bool inGraph_ = false;
   bool undirectedDefault_ = false;
+  CJoinRule join_;
+  CGraphmlReadReport report_;
 
   CNetwork network_;
   std::vector<Element> stack_;
   std::vector<CKey> keys_;
   CTextMap<std::size_t> keyIndex_;
   std::size_t currentKey_ = 0;
-  bool haveTypeKey_ = false, haveNameKey_ = false, haveTitleKey_ = false;
-  bool haveWeightKey_ = false, haveGraphKey_ = false, haveDirectedKey_ = false;
+  std::uint32_t roleKeys_[static_cast<std::size_t>(Role::kGraphProperty) + 1] = {};  // keys so far of each role
+  // The keys with a default, per domain, and for each key the element that
+  // last gave it data: an element costs its own data and the defaults, not
+  // a look at every key.
+  std::vector<std::size_t> nodeDefaults_;
+  std::vector<std::size_t> edgeDefaults_;
+  std::vector<std::uint64_t> seenAt_;
+  std::uint64_t element_ = 0;
 
   std::string text_;
   bool collecting_ = false;
@@ -930,22 +1196,24 @@ private:
   std::size_t dataKeyIndex_ = 0;
   Element dataOwner_ = Element::kOther;
   bool structuredData_ = false;
+  bool graphicsData_ = false;  // in yEd's drawing of a node
+  bool labelTaken_ = false;    // the node's first label is read
+  std::string nodeLabel_;
 
   std::string nodeId_;
-  std::optional<std::string> nodeType_, nodeName_, nodeTitle_;
+  CRoleData nodeType_, nodeName_, nodeTitle_;
   std::vector<CAttribute> nodeProperties_;
-  std::vector<bool> nodeSeen_;
   CFileNodeIds nodes_;
   const CFileNodeIds* ids_ = &nodes_;  // a piece's are the whole document's
   std::vector<CNodeSet*> sets_;  // by CNodeRef::set
-  CNodeSet* lastSet_ = nullptr;
-  std::string lastSetType_;
+  CTextMap<std::uint32_t> setIndex_;  // into sets_ by type
+  std::uint32_t lastSet_ = 0;
 
   CEdgeRecord edge_;
-  std::vector<bool> edgeSeen_;
   std::vector<CEdgeRecord> pending_;
-  std::unordered_map<std::string, CGraph*> graphIndex_;
-  CGraph* lastGraph_ = nullptr;
+  std::deque<CReadGraph> readGraphs_;
+  std::unordered_map<std::string, CReadGraph*> graphIndex_;
+  CReadGraph* lastGraph_ = nullptr;
   std::uint32_t lastSource_ = 0;
   std::uint32_t lastTarget_ = 0;
   bool lastHasId_ = false;
@@ -953,6 +1221,8 @@ private:
 
   std::string_view document_;  // when parsed whole
   bool suspendAtEdge_ = false;
+  bool suspended_ = false;  // stopped at the first edge, for the pieces
+  bool edgeWaits_ = false;  // ... whose tag ended in the same call
   std::size_t edgesStart_ = 0;
   std::string_view rootTag_;
   std::string_view graphTag_;
@@ -962,15 +1232,15 @@ private:
 
 }  // namespace
 
-bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_view graphId) {
-  CGraphmlReader reader(graphId);
-  if (CWorkerPool::current().threadCount() > 1) {
-    if (const std::optional<CWholeFile> file = readWholeFile(path, kParallelBytes)) {
-      reader.parseDocument(file->text());
-      applyGraphmlExtras(reader.network());
-      network = std::move(reader.network());
-      return reader.matched();
-    }
+CGraphmlReadReport readGraphmlFile(const std::string& path, CNetwork& network, const CGraphmlReadOptions& options) {
+  CGraphmlReader reader(options);
+  // A file read whole goes to expat in one call, where blocks would have it
+  // scan a long token again with every block.
+  if (const std::optional<CWholeFile> file = readWholeFile(path, 0)) {
+    reader.parseDocument(file->text());
+    applyGraphmlExtras(reader.network());
+    network = std::move(reader.network());
+    return reader.report();
   }
   std::ifstream in(path, std::ios::binary);
   checkStreamState(in);
@@ -980,53 +1250,128 @@ bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_vie
   });
   applyGraphmlExtras(reader.network());
   network = std::move(reader.network());
-  return reader.matched();
+  return reader.report();
 }
 
-bool readGraphmlText(std::string_view text, CNetwork& network, std::string_view graphId) {
-  CGraphmlReader reader(graphId);
+CGraphmlReadReport readGraphmlText(std::string_view text, CNetwork& network, const CGraphmlReadOptions& options) {
+  CGraphmlReader reader(options);
   reader.parseDocument(text);
   applyGraphmlExtras(reader.network());
   network = std::move(reader.network());
-  return reader.matched();
+  return reader.report();
 }
 
-bool isGraphmlText(std::string_view head) noexcept {
-  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+bool readGraphmlFile(const std::string& path, CNetwork& network, std::string_view graphId) {
+  CGraphmlReadOptions options;
+  options.graphId = graphId;
+  return readGraphmlFile(path, network, options).matched;
+}
+
+bool readGraphmlText(std::string_view text, CNetwork& network, std::string_view graphId) {
+  CGraphmlReadOptions options;
+  options.graphId = graphId;
+  return readGraphmlText(text, network, options).matched;
+}
+
+std::string graphmlReportText(const CGraphmlReadReport& report, std::string_view policy) {
+  std::string text;
+  if (report.combinedEdges > 0) {
+    text += "; " + countText(report.combinedEdges, "parallel edge") + " combined (" + std::string(policy) + ")";
+  }
+  if (report.bothWaysEdges > 0) {
+    text += "; " + countText(report.bothWaysEdges, "undirected edge") + " of directed graphs set both ways";
+  }
+  if (!report.graphsLeftOut.empty()) {
+    std::string names;
+    for (const std::string& name : report.graphsLeftOut) names += (names.empty() ? "" : ", ") + name;
+    text += "; graphs left out: " + names;
+  }
+  return text;
+}
+
+namespace {
+
+// Whether `head` is GraphML by its first element; nothing when it ends
+// before that is known.
+std::optional<bool> graphmlRoot(std::string_view head) noexcept {
   const auto skipPast = [&](std::string_view end) {
     const std::size_t at = head.find(end);
-    head.remove_prefix(at == std::string_view::npos ? head.size() : at + end.size());
+    if (at == std::string_view::npos) return false;
+    head.remove_prefix(at + end.size());
+    return true;
   };
   for (;;) {
     const std::size_t start = head.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos || head[start] != '<') return false;
+    if (start == std::string_view::npos) return std::nullopt;
+    if (head[start] != '<') return false;
     head.remove_prefix(start);
+    if (head.size() < 4) return std::nullopt;
     if (head.starts_with("<?")) {
-      skipPast("?>");
+      if (!skipPast("?>")) return std::nullopt;
     } else if (head.starts_with("<!--")) {
-      skipPast("-->");
+      if (!skipPast("-->")) return std::nullopt;
     } else if (head.starts_with("<!")) {
       // A document type, with its internal subset in brackets.
       const std::size_t subset = head.find('[');
-      if (subset != std::string_view::npos && subset < head.find('>')) skipPast("]");
-      skipPast(">");
+      const std::size_t close = head.find('>');
+      if (close == std::string_view::npos) return std::nullopt;
+      if (subset != std::string_view::npos && subset < close && !skipPast("]")) return std::nullopt;
+      if (!skipPast(">")) return std::nullopt;
     } else {
       std::size_t end = 1;
       while (end < head.size() && std::string_view(" \t\r\n/>").find(head[end]) == std::string_view::npos) ++end;
+      if (end == head.size()) return std::nullopt;
       std::string_view name = head.substr(1, end - 1);
       if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-      return name == "graphml" && end < head.size();
+      return name == "graphml";
     }
   }
 }
 
+// The characters of UTF-16 `bytes` (after its mark), those past ASCII as a
+// byte no name holds: enough to know the first element by.
+std::string asciiOfUtf16(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto high = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+    const auto low = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+    out.push_back(high == 0 && low < 0x80 ? static_cast<char>(low) : '\x80');
+  }
+  return out;
+}
+
+std::optional<bool> graphmlStart(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+    return graphmlRoot(asciiOfUtf16(head.substr(2), head[0] == '\xFE'));
+  }
+  return graphmlRoot(head);
+}
+
+}  // namespace
+
+bool isGraphmlText(std::string_view head) noexcept {
+  try {
+    return graphmlStart(head).value_or(false);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool isGraphmlFile(const std::string& path) {
-  // A root element comes early; 64 KiB leaves room for long comments.
-  constexpr std::size_t kHead = 64 * 1024;
+  // A root element comes early, after a prolog of any length: the start
+  // read grows until it holds one, twice as long each time.
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string head(kHead, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return isGraphmlText(head);
+  std::string head;
+  for (std::size_t size = 64 * 1024;; size *= 2) {
+    const std::size_t had = head.size();
+    head.resize(size);
+    in.read(head.data() + had, static_cast<std::streamsize>(size - had));
+    head.resize(had + static_cast<std::size_t>(in.gcount()));
+    const std::optional<bool> known = graphmlStart(head);
+    if (known) return *known;
+    if (!in) return false;
+  }
 }

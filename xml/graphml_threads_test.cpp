@@ -147,6 +147,8 @@ TEST(GraphmlThreads, DocumentsThatFailHalfWayGiveTheMessageAndNetworkOfOneThread
        "<edge " + ends + "><data key=\"" + note + "\"><![CDATA[" + someEdges + "]]></data></edge>"},
       {"a second graph", graphEnd + 8, "<graph id=\"second\" edgedefault=\"directed\"><node id=\"z\"/></graph>"},
       {"an edge before the first", firstEdge, "<edge " + ends + "/>"},
+      {"a parallel edge late", late, file.substr(middle, file.find("<edge ", middle + 1) - middle)},
+      {"an undirected edge in a directed graph", middle, "<edge " + ends + " directed=\"false\"/>\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

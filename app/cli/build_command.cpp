@@ -51,6 +51,7 @@ struct CBuildStep {
   std::string weight;  // the column; empty: none
   std::string weightOption;
   CAddGraphOptions graphOptions;
+  bool duplicatesGiven = false;  // for --graph and --network
   std::string origin;  // the recipe line it came from; empty: the command line
   // -o's --to; without it the file's name says (GraphML for .graphml).
   std::optional<GraphFileFormat> saveFormat;
@@ -100,11 +101,6 @@ const COption* findOption(std::string_view arg) {
   }
   return nullptr;
 }
-
-constexpr std::pair<std::string_view, DuplicatePolicy> kPolicies[] = {
-    {"last", DuplicatePolicy::Last}, {"first", DuplicatePolicy::First}, {"count", DuplicatePolicy::Count},
-    {"sum", DuplicatePolicy::Sum},   {"max", DuplicatePolicy::Max},
-};
 
 // The arguments of a build, recipes read into them: each with where it came
 // from, for the messages.
@@ -198,7 +194,7 @@ void checkFields(const CBuildStep& step) {
 void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option, const std::string& value) {
   CAddGraphOptions& options = graph.graphOptions;
   const bool given = kind == ModifierKind::Weight       ? !graph.weight.empty()
-                     : kind == ModifierKind::Duplicates ? options.duplicates != DuplicatePolicy::Last
+                     : kind == ModifierKind::Duplicates ? graph.duplicatesGiven
                      : kind == ModifierKind::Undirected ? options.undirected
                      : kind == ModifierKind::SaveFormat ? graph.saveFormat.has_value()
                                                         : !options.passedOverPath.empty();
@@ -209,12 +205,13 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
       graph.weightOption = option;
       return;
     case ModifierKind::Duplicates: {
-      const auto policy = std::find_if(std::begin(kPolicies), std::end(kPolicies),
+      const auto policy = std::find_if(std::begin(kDuplicatePolicyWords), std::end(kDuplicatePolicyWords),
                                        [&](const auto& each) { return equalsNoCase(each.first, value); });
-      if (policy == std::end(kPolicies)) {
+      if (policy == std::end(kDuplicatePolicyWords)) {
         throw CUsageError(option + ": unknown policy; the policies are last, first, count, sum, max");
       }
       options.duplicates = policy->second;
+      graph.duplicatesGiven = true;
       return;
     }
     case ModifierKind::Undirected: {
@@ -256,13 +253,17 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
       }
       if (option->modifier) {
         const bool ofSave = *option->modifier == ModifierKind::SaveFormat;
-        if (steps.empty() || steps.back().kind != (ofSave ? StepKind::SaveNetwork : StepKind::AddGraph)) {
+        // A network file's parallel edges are combined too.
+        const bool ofNetwork = *option->modifier == ModifierKind::Duplicates && !steps.empty() &&
+                               steps.back().kind == StepKind::LoadNetwork;
+        if (!ofNetwork &&
+            (steps.empty() || steps.back().kind != (ofSave ? StepKind::SaveNetwork : StepKind::AddGraph))) {
           throw CUsageError(text + ": give it after the " + (ofSave ? "-o" : "--graph") + " step it belongs to");
         }
         addModifier(steps.back(), *option->modifier, text, value);
         continue;
       }
-      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, origin, {}};
+      CBuildStep step{*option->step, text, value, option->name != "--no-create-nodes", {}, {}, {}, false, origin, {}};
       if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
       if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
       if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
@@ -373,9 +374,13 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
   const std::string& tablePath = driver.dialog().table().path;
   switch (step.kind) {
     case StepKind::LoadNetwork: {
-      if (step.value != CTable::kStandardInput) return driver.loadNetwork(step.value);
-      const CStandardInputFile input;
-      return driver.loadNetwork(input.path());
+      const DuplicatePolicy duplicates = step.duplicatesGiven ? step.graphOptions.duplicates : DuplicatePolicy::Sum;
+      std::optional<CStandardInputFile> input;
+      if (step.value == CTable::kStandardInput) input.emplace();
+      const bool done = driver.loadNetwork(input ? input->path() : step.value, duplicates);
+      const std::string& account = driver.dialog().lastLoadAccount();
+      if (done && !account.empty()) out << step.option << ": " << account.substr(2) << "\n";
+      return done;
     }
     case StepKind::LoadTable: return driver.loadTable(step.value);
     case StepKind::CreateNodes: driver.setCreateNodes(step.on); return true;

@@ -7,6 +7,7 @@
 
 #include "app/cli/command_line_test_support.h"
 #include "app/dialog_test_support.h"
+#include "base/text.h"
 
 using namespace tabulink_testing;
 
@@ -696,6 +697,44 @@ TEST_F(CommandLineTest, GraphOptionsThatCannotRunAreUsageErrors) {
        "--weight hours: unknown column \"hours\"; the columns are person, manager, skill, city"},
   };
   for (const auto& [args, reason] : cases) expectUsageError(args, reason);
+}
+
+TEST_F(CommandLineTest, ANetworkFilesParallelEdgesAreCombinedAndAccountedFor) {
+  const std::string multi = dir_.file("multi.graphml");
+  writeFile(multi, R"(<graphml xmlns="http://graphml.graphdrawing.org/xmlns">
+<key id="w" for="edge" attr.name="weight" attr.type="double"/>
+<graph id="calls" edgedefault="directed"><node id="ann"/><node id="bob"/>
+<edge source="ann" target="bob"><data key="w">2</data></edge><edge source="ann" target="bob"><data key="w">5</data></edge>
+</graph><graph id="later" edgedefault="directed"/></graphml>)");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "value=\"7\""},
+      {{"--duplicates", "max"}, "value=\"5\""},
+      {{"--duplicates", "Last"}, "value=\"5\""},
+      {{"--duplicates", "first"}, "value=\"2\""},
+      {{"--duplicates", "count"}, "value=\"2\""},
+  };
+  const std::string saved = dir_.file("out.xml");
+  for (const auto& [policy, value] : cases) {
+    std::vector<std::string> args{"build", "--network", multi};
+    args.insert(args.end(), policy.begin(), policy.end());
+    args.insert(args.end(), {"-o", saved});
+    const CRun result = run(args);
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    const std::string word = policy.empty() ? "sum" : toLower(policy[1]);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+              "--network " + multi + ": 1 parallel edge combined (" + word + "); graphs left out: later");
+    EXPECT_NE(readFile(saved).find("<edge source=\"ann\" target=\"bob\" type=\"double\" " + value), std::string::npos)
+        << readFile(saved);
+  }
+  const CRun converted = run({"convert", multi, dir_.file("out.graphml"), "--duplicates", "max"});
+  EXPECT_EQ(converted.out, "Converted " + multi + " (graphml, 1 node set, 2 nodes, 1 graph, 1 edge; 1 parallel "
+                           "edge combined (max); graphs left out: later; pick one with --graph ID) to " +
+                               dir_.file("out.graphml") + " (graphml)\n");
+  expectUsageError({"build", "--network", multi, "--duplicates", "sum", "--duplicates", "max"},
+                   "--duplicates max: given twice for --network " + multi);
+  expectUsageError({"build", "--network", multi, "--weight", "w"}, "--weight w: give it after the --graph step it belongs to");
+  expectUsageError({"convert", multi, dir_.file("o.xml"), "--duplicates", "mean"},
+                   "--duplicates mean: unknown policy; the policies are last, first, count, sum, max");
 }
 
 TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {

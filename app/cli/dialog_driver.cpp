@@ -34,7 +34,8 @@ void CDialogDriver::explainFailure(const std::string& readPath, const std::strin
   if (!line.empty()) toolkit_.note(line);
 }
 
-bool CDialogDriver::loadNetwork(const std::string& path) {
+bool CDialogDriver::loadNetwork(const std::string& path, DuplicatePolicy duplicates) {
+  dialog_.setNetworkDuplicates(duplicates);
   toolkit_.queueOpenFileName(path);
   return press(kIdLoadNetwork, path, {});
 }

@@ -23,7 +23,8 @@ public:
 
   // Each runs one command; false when the command showed a failure (a notice
   // that its log could not be written is none).
-  bool loadNetwork(const std::string& path);
+  // A GraphML file's parallel edges are combined by `duplicates`.
+  bool loadNetwork(const std::string& path, DuplicatePolicy duplicates = DuplicatePolicy::Sum);
   bool loadTable(const std::string& path);
   // Columns are positions in the column lists; types are node-set choices.
   // The dialog's Add Graph runs with `options`; with the defaults it does

@@ -20,6 +20,7 @@
 #include "app/network_overview_text.h"
 #include "app/picture/network_picture.h"
 #include "base/atomic_file.h"
+#include "app/edge_batch.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
@@ -45,6 +46,8 @@ struct CGraphFileRequest {
   std::optional<GraphFileFormat> from;
   std::optional<GraphFileFormat> to;
   std::optional<std::string> graphId;
+  // How a GraphML input's parallel edges are combined.
+  DuplicatePolicy duplicates = DuplicatePolicy::Sum;
   bool csv = false;
   bool json = false;
   bool force = false;
@@ -66,6 +69,14 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.to = formatWord(args, at, "--to");
     } else if (isOptionNamed(arg, "--graph")) {
       request.graphId = optionValue(args, at, "--graph", "graph id");
+    } else if (allowsOutput && isOptionNamed(arg, "--duplicates")) {
+      const std::string word = optionValue(args, at, "--duplicates", "duplicate policy");
+      const auto policy = std::find_if(std::begin(kDuplicatePolicyWords), std::end(kDuplicatePolicyWords),
+                                       [&](const auto& each) { return equalsNoCase(each.first, word); });
+      if (policy == std::end(kDuplicatePolicyWords)) {
+        throw CUsageError("--duplicates " + word + ": unknown policy; the policies are last, first, count, sum, max");
+      }
+      request.duplicates = policy->second;
     } else if (!allowsOutput && arg == "--csv") {
       request.csv = true;
     } else if (!allowsOutput && arg == "--json") {
@@ -209,7 +220,8 @@ bool holdsNetworks(GraphFileFormat format) {
 // --graph as the one to read when one has that id; `graphId` is then used up.
 class CInput {
 public:
-  CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId) {
+  CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId,
+         DuplicatePolicy duplicates) {
     switch (format) {
       case GraphFileFormat::kDynetml:
         network_.emplace();
@@ -218,9 +230,14 @@ public:
       case GraphFileFormat::kGraphml: {
         network_.emplace();
         const bool asked = graphId && *graphId != kAllGraphs && !graphId->starts_with('#');
-        if (readGraphmlFile(file, *network_, asked ? std::string_view(*graphId) : std::string_view()) && asked) {
-          graphId.reset();
-        }
+        CGraphmlReadOptions options;
+        if (asked) options.graphId = *graphId;
+        options.combine = combineFor(duplicates);
+        options.countEdges = duplicates == DuplicatePolicy::Count;
+        const CGraphmlReadReport report = readGraphmlFile(file, *network_, options);
+        account_ = graphmlReportText(report, duplicatePolicyWord(duplicates));
+        if (!report.graphsLeftOut.empty()) account_ += "; pick one with --graph ID";
+        if (report.matched && asked) graphId.reset();
         break;
       }
       default: content_ = readGraphFileContent(file, *graphFileTypeOf(format)); break;
@@ -236,6 +253,9 @@ public:
     }
     return all;
   }
+
+  // What reading the input did beyond the network, each part starting "; ".
+  const std::string& account() const noexcept { return account_; }
 
   const CNetwork& network() {
     if (!network_) network_ = networkOf(std::move(content_));
@@ -253,6 +273,7 @@ public:
 private:
   std::optional<CNetwork> network_;
   CGraphFileContent content_;
+  std::string account_;
 };
 
 std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
@@ -415,7 +436,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     std::string account;
     std::string note;  // what the format changed on the way
     fileWork([&] {
-      CInput input(readablePath(given, standardInput), from, request.graphId);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
@@ -435,6 +456,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
         input.writeGraphs(graphs, out, to);
         account = accountOf(graphs);
       }
+      account += input.account();
     });
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = namesStandardOutput(out) ? console.err : console.out;
@@ -446,22 +468,26 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   }
 }
 
+// The format of an input that summary, info or draw reads, as far as the
+// command line tells it: standard input's is known once it is read.
+GraphFileFormat givenFormat(const CGraphFileRequest& request, const std::string& given) {
+  if (given != kStandardStream) return formatOf(request.from, given, "--from");
+  const GraphFileFormat from = request.from.value_or(GraphFileFormat::kRaw);
+  refuseStandardUcinet(given, from, "read from standard input");
+  return from;
+}
+
 int runSummary(const std::vector<std::string>& args, const CConsole& console) {
   CGraphFileRequest request = parseRequest(args, false);
   if (request.files.size() != 1) throw CUsageError("summary needs IN");
   const std::string& given = request.files[0];
   const std::string in = fileName(given);
   std::optional<CStandardInputFile> standardInput;
-  GraphFileFormat from = request.from.value_or(GraphFileFormat::kRaw);
-  if (given == kStandardStream) {
-    refuseStandardUcinet(given, from, "read from standard input");
-  } else {
-    from = formatOf(request.from, given, "--from");
-  }
+  GraphFileFormat from = givenFormat(request, given);
   try {
     from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
-      const CInput input(readablePath(given, standardInput), from, request.graphId);
+      const CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
       const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
       if (graphs.empty()) throw nsp_exception(in + " holds no graph");
       for (std::size_t k = 0; k < graphs.size(); ++k) {
@@ -490,11 +516,14 @@ int runInfo(const std::vector<std::string>& args, const CConsole& console) {
   CGraphFileRequest request = parseRequest(args, false);
   if (request.files.size() != 1) throw CUsageError("info needs IN");
   if (request.csv) throw CUsageError("info writes text or --json, not --csv");
-  const std::string& in = request.files[0];
-  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  const std::string& given = request.files[0];
+  const std::string in = fileName(given);
+  std::optional<CStandardInputFile> standardInput;
+  GraphFileFormat from = givenFormat(request, given);
   try {
+    from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
-      CInput input(in, from, request.graphId);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
       const CNetwork& network = input.network();
       CNetworkOverview overview = overviewOf(network);
       if (request.graphId) {
@@ -549,12 +578,15 @@ int runDraw(const std::vector<std::string>& args, const CConsole& console) {
   if (!isPictureLayout(layout)) {
     throw CUsageError("unknown layout " + layout + " (one of " + std::string(kPictureLayouts) + ")");
   }
-  const std::string& in = request.files[0];
-  const GraphFileFormat from = formatOf(request.from, in, "--from");
+  const std::string& given = request.files[0];
+  const std::string in = fileName(given);
+  std::optional<CStandardInputFile> standardInput;
+  GraphFileFormat from = givenFormat(request, given);
   try {
+    from = inputFormat(request.from, given, standardInput);
     CPicture picture;
     fileWork([&] {
-      CInput input(in, from, request.graphId);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
       const CNetwork& network = input.network();
       const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
       if (graphs.empty()) throw nsp_exception(in + " holds no graph");

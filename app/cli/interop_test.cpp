@@ -355,3 +355,43 @@ TEST(Interop, NetworkxAndIgraphReadEveryNodeEdgeAndExactValueOfOurGraphml) {
             R"(networkx node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
 )");
 }
+
+// Multigraphs, both weight keys and mixed directions from networkx and
+// igraph go through convert: the account says what was combined, and
+// networkx reads our GraphML with every edge and its direction.
+TEST(Interop, MultigraphsAndMixedDirectionsOfPeersConvertAsNetworkxReadsThem) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(runCaptured(script("multi '" + dir.path().string() + "' 2>&1"), out), 0) << out;
+  writeFile(dir.file("mixed.graphml"), R"(<graphml xmlns="http://graphml.graphdrawing.org/xmlns">
+<graph edgedefault="directed"><node id="a"/><node id="b"/><node id="c"/>
+<edge source="a" target="b"/><edge source="b" target="c" directed="false"/></graph></graphml>)");
+  const struct {
+    const char* file;
+    const char* policy;
+    const char* account;
+    const char* edges;
+  } cases[] = {
+      {"multi_networkx.graphml", "sum", "; 1 parallel edge combined (sum)", "directed\na b 2.5\nb c 3\n"},
+      {"multi_networkx.graphml", "count", "; 1 parallel edge combined (count)", "directed\na b 2\nb c 1\n"},
+      {"multi_networkx.graphml", "first", "; 1 parallel edge combined (first)", "directed\na b 2\nb c 3\n"},
+      {"multi_igraph.graphml", "sum", "; 2 parallel edges combined (sum)", "undirected\na b 7.5\nc c 1\n"},
+      {"multi_igraph.graphml", "max", "; 2 parallel edges combined (max)", "undirected\na b 4\nc c 1\n"},
+      {"mixed.graphml", "sum", "; 1 undirected edge of directed graphs set both ways", "directed\na b 1\nb c 1\nc b 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.policy);
+    std::ostringstream said;
+    std::ostringstream err;
+    const std::string written = dir.file("out.graphml");
+    ASSERT_EQ(runCommandLine({"convert", dir.file(c.file), written, "--duplicates", c.policy}, CConsole{said, err, false}),
+              kExitOk)
+        << err.str();
+    // (How the edges of an undirected graph are counted is the account's own rule.)
+    EXPECT_TRUE(said.str().starts_with("Converted " + dir.file(c.file) + " (graphml, 1 node set, 3 nodes, 1 graph, "));
+    EXPECT_TRUE(said.str().ends_with(std::string(" edges") + c.account + ") to " + written + " (graphml)\n")) << said.str();
+    ASSERT_EQ(runCaptured(script("edges '" + written + "' 2>&1"), out), 0) << out;
+    EXPECT_EQ(out, c.edges);
+  }
+}

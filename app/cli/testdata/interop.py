@@ -106,6 +106,34 @@ def write(folder):
     networkx.write_graphml(net, folder + "/networkx.graphml")
 
 
+def multi(folder):
+    import igraph
+    import networkx
+
+    # Whole and decimal weights (two weight keys) on parallel edges.
+    net = networkx.MultiDiGraph()
+    net.add_edge("a", "b", weight=2)
+    net.add_edge("a", "b", weight=0.5)
+    net.add_edge("b", "c", weight=3)
+    networkx.write_graphml(net, folder + "/multi_networkx.graphml")
+
+    # An undirected multigraph naming one pair both ways, and a loop.
+    graph = igraph.Graph(n=3, edges=[(0, 1), (1, 0), (0, 1), (2, 2)], directed=False)
+    graph.vs["name"] = ["a", "b", "c"]
+    graph.es["weight"] = [1.5, 2.0, 4.0, 1.0]
+    graph.write_graphml(folder + "/multi_igraph.graphml")
+
+
+def edges(path):
+    import networkx
+
+    net = networkx.read_graphml(path)
+    print("directed" if net.is_directed() else "undirected")
+    names = {node: data.get("name", node) for node, data in net.nodes(data=True)}
+    for source, target, data in sorted(net.edges(data=True)):
+        print("%s %s %s" % (names[source], names[target], g(float(data.get("weight", 1)))))
+
+
 def table(folder):
     import random
 
@@ -221,6 +249,12 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "write":
         write(argv[2])
         return 0
+    if len(argv) == 3 and argv[1] == "multi":
+        multi(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "edges":
+        edges(argv[2])
+        return 0
     if len(argv) == 3 and argv[1] == "table":
         table(argv[2])
         return 0
@@ -236,7 +270,8 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "figures":
         figures(argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | table DIR | full DIR | compare DIR | xmltext FILE... | figures DIR",
+    print("usage: interop.py check | read DIR | write DIR | multi DIR | edges FILE | table DIR | full DIR | compare DIR |"
+          " xmltext FILE... | figures DIR",
           file=sys.stderr)
     return 2
 
