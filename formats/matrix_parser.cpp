@@ -11,6 +11,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "formats/quoted_label.h"
 #include "table/tokenizer.h"
 
 namespace {
@@ -115,6 +116,7 @@ template <typename G>
 void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   rowLabels.clear();
   columnLabels.clear();
+  tokenizer.readAsTable(TextEncoding::Bytes);
   tokenizer.setDelimiters(std::string_view(&delimiter, 1));
   graph.resize(0, 0);
 
@@ -123,7 +125,13 @@ void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   std::optional<std::string_view> first = tokenizer.firstToken();
   if (!first) return;  // no field at all: an empty matrix
 
-  if (isNumeric(*first)) {
+  const bool marked = tokenizer.skippedDelimiters() == 0 && *first == kMatrixLabelsCorner;
+  if (marked) {
+    for (std::optional<std::string_view> label = tokenizer.nextToken(); label; label = tokenizer.nextToken()) {
+      columnLabels.emplace_back(*label);
+    }
+    graph.resize(0, static_cast<std::int32_t>(columnLabels.size()));
+  } else if (isNumeric(*first)) {
     graph.resize(0, static_cast<std::int32_t>(readCells(tokenizer, *first, zero, cells)));
     appendRow(graph, cells);
   } else {
@@ -143,7 +151,7 @@ void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   const std::int64_t columnCount = graph.columnCount();
   while ((first = tokenizer.firstToken())) {
     std::optional<std::string_view> cell = first;
-    if (!isNumeric(*first)) {
+    if (marked || !isNumeric(*first)) {
       rowLabels.emplace_back(*first);
       cell = tokenizer.nextToken();
     }
@@ -183,17 +191,28 @@ void CGraphParserT<G>::writeGraph(std::ostream& out, const G& graph) const {
   zeroRun.reserve(zeroWidth * static_cast<std::size_t>(columnCount));
   for (std::int32_t j = 0; j < columnCount; ++j) (zeroRun += delimiter) += zeroText;
 
-  if (!columnLabels.empty()) {
-    for (std::size_t j = 0; j < columnLabels.size(); ++j) {
-      if (j > 0 || !rowLabels.empty()) block += delimiter;
-      block += columnLabels[j];
+  const std::string_view delimiters(&delimiter, 1);
+  const bool labelled = !rowLabels.empty() || !columnLabels.empty();
+  // A list left empty beside the other is numbered, as the reader numbers
+  // nodes without labels.
+  const auto appendLabel = [&](const std::vector<std::string>& labels, std::int32_t k) {
+    if (labels.empty()) {
+      block += intToText(std::int64_t{k} + 1);
+    } else {
+      appendQuotedLabel(block, labels[static_cast<std::size_t>(k)], delimiters);
+    }
+  };
+  if (labelled) {
+    block += kMatrixLabelsCorner;
+    for (std::int32_t j = 0; j < columnCount; ++j) {
+      block += delimiter;
+      appendLabel(columnLabels, j);
     }
     block += lineEnd_;
   }
 
   for (std::int32_t i = 0; i < rowCount; ++i) {
-    const bool labelled = !rowLabels.empty();
-    if (labelled) block += rowLabels[static_cast<std::size_t>(i)];
+    if (labelled) appendLabel(rowLabels, i);
     // The first cell of an unlabelled row goes without its delimiter.
     const auto appendZeros = [&](std::int32_t from, std::int32_t to) {
       if (from >= to) return;

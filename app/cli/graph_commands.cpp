@@ -200,12 +200,10 @@ public:
     return *network_;
   }
 
-  void writeGraphs(const std::vector<const CGraph*>& graphs, const std::string& file, GraphFileFormat format) const {
-    if (network_) {
-      writeGraphFileFromNetwork(*network_, graphs, file, *graphFileTypeOf(format));
-    } else {
-      writeGraphFile(graphs, content_.rowLabels, content_.columnLabels, file, *graphFileTypeOf(format));
-    }
+  CLeftBehind writeGraphs(const std::vector<const CGraph*>& graphs, const std::string& file,
+                          GraphFileFormat format) const {
+    if (network_) return writeGraphFileFromNetwork(*network_, graphs, file, *graphFileTypeOf(format));
+    return writeGraphFile(graphs, content_.rowLabels, content_.columnLabels, file, *graphFileTypeOf(format));
   }
 
 private:
@@ -328,6 +326,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
   try {
     std::string account;
+    CLeftBehind leftBehind;
     fileWork([&] {
       CInput input(in, from, request.graphId);
       if (holdsNetworks(to)) {
@@ -344,14 +343,16 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
       } else {
         const std::vector<const CGraph*> graphs = graphsForFile(input.graphs(), request.graphId, in, to);
         for (const CGraph* graph : graphs) refuseHugeMatrix(*graph, denseBytesPerCell(to), request.force);
-        input.writeGraphs(graphs, out, to);
+        leftBehind = input.writeGraphs(graphs, out, to);
         account = accountOf(graphs);
       }
     });
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = out == "-" || out == "/dev/stdout" ? console.err : console.out;
     accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
-               << " (" << graphFileFormatWord(to) << ")\n";
+               << " (" << graphFileFormatWord(to) << ")";
+    if (!leftBehind.empty()) accountOut << "; " << graphFileFormatWord(to) << " " << leftBehind.text();
+    accountOut << "\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
     return reportFailure(failure, console, in, out);
