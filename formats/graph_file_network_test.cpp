@@ -182,10 +182,16 @@ TEST_F(GraphFileNetworkTest, GraphsNoFileCanHoldAreRefusedBeforeAnythingIsWritte
   CNetwork empty;
   empty.addGraph(CGraphDescriptor("agent", "agent", "none"), 0, 0);
   empty.addGraph(CGraphDescriptor("agent", "event", "half"), 0, 3);
-  for (const auto& [name, type] : {std::pair{"e.dl", GRAPH_FILE_DL}, std::pair{"e.csv", GRAPH_FILE_CSV},
-                                   std::pair{"e.txt", GRAPH_FILE_RAW}, std::pair{"e.##h", GRAPH_FILE_UCINET}}) {
+  const struct {
+    const char* name;
+    GraphFileType type;
+    std::string format;
+  } files[] = {{"e.dl", GRAPH_FILE_DL, "DL"},
+               {"e.csv", GRAPH_FILE_CSV, "CSV"},
+               {"e.txt", GRAPH_FILE_RAW, "raw"},
+               {"e.##h", GRAPH_FILE_UCINET, "UCINET"}};
+  for (const auto& [name, type, format] : files) {
     SCOPED_TRACE(name);
-    const std::string format = type == GRAPH_FILE_DL ? "DL" : type == GRAPH_FILE_CSV ? "CSV" : type == GRAPH_FILE_RAW ? "raw" : "UCINET";
     EXPECT_NSP(writeGraphFileFromNetwork(empty, {&empty.graphs[0]}, dir_.file(name), type),
                "The graph none has 0 x 0 nodes: a " + format +
                    " file holds a graph of at least one node each way; DyNetML and GraphML hold it as it is.");

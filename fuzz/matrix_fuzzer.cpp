@@ -50,10 +50,25 @@ std::string written(bool csv, const CGraph& graph, const std::vector<std::string
   return out.str();
 }
 
+// Line ends inside a quoted field read as line feeds (and a lone CR in the
+// first line makes CR a line end), so labels are compared with each CR LF
+// and each CR as a line feed.
+std::vector<std::string> withLineFeeds(std::vector<std::string> labels) {
+  for (std::string& label : labels) {
+    std::string fed;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      if (label[i] == '\r' && i + 1 < label.size() && label[i + 1] == '\n') continue;
+      fed += label[i] == '\r' ? '\n' : label[i];
+    }
+    label = std::move(fed);
+  }
+  return labels;
+}
+
 // The labels written beside `other`: a list left empty is numbered.
 std::vector<std::string> writtenLabels(const std::vector<std::string>& labels, const std::vector<std::string>& other,
                                        std::int32_t count) {
-  if (!labels.empty() || other.empty()) return labels;
+  if (!labels.empty() || other.empty()) return withLineFeeds(labels);
   std::vector<std::string> numbered;
   for (std::int32_t i = 0; i < count; ++i) numbered.push_back(std::to_string(i + 1));
   return numbered;
@@ -104,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Its labels keep the size of a matrix without cells.
     FUZZ_CHECK(labelled.graph.rowCount() == graph.rowCount() && labelled.graph.columnCount() == graph.columnCount());
   }
-  FUZZ_CHECK_MSG(labelled.rowLabels == writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount()),
-                 "row labels read back as others");
-  FUZZ_CHECK_MSG(labelled.columnLabels == writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount()),
-                 "column labels read back as others");
+  const auto rows = writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount());
+  const auto columns = writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount());
+  FUZZ_CHECK_MSG(withLineFeeds(labelled.rowLabels) == rows, "row labels read back as others");
+  FUZZ_CHECK_MSG(withLineFeeds(labelled.columnLabels) == columns, "column labels read back as others");
   return 0;
 }
