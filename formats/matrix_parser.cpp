@@ -125,19 +125,21 @@ void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   std::optional<std::string_view> first = tokenizer.firstToken();
   if (!first) return;  // no field at all: an empty matrix
 
-  const bool marked = tokenizer.skippedDelimiters() == 0 && *first == kMatrixLabelsCorner;
-  if (marked) {
-    for (std::optional<std::string_view> label = tokenizer.nextToken(); label; label = tokenizer.nextToken()) {
-      columnLabels.emplace_back(*label);
-    }
-    graph.resize(0, static_cast<std::int32_t>(columnLabels.size()));
-  } else if (isNumeric(*first)) {
+  const bool corner = tokenizer.skippedDelimiters() == 0 && *first == kMatrixLabelsCorner;
+  bool marked = false;
+  if (isNumeric(*first)) {
     graph.resize(0, static_cast<std::int32_t>(readCells(tokenizer, *first, zero, cells)));
     appendRow(graph, cells);
   } else {
     std::string label(*first);
     std::optional<std::string_view> second = tokenizer.nextToken();
-    if (second && isNumeric(*second)) {
+    // The corner alone on its line is a label like any other: no matrix
+    // written with labels has no columns.
+    marked = corner && second;
+    if (marked) {
+      for (; second; second = tokenizer.nextToken()) columnLabels.emplace_back(*second);
+      graph.resize(0, static_cast<std::int32_t>(columnLabels.size()));
+    } else if (second && isNumeric(*second)) {
       rowLabels.push_back(std::move(label));
       graph.resize(0, static_cast<std::int32_t>(readCells(tokenizer, *second, zero, cells)));
       appendRow(graph, cells);

@@ -24,8 +24,9 @@ inline constexpr std::string_view kMatrixLabelsCorner = "labels";
 // delimiters, so a run of k + 1 delimiters stands for k empty cells), by the
 // tokenizer's table rules without conversion (a field in double quotes may
 // hold the delimiter, doubled quotes and line breaks):
-// - a first line whose first field is kMatrixLabelsCorner is the column-label
-//   line, and the first field of every line after it is its row label;
+// - a first line whose first field is kMatrixLabelsCorner, followed by more
+//   fields, is the column-label line, and the first field of every line
+//   after it is its row label;
 // - otherwise a field is numeric when it reads completely as a decimal
 //   number (leading white space allowed); a cell reads leniently, its longest
 //   leading number or 0;

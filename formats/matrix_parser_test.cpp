@@ -71,8 +71,9 @@ TEST(MatrixParser, ReadsCellsLabelsAndEmptyFields) {
       {"labels,101,205\n101,0,1\n205,2,0\n", false, "2x2", "(0,1)=1 (1,0)=2", "101|205", "101|205"},
       {"labels,\"a\"\"b\",\"\"\n\"x\ny\",1,0\n", false, "1x2", "(0,0)=1", "a\"b|", "x\ny"},
       {"labels 1.5 -2\n7 0 3\n", true, "1x2", "(0,1)=3", "1.5|-2", "7"},
-      {"labels\n", false, "0x0", "", "", ""},
-      // Not in the corner, or not alone there, it is a label like any other.
+      // Alone on its line, not in the corner, or not alone there, it is a
+      // label like any other.
+      {"labels\nx,1\n", false, "1x1", "(0,0)=1", "labels", "x"},
       {",labels,x\nr,0,1\n", false, "1x2", "(0,1)=1", "labels|x", "r"},
       {"labels2,1\n", false, "1x1", "(0,0)=1", "", "labels2"},
   };

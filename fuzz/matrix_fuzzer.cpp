@@ -50,15 +50,17 @@ std::string written(bool csv, const CGraph& graph, const std::vector<std::string
   return out.str();
 }
 
-// Line ends inside a quoted field read as line feeds (and a lone CR in the
-// first line makes CR a line end), so labels are compared with each CR LF
-// and each CR as a line feed.
-std::vector<std::string> withLineFeeds(std::vector<std::string> labels) {
+// A line end inside a quoted field reads as one line feed: CR LF, and a lone
+// CR too where the text's first line ends with one (then CR ends lines).
+std::vector<std::string> asReadFrom(std::string_view text, std::vector<std::string> labels) {
+  const std::size_t firstEnd = text.find_first_of("\r\n");
+  const bool crEndsLines = firstEnd != std::string_view::npos && text[firstEnd] == '\r' &&
+                           (firstEnd + 1 == text.size() || text[firstEnd + 1] != '\n');
   for (std::string& label : labels) {
     std::string fed;
     for (std::size_t i = 0; i < label.size(); ++i) {
       if (label[i] == '\r' && i + 1 < label.size() && label[i + 1] == '\n') continue;
-      fed += label[i] == '\r' ? '\n' : label[i];
+      fed += label[i] == '\r' && crEndsLines ? '\n' : label[i];
     }
     label = std::move(fed);
   }
@@ -68,7 +70,7 @@ std::vector<std::string> withLineFeeds(std::vector<std::string> labels) {
 // The labels written beside `other`: a list left empty is numbered.
 std::vector<std::string> writtenLabels(const std::vector<std::string>& labels, const std::vector<std::string>& other,
                                        std::int32_t count) {
-  if (!labels.empty() || other.empty()) return withLineFeeds(labels);
+  if (!labels.empty() || other.empty()) return labels;
   std::vector<std::string> numbered;
   for (std::int32_t i = 0; i < count; ++i) numbered.push_back(std::to_string(i + 1));
   return numbered;
@@ -111,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK_MSG(written(csv, again.graph) == once, "a saved matrix reads back into another matrix");
 
-  const CRead labelled = readMatrix(csv, written(csv, graph, first.rowLabels, first.columnLabels));
+  const std::string withLabels = written(csv, graph, first.rowLabels, first.columnLabels);
+  const CRead labelled = readMatrix(csv, withLabels);
   FUZZ_CHECK_MSG(!labelled.failure, "a labelled matrix does not read back: " + labelled.failure->message());
   if (graph.rowCount() > 0 && graph.columnCount() > 0) {
     checkSameEdges(labelled.graph, again.graph, "a labelled matrix reads back with other edges");
@@ -119,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Its labels keep the size of a matrix without cells.
     FUZZ_CHECK(labelled.graph.rowCount() == graph.rowCount() && labelled.graph.columnCount() == graph.columnCount());
   }
-  const auto rows = writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount());
-  const auto columns = writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount());
-  FUZZ_CHECK_MSG(withLineFeeds(labelled.rowLabels) == rows, "row labels read back as others");
-  FUZZ_CHECK_MSG(withLineFeeds(labelled.columnLabels) == columns, "column labels read back as others");
+  const auto rows = asReadFrom(withLabels, writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount()));
+  const auto columns = asReadFrom(withLabels, writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount()));
+  FUZZ_CHECK_MSG(labelled.rowLabels == rows, "row labels read back as others");
+  FUZZ_CHECK_MSG(labelled.columnLabels == columns, "column labels read back as others");
   return 0;
 }
