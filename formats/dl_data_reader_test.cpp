@@ -266,7 +266,8 @@ TEST(DlDataReader, CutOffFilesFailClearly) {
   EXPECT_NSP(parser.parseFile(fixture("cut_off_edge.dl"), CGraphDescriptor()), kCutOff);
   EXPECT_EQ(dl_testing::edgesOf(parser.graphs().at(0)), "(0,1)=1 (1,2)=4");
   EXPECT_NSP(parseText("dl n=3 format=el2 data:\n1 2\n2"), kCutOff);
-  EXPECT_NSP(parseText("dl n=2 format=el1 data:\n'1 2\n"), "No closing quotation mark in the line: '1 2");
+  // An apostrophe quotes only up to one that ends its field; a double quote must close.
+  EXPECT_NSP(parseText("dl n=2 format=el1 data:\n\"1 2\n"), "No closing quotation mark in the line: \"1 2");
 }
 
 TEST(DlDataReader, DimensionsAreCheckedBeforeAnyMatrixIsSized) {

@@ -5,7 +5,8 @@
 // keyword either side reads or writes.
 //
 // A DL file is cut into tokens at runs of the delimiters below; quoted tokens
-// (double or single quotes) may hold them. The file opens with an optional
+// (double or single quotes) may hold them, a doubled quote stands for one,
+// and one in double quotes may run over lines. The file opens with an optional
 // extended header ("||", then "row type T" / "col type T"), then "dl", then
 // header keywords in any order up to "data:", then the cells in the chosen
 // data format. Keywords match without letter case (A to Z), whole token

@@ -24,6 +24,9 @@ constexpr std::string_view kRowFollowedBy = "ROW keyword followed by unrecognize
 CDlReader::CDlReader(CTokenizer& tokenizer, DlHeader& header, std::vector<CGraph>& graphs,
                      const CGraphDescriptor& defaultDescriptor)
     : tokenizer_(tokenizer), header_(header), graphs_(graphs), defaultDescriptor_(defaultDescriptor) {
+  // The table rules, without conversion: a quoted label may hold doubled
+  // quotes and line breaks, as the writer quotes them.
+  tokenizer_.readAsTable(TextEncoding::Bytes);
   tokenizer_.setDelimiters(dl::kDelimiters);
 }
 

@@ -190,7 +190,7 @@ TEST(DlHeaderReader, FailuresSayWhatWasWrong) {
       {"dl n=2 labels: a", "Could not read a label."},
       {"dl n=2 row labels: a\n", "Could not read a label."},
       {"dl n=2 nm=3 matrix labels: a b", "Could not read a label."},
-      {"dl n=2 labels: 'a b\nc data:", "No closing quotation mark in the line: dl n=2 labels: 'a b"},
+      {"dl n=2 labels: \"a b\nc data:", "No closing quotation mark in the line: dl n=2 labels: \"a b"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);

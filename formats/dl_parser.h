@@ -48,7 +48,7 @@ public:
   // in the form that other programs read too: the counts on the first line
   // ("DL N = n" when header.format is EDGELIST1, else "DL NR = r, NC = c"),
   // "NM = k" only for several graphs, the label lists of the header that are
-  // not empty (labels with a blank or none quoted) and no empty line; the
+  // not empty (labels quoted as quoted_label.h says) and no empty line; the
   // graphs one after another, each after the first behind a line "||".
   // When the header names node-set types, an extended header names them
   // first. Lines end with CR LF.

@@ -16,7 +16,8 @@ class CTokenizer;
 // One pass over a DL file, for CGraphParserDL: the extended header, the
 // header keywords, then the data section, into a header and a list of graphs
 // that the parser owns. The tokenizer, header, graphs and default descriptor
-// must outlive the reader; the tokenizer is set to the DL delimiters.
+// must outlive the reader; the tokenizer, a fresh one, is set to the DL
+// delimiters and the table rules without conversion.
 class CDlReader {
 public:
   CDlReader(CTokenizer& tokenizer, DlHeader& header, std::vector<CGraph>& graphs,

@@ -4,6 +4,7 @@
 
 #include "formats/dl_parser.h"
 #include "base/text.h"
+#include "formats/quoted_label.h"
 
 namespace {
 
@@ -19,14 +20,9 @@ void appendLine(std::string& text, std::string_view line) {
   text.append(dl::kLineEnd);
 }
 
-// A label that holds a character the reader splits on, or none at all, is
-// quoted so that it reads back as one label.
-void appendLabel(std::string& text, const std::string& label) {
-  const bool quoted = label.empty() || label.find_first_of(dl::kDelimiters) != std::string::npos;
-  if (quoted) text.push_back('"');
-  text.append(label);
-  if (quoted) text.push_back('"');
-}
+// Quoted where the reader would split it or read it otherwise, so that it
+// reads back as one label, the same.
+void appendLabel(std::string& text, const std::string& label) { appendQuotedLabel(text, label, dl::kDelimiters); }
 
 void appendLabelLine(std::string& text, const std::string& label) {
   appendLabel(text, label);

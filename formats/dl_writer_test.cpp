@@ -114,14 +114,21 @@ TEST(DlWriter, HeaderOfAnyHeader) {
 TEST(DlWriter, WrittenLabelsReadBack) {
   DlHeader header;
   header.rowType = header.columnType = "agent";
-  header.rowCount = header.columnCount = 5;
-  header.rowLabels = {"ann smith", "b,c", "d=e;f", "", "tab\there"};
+  header.rowLabels = {"ann smith", "b,c", "d=e;f", "", "tab\there", "say \"hi\"", "\"", "two\nlines",
+                      " outer ", "'s-Hertogenbosch", "'t Zandt'", "O'Brien", "\xC3\xA4nne"};
+  header.rowCount = header.columnCount = static_cast<std::int32_t>(header.rowLabels.size());
   std::ostringstream out;
   CGraphParserDL::writeHeader(header, out);
-  const CDlTextParse parse(out.str() + "1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0 0 1 0 0 0 0 0 1\r\n");
+  std::string cells;
+  for (std::int32_t i = 0; i < header.rowCount; ++i) {
+    for (std::int32_t j = 0; j < header.columnCount; ++j) cells += i == j ? "1 " : "0 ";
+    cells += "\r\n";
+  }
+  const CDlTextParse parse(out.str() + cells);
   EXPECT_EQ(parse.header().rowLabels, header.rowLabels);
   EXPECT_EQ(parse.header().columnLabels, header.rowLabels);
-  EXPECT_EQ(parse.edges(), "(0,0)=1 (1,1)=1 (2,2)=1 (3,3)=1 (4,4)=1");
+  EXPECT_EQ(parse.graph().edgeCount(), header.rowCount);
+  EXPECT_NE(parse.graph().findEdge(header.rowCount - 1, header.rowCount - 1), nullptr);
 }
 
 TEST(DlWriter, ReadingBackGivesTheSameGraph) {

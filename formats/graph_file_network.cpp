@@ -150,16 +150,6 @@ std::vector<std::string> labelsOf(const CNodeSet& set) {
   return labels;
 }
 
-// A matrix file's label, quoted when it holds the delimiter or a quote.
-std::vector<std::string> quotedFor(std::vector<std::string> labels, char delimiter) {
-  for (std::string& label : labels) {
-    if (label.empty() || label.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string::npos) {
-      label = '"' + label + '"';
-    }
-  }
-  return labels;
-}
-
 // Writes a text file through a temporary beside it, renamed over `fileName`
 // once complete.
 template <typename Write>
@@ -174,9 +164,63 @@ template <typename Parser>
 void writeMatrixFile(const CGraph& graph, const std::vector<std::string>& rowLabels,
                      const std::vector<std::string>& columnLabels, const std::string& fileName) {
   Parser parser;
-  parser.rowLabels = quotedFor(rowLabels, parser.delimiter);
-  parser.columnLabels = quotedFor(columnLabels, parser.delimiter);
+  parser.rowLabels = rowLabels;
+  parser.columnLabels = columnLabels;
   writeThrough(fileName, [&](std::ostream& out) { parser.writeGraph(out, graph); });
+}
+
+std::string_view formatName(GraphFileType fileType) {
+  switch (fileType) {
+    case GRAPH_FILE_RAW: return "raw";
+    case GRAPH_FILE_CSV: return "CSV";
+    case GRAPH_FILE_DL: return "DL";
+    case GRAPH_FILE_UCINET: return "UCINET";
+  }
+  return "graph";
+}
+
+// A file with a side of no nodes cannot be read back (a DL header of 0 rows
+// is refused, a matrix of 0 rows holds no columns), so it is not written.
+void refuseEmptyGraph(const CGraph& graph, GraphFileType fileType) {
+  if (graph.rowCount() > 0 && graph.columnCount() > 0) return;
+  throw nsp_exception("The graph " + graph.descriptor.id + " has " + intToText(graph.rowCount()) + " x " +
+                      intToText(graph.columnCount()) + " nodes: a " + std::string(formatName(fileType)) +
+                      " file holds a graph of at least one node each way; DyNetML and GraphML hold it as it is.");
+}
+
+// The node-set types a reader of the file gives its nodes where the file
+// names none: agent, or agent and event.
+bool defaultTypes(const CGraphDescriptor& descriptor) {
+  if (descriptor.isOneMode()) return typeEquals(descriptor.source.type, kDefaultType);
+  return typeEquals(descriptor.source.type, kDefaultType) && typeEquals(descriptor.target.type, kDefaultColumnType);
+}
+
+// What the file cannot hold of `graphs`: node-set types a reader would not
+// give back (where `keepsTypes` is false), the direction of undirected
+// graphs, and in a matrix the edges of value 0, which read as no edge.
+CLeftBehind leftBehindBy(const std::vector<const CGraph*>& graphs, bool keepsTypes, bool isMatrix) {
+  CLeftBehind left;
+  const CGraphDescriptor& first = graphs.front()->descriptor;
+  if (!keepsTypes && !defaultTypes(first)) {
+    left.add("the node-set types " + first.source.type + " x " + first.target.type);
+  }
+  std::int64_t undirected = 0;
+  std::int64_t zeros = 0;
+  for (const CGraph* graph : graphs) {
+    if (graph->undirected()) ++undirected;
+    if (!isMatrix) continue;
+    for (std::int32_t i = 0; i < graph->rowCount(); ++i) {
+      for (const auto& entry : graph->row(i)) {
+        if (entry.edge().value == 0.0f) ++zeros;
+      }
+    }
+  }
+  if (undirected > 0) {
+    left.add("undirectedness (" + intToText(undirected) + (undirected == 1 ? " graph" : " graphs") +
+             ", read back as directed)");
+  }
+  left.addCount(zeros, "edge of value 0 (a matrix holds no zero edge)", "edges of value 0 (a matrix holds no zero edge)");
+  return left;
 }
 
 }  // namespace
@@ -211,12 +255,13 @@ CNetwork readGraphFileNetwork(const std::string& fileName, GraphFileType fileTyp
   return networkOf(readGraphFileContent(fileName, fileType));
 }
 
-void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<std::string>& rowLabels,
-                    const std::vector<std::string>& columnLabels, const std::string& fileName,
-                    GraphFileType fileType) {
+CLeftBehind writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<std::string>& rowLabels,
+                           const std::vector<std::string>& columnLabels, const std::string& fileName,
+                           GraphFileType fileType) {
   if (fileName.empty()) throw nsp_exception("No filename specified.");
   assert(!graphs.empty());
   const CGraph& first = *graphs.front();
+  refuseEmptyGraph(first, fileType);
   const bool oneMode = first.descriptor.isOneMode();
   std::vector<std::string> graphLabels;
   if (graphs.size() > 1 || first.descriptor.id != first.descriptor.shortText()) {
@@ -227,8 +272,12 @@ void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<
     case GRAPH_FILE_RAW:
     case GRAPH_FILE_CSV:
       if (graphs.size() != 1) throw nsp_exception("A raw or CSV file holds one graph.");
-      if (fileType == GRAPH_FILE_CSV) return writeMatrixFile<CGraphParserCSV<CGraph>>(first, rowLabels, columnLabels, fileName);
-      return writeMatrixFile<CGraphParserRaw<CGraph>>(first, rowLabels, columnLabels, fileName);
+      if (fileType == GRAPH_FILE_CSV) {
+        writeMatrixFile<CGraphParserCSV<CGraph>>(first, rowLabels, columnLabels, fileName);
+      } else {
+        writeMatrixFile<CGraphParserRaw<CGraph>>(first, rowLabels, columnLabels, fileName);
+      }
+      return leftBehindBy(graphs, false, true);
     case GRAPH_FILE_DL: {
       DlHeader header;
       header.format = oneMode ? DlFormat::EDGELIST1 : DlFormat::EDGELIST2;
@@ -237,26 +286,26 @@ void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<
       header.rowLabels = rowLabels;
       if (!oneMode) header.columnLabels = columnLabels;
       header.matrixLabels = graphLabels;
-      // The types go in an extended header only where a reader would not
-      // give them back by itself; most other readers do not know it.
-      const std::string& rowType = first.descriptor.source.type;
-      const std::string& columnType = first.descriptor.target.type;
-      const bool defaultTypes = oneMode ? typeEquals(rowType, kDefaultType)
-                                        : typeEquals(rowType, kDefaultType) && typeEquals(columnType, kDefaultColumnType);
-      if (!defaultTypes) {
-        header.rowType = rowType;
-        header.columnType = columnType;
+      // A one-mode file is one that other readers take, which refuse an
+      // extended header; they take no two-mode file, so that one keeps
+      // types a reader would not give back by itself.
+      const bool typed = !oneMode && !defaultTypes(first.descriptor);
+      if (typed) {
+        header.rowType = first.descriptor.source.type;
+        header.columnType = first.descriptor.target.type;
       }
-      return writeThrough(fileName, [&](std::ostream& out) { CGraphParserDL::writeInterchange(header, graphs, out); });
+      writeThrough(fileName, [&](std::ostream& out) { CGraphParserDL::writeInterchange(header, graphs, out); });
+      return leftBehindBy(graphs, !oneMode, false);
     }
     case GRAPH_FILE_UCINET:
-      return CGraphParserUcinet<CGraph>().writeFiles(fileName, graphs, rowLabels, columnLabels, graphLabels);
+      CGraphParserUcinet<CGraph>().writeFiles(fileName, graphs, rowLabels, columnLabels, graphLabels);
+      return leftBehindBy(graphs, false, true);
   }
   throw nsp_exception("Invalid file type.");
 }
 
-void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
-                               const std::string& fileName, GraphFileType fileType) {
+CLeftBehind writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
+                                      const std::string& fileName, GraphFileType fileType) {
   assert(!graphs.empty());
   const CGraph& first = *graphs.front();
   const CNodeSet* rows = network.findNodeSet(first.descriptor.source);
@@ -265,5 +314,5 @@ void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const 
     throw nsp_exception("The graph " + first.descriptor.fullText() + " does not match the sizes of its node sets.");
   }
   const std::vector<std::string> rowLabels = labelsOf(*rows);
-  writeGraphFile(graphs, rowLabels, rows == columns ? rowLabels : labelsOf(*columns), fileName, fileType);
+  return writeGraphFile(graphs, rowLabels, rows == columns ? rowLabels : labelsOf(*columns), fileName, fileType);
 }

@@ -16,11 +16,13 @@
 // Writing: one graph, or for DL and UCINET several graphs between the same
 // two node sets, with the node ids as labels (none when the ids are just
 // the numbers 1..n) and the graph ids as matrix or level labels (none for a
-// lone graph whose id is the default).
+// lone graph whose id is the default); where a file holds no types, its
+// reader gives the defaults above.
 
 #include <string>
 #include <vector>
 
+#include "base/left_behind.h"
 #include "model/graph_file_type.h"
 #include "model/network.h"
 
@@ -51,13 +53,21 @@ CNetwork networkOf(CGraphFileContent content);
 CNetwork readGraphFileNetwork(const std::string& fileName, GraphFileType fileType);
 
 // Writes `graphs`, all between the same two node sets of `rowLabels` and
-// `columnLabels` (empty: numbered), to a single-graph file. Raises "A raw or
-// CSV file holds one graph." for several graphs in a matrix file, and what
-// the format's writer raises; the earlier file stays as it was on failure.
-void writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<std::string>& rowLabels,
-                    const std::vector<std::string>& columnLabels, const std::string& fileName,
-                    GraphFileType fileType);
+// `columnLabels` (empty: numbered), to a single-graph file, and answers what
+// the file leaves behind: node-set types its reader would not give back
+// (every format but a two-mode DL file, whose extended header holds them;
+// a one-mode DL file goes without one, which other readers refuse), the
+// direction of undirected graphs, and in a matrix (raw, CSV, UCINET) every
+// edge of value 0, which reads as no edge. Raises, before writing anything,
+// "The graph G has R x C nodes: a F file holds a graph of at least one node
+// each way; DyNetML and GraphML hold it as it is." for a graph with a side of
+// no nodes, "A raw or CSV file holds one graph." for several graphs in a
+// matrix file, and what the format's writer raises; the earlier file stays
+// as it was on failure.
+CLeftBehind writeGraphFile(const std::vector<const CGraph*>& graphs, const std::vector<std::string>& rowLabels,
+                           const std::vector<std::string>& columnLabels, const std::string& fileName,
+                           GraphFileType fileType);
 
 // The same for graphs of `network`, labelled by their node sets' ids.
-void writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
-                               const std::string& fileName, GraphFileType fileType);
+CLeftBehind writeGraphFileFromNetwork(const CNetwork& network, const std::vector<const CGraph*>& graphs,
+                                      const std::string& fileName, GraphFileType fileType);

@@ -1,5 +1,7 @@
 #include "formats/graph_file_network.h"
 
+#include <filesystem>
+
 #include "base/test_support.h"
 #include "model/graph_test_support.h"
 
@@ -116,7 +118,7 @@ TEST_F(GraphFileNetworkTest, EveryFormatGivesBackTheLabelsAndGraphsItCanHold) {
     EXPECT_NSP(writeGraphFileFromNetwork(network, every(network), dir_.file(name), type),
                "A raw or CSV file holds one graph.");
   }
-  EXPECT_EQ(readFile(dir_.file("again.csv")), ",\xC3\xA4nne,bob,\"c,d\"\r\n\xC3\xA4nne,0,0.5,0\r\nbob,0,0,0\r\n\"c,d\",0,0,0\r\n");
+  EXPECT_EQ(readFile(dir_.file("again.csv")), "labels,\xC3\xA4nne,bob,\"c,d\"\r\n\xC3\xA4nne,0,0.5,0\r\nbob,0,0,0\r\n\"c,d\",0,0,0\r\n");
 }
 
 TEST_F(GraphFileNetworkTest, UcinetLabelsBeyondAsciiGoAsUtf16AndAsciiOnesAsBytes) {
@@ -131,4 +133,86 @@ TEST_F(GraphFileNetworkTest, UcinetLabelsBeyondAsciiGoAsUtf16AndAsciiOnesAsBytes
   writeGraphFileFromNetwork(network, {&network.graphs.front()}, wide, GRAPH_FILE_UCINET);
   EXPECT_EQ(readFile(wide).substr(14, 2), std::string("\x03\0", 2));
   EXPECT_EQ(shape(readGraphFileNetwork(wide, GRAPH_FILE_UCINET)), shape(network));
+}
+
+// Each format names what it could not hold; a two-mode DL file keeps the
+// types in its extended header, a one-mode one is the plain form.
+TEST_F(GraphFileNetworkTest, WritersSayWhatTheirFilesLeaveBehind) {
+  CNetwork network;
+  CGraph& tasks = network.addGraph(CGraphDescriptor("task", "task", "follows"), 2, 2);
+  tasks.setEdge(0, 1, CAttributeEdge<float>(0.0f));
+  tasks.setEdge(1, 0, CAttributeEdge<float>(2.0f));
+  CGraph& uses = network.addGraph(CGraphDescriptor("task", "resource", "uses"), 2, 2);
+  uses.setEdge(0, 0, CAttributeEdge<float>(0.0f));
+  uses.setEdge(1, 1, CAttributeEdge<float>(0.0f));
+  uses.setUndirected(true);
+  const CGraph* follows = &network.graphs[0];
+  const CGraph* usesGraph = &network.graphs[1];
+  const struct {
+    const CGraph* graph;
+    const char* name;
+    GraphFileType type;
+    const char* left;
+  } cases[] = {
+      {follows, "f.dl", GRAPH_FILE_DL, "left behind: the node-set types task x task"},
+      {usesGraph, "u.dl", GRAPH_FILE_DL, "left behind: undirectedness (1 graph, read back as directed)"},
+      {follows, "f.csv", GRAPH_FILE_CSV,
+       "left behind: the node-set types task x task, 1 edge of value 0 (a matrix holds no zero edge)"},
+      {usesGraph, "u.txt", GRAPH_FILE_RAW,
+       "left behind: the node-set types task x resource, undirectedness (1 graph, read back as directed), "
+       "2 edges of value 0 (a matrix holds no zero edge)"},
+      {follows, "f.##h", GRAPH_FILE_UCINET,
+       "left behind: the node-set types task x task, 1 edge of value 0 (a matrix holds no zero edge)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(writeGraphFileFromNetwork(network, {c.graph}, dir_.file(c.name), c.type).text(), c.left);
+  }
+  EXPECT_EQ(readFile(dir_.file("f.dl")).substr(0, 10), "DL N = 2\r\n");
+  EXPECT_EQ(shape(readGraphFileNetwork(dir_.file("f.dl"), GRAPH_FILE_DL)),
+            "agent: 1 2\nagent x agent : follows = (0,1)=0 (1,0)=2\n");
+  EXPECT_EQ(readFile(dir_.file("u.dl")).substr(0, 37), "|| ROW TYPE task COLUMN TYPE resource");
+
+  CNetwork agents;
+  agents.addGraph(CGraphDescriptor("agent", "agent", "agent x agent"), 1, 1).setEdge(0, 0, CAttributeEdge<float>(1.0f));
+  EXPECT_TRUE(writeGraphFileFromNetwork(agents, every(agents), dir_.file("a.csv"), GRAPH_FILE_CSV).empty());
+}
+
+TEST_F(GraphFileNetworkTest, GraphsNoFileCanHoldAreRefusedBeforeAnythingIsWritten) {
+  CNetwork empty;
+  empty.addGraph(CGraphDescriptor("agent", "agent", "none"), 0, 0);
+  empty.addGraph(CGraphDescriptor("agent", "event", "half"), 0, 3);
+  const struct {
+    const char* name;
+    GraphFileType type;
+    std::string format;
+  } files[] = {{"e.dl", GRAPH_FILE_DL, "DL"},
+               {"e.csv", GRAPH_FILE_CSV, "CSV"},
+               {"e.txt", GRAPH_FILE_RAW, "raw"},
+               {"e.##h", GRAPH_FILE_UCINET, "UCINET"}};
+  for (const auto& [name, type, format] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_NSP(writeGraphFileFromNetwork(empty, {&empty.graphs[0]}, dir_.file(name), type),
+               "The graph none has 0 x 0 nodes: a " + format +
+                   " file holds a graph of at least one node each way; DyNetML and GraphML hold it as it is.");
+    EXPECT_NSP(writeGraphFileFromNetwork(empty, {&empty.graphs[1]}, dir_.file(name), type),
+               "The graph half has 0 x 3 nodes: a " + format +
+                   " file holds a graph of at least one node each way; DyNetML and GraphML hold it as it is.");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file(name)));
+  }
+
+  // UCINET reads a cell above its missing-value code as missing.
+  CNetwork large;
+  CGraph& graph = large.addGraph(CGraphDescriptor("agent", "agent", "big"), 2, 2);
+  graph.setEdge(0, 0, CAttributeEdge<float>(9.9e36f));
+  graph.setEdge(0, 1, CAttributeEdge<float>(-3e38f));
+  graph.setEdge(1, 0, CAttributeEdge<float>(1e38f));
+  const std::string pair = dir_.file("big.##h");
+  EXPECT_NSP(writeGraphFileFromNetwork(large, every(large), pair, GRAPH_FILE_UCINET),
+             "A UCINET file cannot hold the value 1e+038 at row 2, column 1 of the graph big: "
+             "UCINET reads a cell above 1e37 as missing");
+  EXPECT_FALSE(std::filesystem::exists(pair));
+  graph.setEdge(1, 0, CAttributeEdge<float>(1e37f));  // just below the code as a float
+  writeGraphFileFromNetwork(large, every(large), pair, GRAPH_FILE_UCINET);
+  EXPECT_EQ(edgesOf(readGraphFileNetwork(pair, GRAPH_FILE_UCINET).graphs.at(0)), edgesOf(graph));
 }

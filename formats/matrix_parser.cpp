@@ -11,6 +11,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "formats/quoted_label.h"
 #include "table/tokenizer.h"
 
 namespace {
@@ -115,6 +116,7 @@ template <typename G>
 void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   rowLabels.clear();
   columnLabels.clear();
+  tokenizer.readAsTable(TextEncoding::Bytes);
   tokenizer.setDelimiters(std::string_view(&delimiter, 1));
   graph.resize(0, 0);
 
@@ -123,13 +125,21 @@ void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   std::optional<std::string_view> first = tokenizer.firstToken();
   if (!first) return;  // no field at all: an empty matrix
 
+  const bool corner = tokenizer.skippedDelimiters() == 0 && *first == kMatrixLabelsCorner;
+  bool marked = false;
   if (isNumeric(*first)) {
     graph.resize(0, static_cast<std::int32_t>(readCells(tokenizer, *first, zero, cells)));
     appendRow(graph, cells);
   } else {
     std::string label(*first);
     std::optional<std::string_view> second = tokenizer.nextToken();
-    if (second && isNumeric(*second)) {
+    // The corner alone on its line is a label like any other: no matrix
+    // written with labels has no columns.
+    marked = corner && second;
+    if (marked) {
+      for (; second; second = tokenizer.nextToken()) columnLabels.emplace_back(*second);
+      graph.resize(0, static_cast<std::int32_t>(columnLabels.size()));
+    } else if (second && isNumeric(*second)) {
       rowLabels.push_back(std::move(label));
       graph.resize(0, static_cast<std::int32_t>(readCells(tokenizer, *second, zero, cells)));
       appendRow(graph, cells);
@@ -143,7 +153,7 @@ void CGraphParserT<G>::readGraph(CTokenizer& tokenizer, G& graph) {
   const std::int64_t columnCount = graph.columnCount();
   while ((first = tokenizer.firstToken())) {
     std::optional<std::string_view> cell = first;
-    if (!isNumeric(*first)) {
+    if (marked || !isNumeric(*first)) {
       rowLabels.emplace_back(*first);
       cell = tokenizer.nextToken();
     }
@@ -183,17 +193,28 @@ void CGraphParserT<G>::writeGraph(std::ostream& out, const G& graph) const {
   zeroRun.reserve(zeroWidth * static_cast<std::size_t>(columnCount));
   for (std::int32_t j = 0; j < columnCount; ++j) (zeroRun += delimiter) += zeroText;
 
-  if (!columnLabels.empty()) {
-    for (std::size_t j = 0; j < columnLabels.size(); ++j) {
-      if (j > 0 || !rowLabels.empty()) block += delimiter;
-      block += columnLabels[j];
+  const std::string_view delimiters(&delimiter, 1);
+  const bool labelled = !rowLabels.empty() || !columnLabels.empty();
+  // A list left empty beside the other is numbered, as the reader numbers
+  // nodes without labels.
+  const auto appendLabel = [&](const std::vector<std::string>& labels, std::int32_t k) {
+    if (labels.empty()) {
+      block += intToText(std::int64_t{k} + 1);
+    } else {
+      appendQuotedLabel(block, labels[static_cast<std::size_t>(k)], delimiters);
+    }
+  };
+  if (labelled) {
+    block += kMatrixLabelsCorner;
+    for (std::int32_t j = 0; j < columnCount; ++j) {
+      block += delimiter;
+      appendLabel(columnLabels, j);
     }
     block += lineEnd_;
   }
 
   for (std::int32_t i = 0; i < rowCount; ++i) {
-    const bool labelled = !rowLabels.empty();
-    if (labelled) block += rowLabels[static_cast<std::size_t>(i)];
+    if (labelled) appendLabel(rowLabels, i);
     // The first cell of an unlabelled row goes without its delimiter.
     const auto appendZeros = [&](std::int32_t from, std::int32_t to) {
       if (from >= to) return;

@@ -67,6 +67,15 @@ TEST(MatrixParser, ReadsCellsLabelsAndEmptyFields) {
       {"", false, "0x0", "", "", ""},
       {"\n\r\n,,,\n", false, "0x0", "", "", ""},
       {"a,b\n", false, "0x2", "", "a|b", ""},
+      // The corner marks labels of any look: numbers, the empty, quoted ones.
+      {"labels,101,205\n101,0,1\n205,2,0\n", false, "2x2", "(0,1)=1 (1,0)=2", "101|205", "101|205"},
+      {"labels,\"a\"\"b\",\"\"\n\"x\ny\",1,0\n", false, "1x2", "(0,0)=1", "a\"b|", "x\ny"},
+      {"labels 1.5 -2\n7 0 3\n", true, "1x2", "(0,1)=3", "1.5|-2", "7"},
+      // Alone on its line, not in the corner, or not alone there, it is a
+      // label like any other.
+      {"labels\nx,1\n", false, "1x1", "(0,0)=1", "labels", "x"},
+      {",labels,x\nr,0,1\n", false, "1x2", "(0,1)=1", "labels|x", "r"},
+      {"labels2,1\n", false, "1x1", "(0,0)=1", "", "labels2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -166,11 +175,12 @@ TEST(MatrixParser, WritesLabelsAndChecksTheirCounts) {
   graph.setEdge(1, 0, CAttributeEdge<float>(2.0f));
   CGraphParserCSV<CGraph> parser;
   parser.columnLabels = {"a", "b"};
-  EXPECT_EQ(writeText(parser, graph), "a,b\r\n0,0\r\n2,0\r\n");
+  // The corner marks the labels; the list left empty is numbered.
+  EXPECT_EQ(writeText(parser, graph), "labels,a,b\r\n1,0,0\r\n2,2,0\r\n");
   parser.rowLabels = {"x", "y"};
-  EXPECT_EQ(writeText(parser, graph), ",a,b\r\nx,0,0\r\ny,2,0\r\n");
+  EXPECT_EQ(writeText(parser, graph), "labels,a,b\r\nx,0,0\r\ny,2,0\r\n");
   parser.columnLabels.clear();
-  EXPECT_EQ(writeText(parser, graph), "x,0,0\r\ny,2,0\r\n");
+  EXPECT_EQ(writeText(parser, graph), "labels,1,2\r\nx,0,0\r\ny,2,0\r\n");
 
   std::ostringstream out;
   parser.rowLabels = {"x"};
@@ -198,6 +208,32 @@ TEST(MatrixParser, WrittenMatricesReadBackTheSame) {
     EXPECT_EQ(edgesOf(back), edgesOf(graph));
     EXPECT_EQ(joined(parser.rowLabels), "r0|r1|r2");
     EXPECT_EQ(joined(parser.columnLabels), "c0|c1|c2|c3|c4");
+  }
+}
+
+// Labels that a reader would take for cells, split, trim or take for a
+// quote: each written so that it reads back as written.
+TEST(MatrixParser, LabelsOfAnyLookReadBackAsWritten) {
+  const std::vector<std::string> labels = {
+      "101", "2.5e3", "-7", "", "a,b", "a b", "say \"hi\"", "\"", "two\nlines", " outer ", "\ttab",
+      "'s-Hertogenbosch", "'t Zandt'", "labels", "\xC3\xA4nne",
+  };
+  CGraph graph;
+  const auto n = static_cast<std::int32_t>(labels.size());
+  graph.resize(n, n);
+  for (std::int32_t i = 0; i < n; ++i) graph.setEdge(i, (i + 1) % n, CAttributeEdge<float>(static_cast<float>(i + 1)));
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "csv");
+    CGraphParserRaw<CGraph> rawParser;
+    CGraphParserCSV<CGraph> csvParser;
+    CGraphParserT<CGraph>& parser = raw ? static_cast<CGraphParserT<CGraph>&>(rawParser) : csvParser;
+    parser.rowLabels = labels;
+    parser.columnLabels = std::vector<std::string>(labels.rbegin(), labels.rend());
+    const std::string text = writeText(parser, graph);
+    const CGraph back = readText(parser, text);
+    EXPECT_EQ(edgesOf(back), edgesOf(graph)) << text;
+    EXPECT_EQ(parser.rowLabels, labels);
+    EXPECT_EQ(parser.columnLabels, std::vector<std::string>(labels.rbegin(), labels.rend()));
   }
 }
 

@@ -524,6 +524,27 @@ void CGraphParserUcinet<G>::readGraphs(std::istream& data, const std::string& da
   }
 }
 
+namespace {
+
+// A cell above the missing-value code would read back as missing, so such a
+// graph is refused rather than written with a hole.
+template <typename G>
+void refuseMissingValueCodes(const std::vector<const G*>& levels) {
+  for (const G* level : levels) {
+    for (std::int32_t i = 0; i < level->rowCount(); ++i) {
+      for (const auto& entry : level->row(i)) {
+        const double value = entry.edge().value;
+        if (value <= kUcinetLargestValue) continue;
+        throw nsp_exception("A UCINET file cannot hold the value " + realToText(value) + " at row " +
+                            intToText(std::int64_t{i} + 1) + ", column " + intToText(std::int64_t{entry.column} + 1) +
+                            " of the graph " + level->descriptor.id + ": UCINET reads a cell above 1e37 as missing");
+      }
+    }
+  }
+}
+
+}  // namespace
+
 template <typename G>
 void CGraphParserUcinet<G>::writeFiles(const std::string& fileName, const G& graph) {
   writeFiles(fileName, std::vector<const G*>{&graph}, {}, {}, {});
@@ -541,6 +562,7 @@ void CGraphParserUcinet<G>::writeFiles(const std::string& fileName, const std::v
                         intToText(first.columnCount()) + " columns, where a header holds at most " +
                         intToText(kUcinetMaxWrittenDimension) + " of each");
   }
+  refuseMissingValueCodes(levels);
   header = UcinetHeader();
   header.rowCount = first.rowCount();
   header.columnCount = first.columnCount();

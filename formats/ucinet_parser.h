@@ -37,7 +37,8 @@ public:
 
   // Writes `graph` as base.##h and base.##d. Neither target is replaced until
   // both files are complete; on failure both earlier files stay as they were.
-  // Refuses a graph of more than 32767 rows or columns before writing anything.
+  // Refuses a graph of more than 32767 rows or columns, and one holding a
+  // value above 1e37 (read as missing), before writing anything.
   void writeFiles(const std::string& fileName, const G& graph);
   // The same for several graphs of one size, one level each, with labels
   // for the rows, columns and levels where the lists are not empty (one per

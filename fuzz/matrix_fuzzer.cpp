@@ -3,7 +3,8 @@
 // label lists that are empty or one per row or column and no stored zero.
 // Saved as a bare matrix and read again it gives the same text once more
 // (reading what was written loses nothing more), and the same dimensions
-// wherever the matrix has cells. load() through a file gives the same graph,
+// wherever the matrix has cells; saved with the labels it read, it reads
+// back with the same labels and edges. load() through a file gives the same graph,
 // and a load that fails leaves the graph it was given as it was.
 
 #include <sstream>
@@ -36,11 +37,43 @@ CRead readMatrix(bool csv, std::string_view text) {
   return read;
 }
 
-std::string written(bool csv, const CGraph& graph) {
+std::string written(bool csv, const CGraph& graph, const std::vector<std::string>& rowLabels = {},
+                    const std::vector<std::string>& columnLabels = {}) {
   std::ostringstream out;
-  const auto failure = failureOf([&] { CGraphParserT<CGraph>(csv ? ',' : ' ').writeGraph(out, graph); });
+  const auto failure = failureOf([&] {
+    CGraphParserT<CGraph> parser(csv ? ',' : ' ');
+    parser.rowLabels = rowLabels;
+    parser.columnLabels = columnLabels;
+    parser.writeGraph(out, graph);
+  });
   FUZZ_CHECK_MSG(!failure, failure ? failure->message() : std::string());
   return out.str();
+}
+
+// A line end inside a quoted field reads as one line feed: CR LF, and a lone
+// CR too where the text's first line ends with one (then CR ends lines).
+std::vector<std::string> asReadFrom(std::string_view text, std::vector<std::string> labels) {
+  const std::size_t firstEnd = text.find_first_of("\r\n");
+  const bool crEndsLines = firstEnd != std::string_view::npos && text[firstEnd] == '\r' &&
+                           (firstEnd + 1 == text.size() || text[firstEnd + 1] != '\n');
+  for (std::string& label : labels) {
+    std::string fed;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      if (label[i] == '\r' && i + 1 < label.size() && label[i + 1] == '\n') continue;
+      fed += label[i] == '\r' && crEndsLines ? '\n' : label[i];
+    }
+    label = std::move(fed);
+  }
+  return labels;
+}
+
+// The labels written beside `other`: a list left empty is numbered.
+std::vector<std::string> writtenLabels(const std::vector<std::string>& labels, const std::vector<std::string>& other,
+                                       std::int32_t count) {
+  if (!labels.empty() || other.empty()) return labels;
+  std::vector<std::string> numbered;
+  for (std::int32_t i = 0; i < count; ++i) numbered.push_back(std::to_string(i + 1));
+  return numbered;
 }
 
 }  // namespace
@@ -79,5 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again.graph.rowCount() == graph.rowCount() && again.graph.columnCount() == graph.columnCount());
   }
   FUZZ_CHECK_MSG(written(csv, again.graph) == once, "a saved matrix reads back into another matrix");
+
+  const std::string withLabels = written(csv, graph, first.rowLabels, first.columnLabels);
+  const CRead labelled = readMatrix(csv, withLabels);
+  FUZZ_CHECK_MSG(!labelled.failure, "a labelled matrix does not read back: " + labelled.failure->message());
+  if (graph.rowCount() > 0 && graph.columnCount() > 0) {
+    checkSameEdges(labelled.graph, again.graph, "a labelled matrix reads back with other edges");
+  } else if (!first.rowLabels.empty() || !first.columnLabels.empty()) {
+    // Its labels keep the size of a matrix without cells.
+    FUZZ_CHECK(labelled.graph.rowCount() == graph.rowCount() && labelled.graph.columnCount() == graph.columnCount());
+  }
+  const auto rows = asReadFrom(withLabels, writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount()));
+  const auto columns = asReadFrom(withLabels, writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount()));
+  FUZZ_CHECK_MSG(labelled.rowLabels == rows, "row labels read back as others");
+  FUZZ_CHECK_MSG(labelled.columnLabels == columns, "column labels read back as others");
   return 0;
 }

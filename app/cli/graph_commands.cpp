@@ -262,12 +262,10 @@ public:
     return *network_;
   }
 
-  void writeGraphs(const std::vector<const CGraph*>& graphs, const std::string& file, GraphFileFormat format) const {
-    if (network_) {
-      writeGraphFileFromNetwork(*network_, graphs, file, *graphFileTypeOf(format));
-    } else {
-      writeGraphFile(graphs, content_.rowLabels, content_.columnLabels, file, *graphFileTypeOf(format));
-    }
+  CLeftBehind writeGraphs(const std::vector<const CGraph*>& graphs, const std::string& file,
+                          GraphFileFormat format) const {
+    if (network_) return writeGraphFileFromNetwork(*network_, graphs, file, *graphFileTypeOf(format));
+    return writeGraphFile(graphs, content_.rowLabels, content_.columnLabels, file, *graphFileTypeOf(format));
   }
 
 private:
@@ -435,6 +433,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     from = inputFormat(request.from, given, standardInput);
     std::string account;
     std::string note;  // what the format changed on the way
+    CLeftBehind leftBehind;
     fileWork([&] {
       CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
       if (holdsNetworks(to)) {
@@ -453,7 +452,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
       } else {
         const std::vector<const CGraph*> graphs = graphsForFile(input.graphs(), request.graphId, in, to);
         for (const CGraph* graph : graphs) refuseHugeMatrix(*graph, denseBytesPerCell(to), request.force);
-        input.writeGraphs(graphs, out, to);
+        leftBehind = input.writeGraphs(graphs, out, to);
         account = accountOf(graphs);
       }
       account += input.account();
@@ -461,7 +460,9 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = namesStandardOutput(out) ? console.err : console.out;
     accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
-               << " (" << graphFileFormatWord(to) << ")" << note << "\n";
+               << " (" << graphFileFormatWord(to) << ")" << note;
+    if (!leftBehind.empty()) accountOut << "; " << graphFileFormatWord(to) << " " << leftBehind.text();
+    accountOut << "\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
     return reportFailure(failure, console, readFileOf(given, from), out);

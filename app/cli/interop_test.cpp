@@ -13,6 +13,7 @@
 #include "base/test_support.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "formats/graph_file_network.h"
 #include "model/graph_test_support.h"
 #include "table/table_pieces.h"
 #include "xml/dynetml_writer.h"
@@ -128,7 +129,89 @@ std::string expectedLines(const CNetwork& network) {
   return text;
 }
 
+// A label as Python's json.dumps writes it, characters beyond ASCII as they are.
+std::string jsonText(std::string_view label) {
+  std::string text = "\"";
+  for (const char c : label) {
+    if (c == '"' || c == '\\') {
+      (text += '\\') += c;
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else {
+      text += c;
+    }
+  }
+  return text + "\"";
+}
+
 }  // namespace
+
+// Labels that look like numbers, hold the delimiter, quotes, line breaks or
+// outer blanks, or open with an apostrophe: pandas reads our CSV and raw
+// matrices with every one of them, and so does our reader. (A column label
+// equal to the corner, pandas renames "labels.1", as it does any repeated
+// column name.) igraph reads the
+// DL file of a one-mode graph between node sets other than agent, and the
+// account names the types it leaves behind.
+TEST(Interop, PandasReadsOurMatrixLabelsAndIgraphOurDlOfAnyNodeSet) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  const std::vector<std::string> labels = {
+      "101", "205", "2.5e3", "-7", "a,b", "a b", "say \"hi\"", "\"", "two\nlines", " outer ", "'s-Hertogenbosch",
+      "\xC3\xA4nne",
+  };
+  const auto n = static_cast<std::int32_t>(labels.size());
+  CNetwork network;
+  CGraph& graph = network.addGraph(CGraphDescriptor("agent", "agent", "agent x agent"), n, n);
+  CNodeSet& agents = network.nodeSets.front();
+  std::vector<std::string> expected;
+  for (std::int32_t i = 0; i < n; ++i) {
+    agents.setNodeId(i, labels[static_cast<std::size_t>(i)]);
+    graph.setEdge(i, (i + 1) % n, CGraph::Edge(static_cast<float>(i) + 1.5f));
+    for (const char* kind : {"csv", "txt"}) {
+      const std::string row = jsonText(labels[static_cast<std::size_t>(i)]);
+      expected.push_back(std::string(kind) + " row " + row);
+      expected.push_back(std::string(kind) + " column " + row);
+      expected.push_back(std::string(kind) + " cell " + row + " " + jsonText(labels[static_cast<std::size_t>((i + 1) % n)]) +
+                         " " + g(static_cast<float>(i) + 1.5f));
+    }
+  }
+  for (const char* kind : {"csv", "txt"}) expected.push_back(std::string(kind) + " corner \"labels\"");
+  for (const char* line : {"igraph-dl node t1", "igraph-dl node t2", "igraph-dl node t3", "igraph-dl edge t1 t2 0.5",
+                           "igraph-dl edge t3 t1 2"}) {
+    expected.emplace_back(line);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  for (const auto& [name, type] : {std::pair{"labels.csv", GRAPH_FILE_CSV}, std::pair{"labels.txt", GRAPH_FILE_RAW}}) {
+    SCOPED_TRACE(name);
+    writeGraphFileFromNetwork(network, {&graph}, dir.file(name), type);
+    const CNetwork back = readGraphFileNetwork(dir.file(name), type);
+    ASSERT_EQ(back.nodeSets.size(), 1u);
+    std::vector<std::string> ids;
+    for (const CNode& node : back.nodeSets.front().nodes()) ids.emplace_back(node.id());
+    EXPECT_EQ(ids, labels);
+    EXPECT_EQ(edgesOf(back.graphs.at(0)), edgesOf(graph));
+  }
+
+  const std::string tasks = dir.file("tasks-in.dl");
+  writeFile(tasks, "|| row type task col type task\ndl n=3 format=el1 labels: t1 t2 t3 data:\n1 2 0.5\n3 1 2\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(runCommandLine({"convert", tasks, dir.file("tasks.dl")}, CConsole{out, err, false}), kExitOk) << err.str();
+  EXPECT_EQ(out.str(), "Converted " + tasks + " (dl, 3 x 3, 2 edges) to " + dir.file("tasks.dl") +
+                           " (dl); dl left behind: the node-set types task x task\n");
+
+  std::string seen;
+  ASSERT_EQ(runCaptured(script("labels '" + dir.path().string() + "' 2>&1"), seen), 0) << seen;
+  std::string text;
+  for (const std::string& line : expected) text += line + "\n";
+  EXPECT_EQ(seen, text);
+}
 
 TEST(Interop, IgraphNetworkxLxmlAndPandasReadOurFilesNodeForNodeAndEdgeForEdge) {
   SKIP_WITHOUT_PYTHON_PEERS();

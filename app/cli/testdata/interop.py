@@ -16,6 +16,9 @@
     interop.py full DIR       reads DIR/full.graphml with igraph and networkx and
                               prints each node and edge with its data, reals
                               to 17 digits, Tabulink's own extras left out
+    interop.py labels DIR     reads DIR/labels.csv and DIR/labels.txt with pandas
+                              and DIR/tasks.dl with igraph, and prints their
+                              labels (as JSON strings) and non-zero cells
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -234,6 +237,33 @@ def figures(folder):
     top = sorted(net.degree, key=lambda nd: (-nd[1], order[nd[0]]))[:5]
     for node, degree in top:
         print("degree %s %d" % (node, degree))
+def labels(folder):
+    import json
+
+    import igraph
+    import pandas
+
+    lines = []
+    for name, separator in (("labels.csv", ","), ("labels.txt", " ")):
+        # Strings as written: no numbers made of labels, no empty text made NaN.
+        table = pandas.read_csv(folder + "/" + name, sep=separator, index_col=0, dtype=str, keep_default_na=False)
+        kind = name.split(".")[1]
+        text = lambda label: json.dumps(label, ensure_ascii=False)
+        lines += ["%s corner %s" % (kind, text(table.index.name))]
+        lines += ["%s row %s" % (kind, text(row)) for row in table.index]
+        lines += ["%s column %s" % (kind, text(column)) for column in table.columns]
+        for row in table.index:
+            for column in table.columns:
+                if float(table.loc[row, column]) != 0:
+                    lines.append("%s cell %s %s %s" % (kind, text(row), text(column), g(table.loc[row, column])))
+
+    dl = igraph.Graph.Read_DL(folder + "/tasks.dl")
+    lines += ["igraph-dl node %s" % v["name"] for v in dl.vs]
+    for e in dl.es:
+        lines.append("igraph-dl edge %s %s %s" % (dl.vs[e.source]["name"], dl.vs[e.target]["name"], g(e["weight"])))
+
+    for line in sorted(lines):
+        print(line)
 
 
 def main(argv):
@@ -261,6 +291,9 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "full":
         full(argv[2])
         return 0
+    if len(argv) == 3 and argv[1] == "labels":
+        labels(argv[2])
+        return 0
     if len(argv) == 3 and argv[1] == "compare":
         compare(argv[2])
         return 0
@@ -270,8 +303,8 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "figures":
         figures(argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | multi DIR | edges FILE | table DIR | full DIR | compare DIR |"
-          " xmltext FILE... | figures DIR",
+    print("usage: interop.py check | read DIR | write DIR | multi DIR | edges FILE | table DIR | full DIR | labels DIR |"
+          " compare DIR | xmltext FILE... | figures DIR",
           file=sys.stderr)
     return 2
 
