@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/background_removal.h"
 #include "base/nsp_exception.h"
@@ -82,6 +84,9 @@ constexpr off_t kLargeFile = off_t{8} << 20;
 constexpr int kMostLinks = 40;
 
 constexpr std::string_view kPrefix = ".tabulink-";
+// A pair's marker: the temporaries of a pair and the targets they replace,
+// present from before the first rename until after the second.
+constexpr std::string_view kPairSuffix = ".pair";
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -145,25 +150,82 @@ std::string_view pidOfOwnName(std::string_view name) {
   std::string_view rest = name.substr(kPrefix.size());
   if (rest.size() <= host.size() + 1 || rest.substr(0, host.size()) != host || rest[host.size()] != '-') return {};
   rest.remove_prefix(host.size() + 1);
-  if (rest.size() < 4 || (rest.substr(rest.size() - 4) != ".tmp" && rest.substr(rest.size() - 4) != ".old")) return {};
-  rest.remove_suffix(4);
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view suffix = rest.substr(dot);
+  if (suffix != ".tmp" && suffix != ".old" && suffix != kPairSuffix) return {};
+  rest.remove_suffix(suffix.size());
   const std::size_t dash = rest.find('-');
   if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return {};
   return rest.substr(0, dash);
 }
 
+bool syncFolder(const std::string& folder);
+
+// A marker's entries, temporary and target by turns; a path without a slash
+// is in the marker's folder. Empty when the marker cannot be read.
+std::vector<std::string> markerEntries(int folderFd, const char* name) {
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\0'); end != std::string::npos; end = text.find('\0', start)) {
+    entries.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (start != text.size() || entries.size() % 2 != 0) return {};
+  return entries;
+}
+
+// Finishes the pair a killed save named in `name`: every temporary still
+// there takes its target's name (those already renamed are gone), so the
+// pair is new whatever moment the save stopped at; the marker was written
+// only once both temporaries were complete. False when a rename failed;
+// the marker then stays for a later try.
+bool finishPair(int folderFd, const char* name) {
+  const std::vector<std::string> entries = markerEntries(folderFd, name);
+  if (entries.empty()) return ::unlinkat(folderFd, name, 0) == 0;  // a marker cut short: no rename began
+  for (std::size_t i = 0; i < entries.size(); i += 2) {
+    struct stat found {};
+    const char* temporary = entries[i].c_str();
+    if (::fstatat(folderFd, temporary, &found, 0) != 0) continue;
+    if (::renameat(folderFd, temporary, folderFd, entries[i + 1].c_str()) != 0) return false;
+  }
+  ::fsync(folderFd);
+  return ::unlinkat(folderFd, name, 0) == 0;
+}
+
 // Removes from `folder` what saves of processes that no longer run left
-// there: their temporaries, and earlier files they had given a second name.
-void removeLeftovers(const std::string& folder) {
+// there: their temporaries, and earlier files they had given a second name;
+// pairs they were putting in place are finished first. False when a pair
+// could not be finished; its files then stay.
+bool removeLeftovers(const std::string& folder) {
   DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;
+  if (listing == nullptr) return true;
+  std::vector<std::string> gone;
+  bool settled = true;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name.substr(0, kPrefix.size()) != kPrefix) continue;
     const std::string_view pid = pidOfOwnName(name);
-    if (!pid.empty() && processGone(pid)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    if (pid.empty() || !processGone(pid)) continue;
+    if (name.substr(name.size() - kPairSuffix.size()) == kPairSuffix) {
+      if (!finishPair(::dirfd(listing), entry->d_name)) settled = false;
+    } else {
+      gone.emplace_back(name);
+    }
+  }
+  // Temporaries go after the pairs, which may still need them.
+  if (settled) {
+    for (const std::string& name : gone) ::unlinkat(::dirfd(listing), name.c_str(), 0);
   }
   ::closedir(listing);
+  return settled;
 }
 
 // A second name beside `target` for the file it names; empty when no name
@@ -270,39 +332,140 @@ void CAtomicFile::commit() {
   throw nsp_exception("Could not write the file: " + targetPath_);
 }
 
+namespace {
+
+// `path` as a marker in `folder` holds it: its own name when it is there.
+std::string markerPath(const std::string& path, const std::string& folder) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (folderOf(path) == folder) return name;
+  if (!path.empty() && path.front() == '/') return path;
+  char* here = ::getcwd(nullptr, 0);
+  const std::string absolute = here == nullptr ? path : std::string(here) + "/" + path;
+  std::free(here);
+  return absolute;
+}
+
+// Writes a pair's marker in `folder`; empty when it could not be written.
+// It is complete before it takes its name, so that a marker found is whole.
+std::string writeMarker(const std::string& folder, const std::string& content, bool durable) {
+  const std::string marker = ownName(folder, kPairSuffix);
+  const std::string temporary = ownName(folder, ".tmp");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+                       (!durable || ::fsync(fd) == 0);
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temporary.c_str(), marker.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return {};
+  }
+  if (durable) syncFolder(folder);
+  return marker;
+}
+
+}  // namespace
+
+bool CAtomicFile::settleInterruptedSaves(const std::string& path) { return removeLeftovers(folderOf(followLinks(path))); }
+
+// Makes the temporary complete, on the disk for a durable replacement, and
+// gives it a name of its own, ready to be renamed over the target.
+bool CAtomicFile::prepareForRename(bool durable) {
+  stream_.flush();
+  if (fd_ < 0 || !stream_.good() || (durable && ::fsync(fd_) != 0)) return false;
+  if (unnamed_) {
+    const std::string name = ownName(folder_, ".tmp");
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#ifdef AT_EMPTY_PATH
+    if (!linked) linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#endif
+    if (!linked) return false;
+    temporaryName_ = name;
+    unnamed_ = false;
+  }
+  return !temporaryName_.empty();
+}
+
+void CAtomicFile::failPair(CAtomicFile& failed, CAtomicFile& other) {
+  other.discard();
+  failed.discard();
+  if (failed.targetIsFolder_) throw nsp_exception("A folder cannot be replaced by a file: " + failed.targetPath_);
+  throw nsp_exception("Could not write the file: " + failed.targetPath_);
+}
+
+// A kill at any moment leaves the old pair or the new one. Both temporaries
+// are complete, and named, before a marker naming them and their targets is
+// written; then the renames run and the marker goes. A marker left by a
+// process that no longer runs is finished by the next save or load in its
+// folder (settleInterruptedSaves), which renames what is left. A failed
+// rename here, by contrast, puts the earlier first file back.
 void CAtomicFile::commitPair(CAtomicFile& first, CAtomicFile& second) {
-  if (!second.stream().good() || second.fd_ < 0) second.commit();  // raises: nothing is replaced
-  struct stat earlier {};
-  const bool hasEarlier = !first.straight_ && ::stat(first.writtenPath_.c_str(), &earlier) == 0;
-  const std::string aside = hasEarlier ? secondName(first.writtenPath_, first.folder_) : std::string();
-  if (hasEarlier && aside.empty()) {
-    first.discard();
-    second.discard();
-    throw nsp_exception("Could not write the file: " + first.targetPath_);
-  }
-  try {
+  if (first.straight_ || second.straight_) {
     first.commit();
-  } catch (...) {
-    if (!aside.empty()) ::unlink(aside.c_str());
-    second.discard();
-    throw;
-  }
-  try {
     second.commit();
-  } catch (...) {
-    if (!aside.empty()) {
-      ::rename(aside.c_str(), first.writtenPath_.c_str());
-    } else if (!first.straight_) {
+    return;
+  }
+  const bool durable = (first.replacement_ == Replacement::Durable || second.replacement_ == Replacement::Durable) &&
+                       diskWaits;
+  if (!second.prepareForRename(durable)) failPair(second, first);
+  if (!first.prepareForRename(durable)) failPair(first, second);
+
+  std::string content;
+  for (const CAtomicFile* file : {&first, &second}) {
+    content += markerPath(file->temporaryName_, first.folder_) + '\0';
+    content += markerPath(file->writtenPath_, first.folder_) + '\0';
+  }
+  const std::string marker = writeMarker(first.folder_, content, durable);
+  if (marker.empty()) failPair(first, second);
+
+  // The earlier files keep a second name: the first's to be put back when
+  // the second cannot take its name, a large one to be freed off this path.
+  struct stat earlier[2] {};
+  std::string aside[2];
+  CAtomicFile* files[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    if (::stat(files[i]->writtenPath_.c_str(), &earlier[i]) != 0) continue;
+    if (i == 0 || earlier[i].st_size >= kLargeFile) aside[i] = secondName(files[i]->writtenPath_, files[i]->folder_);
+  }
+  const auto dropAsides = [&] {
+    for (int i = 0; i < 2; ++i) {
+      if (aside[i].empty()) continue;
+      if (earlier[i].st_size >= kLargeFile) {
+        removeInBackground(aside[i]);
+      } else {
+        ::unlink(aside[i].c_str());
+      }
+    }
+  };
+  if (::rename(first.temporaryName_.c_str(), first.writtenPath_.c_str()) != 0) {
+    ::unlink(marker.c_str());
+    dropAsides();
+    failPair(first, second);
+  }
+  first.temporaryName_.clear();
+  first.done_ = true;
+  if (::rename(second.temporaryName_.c_str(), second.writtenPath_.c_str()) != 0) {
+    ::close(std::exchange(first.fd_, -1));
+    if (!aside[0].empty()) {
+      ::rename(aside[0].c_str(), first.writtenPath_.c_str());
+      aside[0].clear();
+    } else {
       ::unlink(first.writtenPath_.c_str());
     }
-    throw;
+    ::unlink(marker.c_str());
+    dropAsides();
+    failPair(second, first);
   }
-  if (aside.empty()) return;
-  if (earlier.st_size >= kLargeFile) {
-    removeInBackground(aside);
-  } else {
-    ::unlink(aside.c_str());
+  second.temporaryName_.clear();
+  second.done_ = true;
+  for (CAtomicFile* file : files) ::close(std::exchange(file->fd_, -1));
+  if (durable) {
+    syncFolder(first.folder_);
+    if (second.folder_ != first.folder_) syncFolder(second.folder_);
   }
+  ::unlink(marker.c_str());
+  dropAsides();
 }
 
 // The earlier file gets a second name first when it is large, so that

@@ -61,11 +61,19 @@ public:
   void commit();
   // Drops the temporary file; the target is untouched.
   void discard() noexcept;
-  // Commits `first`, then `second`, as files that are read together: when
-  // `second` cannot be put in place, the earlier file of `first` takes its
-  // name back (or the name goes, when there was none), and the failure of
-  // `second` is raised. Either both targets are new or both as they were.
+  // Commits `first` and `second` as files that are read together: either
+  // both targets are new or both as they were. A failure raises as commit()
+  // does, for the file that failed, with both earlier files in place. When
+  // the process is killed while the names change, a marker
+  // ".tabulink-HOST-PID-N.pair" in the first's folder names the pair, and
+  // the next save into that folder, or settleInterruptedSaves(), completes
+  // it as the new pair.
   static void commitPair(CAtomicFile& first, CAtomicFile& second);
+  // Completes the pairs in `path`'s folder whose saving processes no longer
+  // run, as a reader of a pair does before it opens one. False when one
+  // could not be completed (the folder is read-only, say): the files there
+  // may then be of two saves.
+  static bool settleInterruptedSaves(const std::string& path);
 
   // Durable replacements wait for the disk unless this is turned off, for
   // measuring a save against tools that do not wait. For benchmarks only.
@@ -76,6 +84,8 @@ private:
 
   bool open();
   bool moveIntoPlace();
+  bool prepareForRename(bool durable);
+  [[noreturn]] static void failPair(CAtomicFile& failed, CAtomicFile& other);
 
   std::string targetPath_;
   std::string writtenPath_;  // the target with its links followed

@@ -225,3 +225,39 @@ TEST(AtomicFile, APairIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(filesIn(dir.path()), hadFirst ? 1u : 0u);
   }
 }
+
+// A pair whose saving process was killed while it renamed its files is
+// finished as the new pair by the next reader or save in its folder,
+// whichever of its renames had run; a marker cut short names nothing.
+TEST(AtomicFile, AnInterruptedPairIsFinishedAsTheNewPair) {
+  char host[65] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  if (std::string_view(host).find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.") !=
+      std::string_view::npos) {
+    GTEST_SKIP() << "the host name " << host << " is written otherwise in file names";
+  }
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string own = std::string(".tabulink-") + host + "-" + std::to_string(child);
+  struct Case {
+    bool firstRenamed;
+    bool markerWhole;
+  };
+  for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(std::to_string(c.firstRenamed) + std::to_string(c.markerWhole));
+    TempDir dir;
+    writeFile(dir.file("net.##h"), c.firstRenamed ? "new h" : "old h");
+    writeFile(dir.file("net.##d"), "old d");
+    if (!c.firstRenamed) writeFile(dir.file(own + "-0.tmp"), "new h");
+    writeFile(dir.file(own + "-1.tmp"), "new d");
+    const std::string marker = own + "-0.tmp" + '\0' + "net.##h" + '\0' + own + "-1.tmp" + '\0' + "net.##d" + '\0';
+    writeFile(dir.file(own + "-2.pair"), c.markerWhole ? marker : marker.substr(0, 9));
+    EXPECT_TRUE(CAtomicFile::settleInterruptedSaves(dir.file("net.##h")));
+    const bool finished = c.markerWhole;
+    EXPECT_EQ(readFile(dir.file("net.##h")), finished || c.firstRenamed ? "new h" : "old h");
+    EXPECT_EQ(readFile(dir.file("net.##d")), finished ? "new d" : "old d");
+    EXPECT_EQ(filesIn(dir.path()), 2u);
+  }
+}

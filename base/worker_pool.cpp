@@ -1,10 +1,14 @@
 #include "base/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 
 struct CWorkerPool::CJob {
@@ -53,25 +57,84 @@ unsigned threadCountFor(const char* setting, unsigned hardware, std::string& war
   if (setting == nullptr || *setting == '\0') return std::clamp(hardware, 1U, kMaxWorkerThreads);
   unsigned long value = 0;
   bool number = true;
+  bool above = false;
   for (const char* c = setting; *c != '\0'; ++c) {
     if (*c < '0' || *c > '9') {
       number = false;
       break;
     }
-    value = std::min<unsigned long>(value * 10 + static_cast<unsigned long>(*c - '0'), kMaxWorkerThreads);
+    value = value * 10 + static_cast<unsigned long>(*c - '0');
+    if (value > kMaxWorkerThreads) {
+      above = true;
+      value = kMaxWorkerThreads + 1;  // stays above whatever digits follow
+    }
   }
   if (!number || value == 0) {
     warning = "Tabulink: TABULINK_THREADS=\"" + std::string(setting) +
               "\" is not a positive number of threads; running on one thread.";
     return 1;
   }
+  if (above) {
+    warning = "Tabulink: TABULINK_THREADS=\"" + std::string(setting) + "\" is more than the " +
+              std::to_string(kMaxWorkerThreads) + " threads a pool uses; running on " +
+              std::to_string(kMaxWorkerThreads) + ".";
+    return kMaxWorkerThreads;
+  }
   return static_cast<unsigned>(value);
+}
+
+unsigned processorsOfQuota(std::string_view cpuMax) {
+  const std::size_t blank = cpuMax.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  unsigned long long quota = 0;
+  unsigned long long period = 0;
+  const std::string_view quotaText = cpuMax.substr(0, blank);
+  std::string_view periodText = cpuMax.substr(blank + 1);
+  while (!periodText.empty() && (periodText.back() == '\n' || periodText.back() == ' ')) periodText.remove_suffix(1);
+  const auto q = std::from_chars(quotaText.data(), quotaText.data() + quotaText.size(), quota);
+  const auto p = std::from_chars(periodText.data(), periodText.data() + periodText.size(), period);
+  if (q.ec != std::errc() || q.ptr != quotaText.data() + quotaText.size() || p.ec != std::errc() ||
+      p.ptr != periodText.data() + periodText.size() || period == 0 || quota == 0) {
+    return 0;  // "max": no quota
+  }
+  const unsigned long long processors = (quota + period - 1) / period;
+  return static_cast<unsigned>(std::min<unsigned long long>(processors, 1U << 16));
+}
+
+unsigned usableProcessors() {
+  unsigned count = std::thread::hardware_concurrency();
+#ifdef __linux__
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    count = static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+  // A cgroup v2 quota of the process's group or of any group above it.
+  std::ifstream groups("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(groups, line)) {
+    if (line.rfind("0::", 0) != 0) continue;
+    std::string group = line.substr(3);
+    while (true) {
+      std::ifstream limit("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
+      std::string cpuMax;
+      if (limit && std::getline(limit, cpuMax)) {
+        const unsigned quota = processorsOfQuota(cpuMax);
+        if (quota != 0 && (count == 0 || quota < count)) count = quota;
+      }
+      if (group.empty() || group == "/") break;
+      const std::size_t slash = group.rfind('/');
+      group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
+    }
+  }
+#endif
+  return count;
 }
 
 unsigned configuredThreadCount() {
   static const unsigned count = [] {
     std::string warning;
-    const unsigned threads = threadCountFor(std::getenv("TABULINK_THREADS"), std::thread::hardware_concurrency(), warning);
+    const unsigned threads = threadCountFor(std::getenv("TABULINK_THREADS"), usableProcessors(), warning);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     return threads;
   }();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,12 +37,20 @@ inline constexpr unsigned kMaxWorkerThreads = 16;
 // The number of threads that a TABULINK_THREADS of `setting` gives on a
 // machine of `hardware` threads (0 when unknown). Unset or empty: `hardware`,
 // between 1 and kMaxWorkerThreads. A positive number: that number, at most
-// kMaxWorkerThreads. Anything else: 1, and `warning` says why (otherwise it
-// is left empty).
+// kMaxWorkerThreads, with a `warning` when it asked for more. Anything else:
+// 1, and `warning` says why (otherwise it is left empty).
 unsigned threadCountFor(const char* setting, unsigned hardware, std::string& warning);
 
-// threadCountFor of the process's TABULINK_THREADS and the machine, decided
-// once; its warning goes to standard error that one time.
+// The processors a cgroup's "cpu.max" line ("QUOTA PERIOD") lets a group
+// use, rounded up; 0 for "max" or a line that is not of that form.
+unsigned processorsOfQuota(std::string_view cpuMax);
+// The processors this process may run on: those of its affinity mask, or
+// fewer when a cgroup v2 CPU quota of its group (or one above) allows less;
+// 0 when unknown.
+unsigned usableProcessors();
+
+// threadCountFor of the process's TABULINK_THREADS and usableProcessors(),
+// decided once; its warning goes to standard error that one time.
 unsigned configuredThreadCount();
 
 class CWorkerPool {

@@ -26,7 +26,7 @@ TEST(WorkerPool, ThreadSettingGivesTheCountOrOneThreadWithAWarning) {
   const Case cases[] = {
       {nullptr, 8, 8, false}, {"", 8, 8, false},     {nullptr, 0, 1, false},  {nullptr, 1, 1, false},
       {nullptr, 64, 16, false}, {"1", 8, 1, false},  {"3", 1, 3, false},      {"16", 4, 16, false},
-      {"999999999999", 4, 16, false}, {"0", 8, 1, true}, {"-2", 8, 1, true}, {"two", 8, 1, true},
+      {"999999999999", 4, 16, true}, {"0", 8, 1, true}, {"-2", 8, 1, true}, {"two", 8, 1, true},
       {"4x", 8, 1, true},     {" 4", 8, 1, true},    {"1.5", 8, 1, true},
   };
   for (const Case& c : cases) {
@@ -38,6 +38,22 @@ TEST(WorkerPool, ThreadSettingGivesTheCountOrOneThreadWithAWarning) {
   std::string warning;
   threadCountFor("abc", 8, warning);
   EXPECT_EQ(warning, "Tabulink: TABULINK_THREADS=\"abc\" is not a positive number of threads; running on one thread.");
+  EXPECT_EQ(threadCountFor("17", 8, warning), 16u);
+  EXPECT_EQ(warning, "Tabulink: TABULINK_THREADS=\"17\" is more than the 16 threads a pool uses; running on 16.");
+}
+
+// A cgroup's quota in processors, rounded up; none for "max" or a line of
+// another form.
+TEST(WorkerPool, CpuQuotaGivesItsProcessors) {
+  const std::pair<const char*, unsigned> cases[] = {
+      {"max 100000", 0}, {"200000 100000", 2}, {"150000 100000\n", 2}, {"50000 100000", 1},
+      {"100000", 0},     {"x 100000", 0},      {"100000 0", 0},         {"", 0},
+  };
+  for (const auto& [line, processors] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(processorsOfQuota(line), processors);
+  }
+  EXPECT_GE(usableProcessors(), 1u);
 }
 
 TEST(WorkerPool, RunCallsEveryTaskOnceOnEveryThreadCount) {

@@ -427,6 +427,12 @@ void CGraphParserUcinet<G>::parseFile(const std::string& fileName, const CGraphD
   defaultDescriptor = descriptor;
 
   const std::string base = stripUcinetExtension(fileName);
+  // A save of this pair that was killed while it renamed its files is
+  // completed first, so that the two files read are of one save.
+  if (!CAtomicFile::settleInterruptedSaves(base + std::string(kUcinetHeaderExtension))) {
+    throw nsp_exception("An interrupted save could not be completed beside: " + base +
+                        std::string(kUcinetHeaderExtension));
+  }
   std::ifstream headerFile;
   const std::string headerName = openPairFile(base, kUcinetHeaderExtension, headerFile);
   readHeader(headerFile, headerName);

@@ -1,9 +1,13 @@
 #include "model/attribute.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "model/attribute_measure.h"
@@ -58,24 +62,21 @@ public:
     }
   }
 
-  // A property inserted at `position`. The ones after it moved up by one:
-  // their slots follow, from the last down, at the cost the list paid to
-  // move them.
-  void insert(std::uint64_t hash, std::size_t position) {
-    hashes_.insert(hashes_.begin() + static_cast<std::ptrdiff_t>(position), hash);
-    for (std::size_t moved = hashes_.size() - 1; moved > position; --moved) {
-      for (std::size_t slot = hashes_[moved] & mask_; slots_[slot].position != kNone; slot = (slot + 1) & mask_) {
-        if (slots_[slot].position == moved - 1) {
-          slots_[slot].position = moved;
-          break;
-        }
-      }
-    }
+  // A property appended at `position`, the end of the list.
+  void append(std::uint64_t hash, std::size_t position) {
+    hashes_.push_back(hash);
     if ((count_ + 1) * 2 > slots_.size()) grow(slots_.size() * 2);
     place(hash, position);
   }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Properties at the end belong before others; set by the one thread that
+  // adds, cleared by whichever reader orders the list.
+  std::atomic<bool> unsorted{false};
+  // The list was put in order since the positions were taken: the next
+  // addition takes them again.
+  bool stale = false;
 
 private:
   struct Slot {
@@ -117,11 +118,11 @@ bool nameLess(const CAttribute& a, const CAttribute& b) { return a.name < b.name
 }  // namespace
 
 CAttributeList::CAttributeList() noexcept = default;
-CAttributeList::CAttributeList(const CAttributeList& other) : items_(other.items_) {}
+CAttributeList::CAttributeList(const CAttributeList& other) : items_(other.sorted()) {}
 CAttributeList::CAttributeList(CAttributeList&& other) noexcept = default;
 CAttributeList& CAttributeList::operator=(const CAttributeList& other) {
   if (this != &other) {
-    items_ = other.items_;
+    items_ = other.sorted();
     index_.reset();
   }
   return *this;
@@ -129,7 +130,21 @@ CAttributeList& CAttributeList::operator=(const CAttributeList& other) {
 CAttributeList& CAttributeList::operator=(CAttributeList&& other) noexcept = default;
 CAttributeList::~CAttributeList() = default;
 
+const std::vector<CAttribute>& CAttributeList::sorted() const noexcept {
+  if (!index_ || !index_->unsorted.load(std::memory_order_acquire)) return items_;
+  // Rare (once after a run of additions), so one lock serves every list.
+  static std::mutex sorting;
+  const std::lock_guard<std::mutex> lock(sorting);
+  if (index_->unsorted.load(std::memory_order_relaxed)) {
+    std::stable_sort(items_.begin(), items_.end(), nameLess);
+    index_->stale = true;
+    index_->unsorted.store(false, std::memory_order_release);
+  }
+  return items_;
+}
+
 void CAttributeList::push_back(CAttribute property) {
+  sorted();
   index_.reset();
   items_.push_back(std::move(property));
 }
@@ -144,8 +159,12 @@ void CAttributeList::swap(CAttributeList& other) noexcept {
   index_.swap(other.index_);
 }
 
+// An equal property is found through the index in any order of the list, so
+// a new one can go at the end, to be ordered at the next read: the list then
+// reads as if each had been inserted after those of its name.
 std::size_t addProperty(CAttributeList& list, CAttribute property) {
   std::vector<CAttribute>& items = list.items_;
+  if (list.index_ && list.index_->stale) list.index_.reset();
   if (!list.index_ && items.size() >= kIndexedFrom) list.index_ = std::make_unique<CAttributeList::CIndex>(items);
   if (!list.index_) {
     return insertSorted(items, std::move(property), nameLess,
@@ -154,11 +173,10 @@ std::size_t addProperty(CAttributeList& list, CAttribute property) {
   const std::uint64_t hash = CAttributeList::CIndex::hashOf(property);
   const std::size_t found = list.index_->find(items, property, hash);
   if (found != CAttributeList::CIndex::kNone) return found;
-  const auto at = std::upper_bound(items.begin(), items.end(), property, nameLess);
-  const auto position = static_cast<std::size_t>(at - items.begin());
-  items.insert(at, std::move(property));
-  list.index_->insert(hash, position);
-  return position;
+  if (nameLess(property, items.back())) list.index_->unsorted.store(true, std::memory_order_relaxed);
+  items.push_back(std::move(property));
+  list.index_->append(hash, items.size() - 1);
+  return items.size() - 1;
 }
 
 std::size_t addProperty(CAttributeList& list, std::string name, CData data) {
@@ -174,4 +192,42 @@ bool measureLess(const CAttributeMeasure& a, const CAttributeMeasure& b) noexcep
 std::size_t addMeasure(CMeasureList& list, CAttributeMeasure measure) {
   return insertSorted(list, std::move(measure), measureLess,
                       [](const CAttributeMeasure& a, const CAttributeMeasure& b) { return a.value == b.value; });
+}
+
+void orderMeasures(CMeasureList& list) {
+  if (std::is_sorted(list.begin(), list.end(), measureLess)) {
+    if (std::adjacent_find(list.begin(), list.end(), [](const CAttributeMeasure& a, const CAttributeMeasure& b) {
+          return !measureLess(a, b);
+        }) == list.end()) {
+      return;  // in order and no two of a name and inputs: nothing to drop
+    }
+  } else {
+    std::stable_sort(list.begin(), list.end(), measureLess);
+  }
+  // Within a run of one name and inputs, the first of each value stays.
+  std::vector<CAttributeMeasure> kept;
+  kept.reserve(list.size());
+  std::unordered_set<std::string> values;
+  for (std::size_t first = 0; first < list.size();) {
+    std::size_t last = first + 1;
+    while (last < list.size() && !measureLess(list[first], list[last])) ++last;
+    values.clear();
+    for (std::size_t i = first; i < last; ++i) {
+      const std::string text = std::to_string(static_cast<int>(list[i].value.type())) + ':' + list[i].value.valueText(0);
+      bool repeated = !values.insert(text).second;
+      if (repeated) {
+        // Equal texts may still be unequal values; compare those few.
+        repeated = false;
+        for (std::size_t k = kept.size(); k-- > 0 && !measureLess(kept[k], list[i]);) {
+          if (kept[k].value == list[i].value) {
+            repeated = true;
+            break;
+          }
+        }
+      }
+      if (!repeated) kept.push_back(std::move(list[i]));
+    }
+    first = last;
+  }
+  list = std::move(kept);
 }

@@ -34,3 +34,10 @@ bool measureLess(const CAttributeMeasure& a, const CAttributeMeasure& b) noexcep
 // As addProperty, over names and inputs. The order holds when a measure is
 // inserted; inputs added to it afterwards do not re-sort the list.
 std::size_t addMeasure(CMeasureList& list, CAttributeMeasure measure);
+
+// For a reader that takes many measures at once: it appends them as they
+// come (inputs included), then puts the list in order once, as addMeasure
+// would keep it had each been added complete, dropping a measure equal in
+// name, inputs and value to one before it. Linear in the list, where adding
+// each in its place moved all after it.
+void orderMeasures(CMeasureList& list);

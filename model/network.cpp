@@ -13,7 +13,29 @@ void appendNumberedNodes(CNodeSet& set, std::int32_t count) {
 }  // namespace
 
 template <typename G>
+bool CNetworkT<G>::indexCurrent() const noexcept {
+  return index_.coveredSets() == nodeSets.size() && index_.coveredGraphs() == graphs.size();
+}
+
+template <typename G>
+void CNetworkT<G>::updateIndex() {
+  if (index_.coveredSets() > nodeSets.size() || index_.coveredGraphs() > graphs.size()) index_.clear();
+  while (index_.coveredSets() < nodeSets.size()) index_.addSet(nodeSets[index_.coveredSets()].key.type);
+  while (index_.coveredGraphs() < graphs.size()) {
+    const CGraphDescriptor& descriptor = graphs[index_.coveredGraphs()].descriptor;
+    index_.addGraph(descriptor.source.type, descriptor.target.type, descriptor.id);
+  }
+}
+
+template <typename G>
+void CNetworkT<G>::reindex() {
+  index_.clear();
+  updateIndex();
+}
+
+template <typename G>
 void CNetworkT<G>::clear() {
+  index_.clear();
   graphs.clear();
   properties.clear();
   // Measures go too: kept, they would pass from one document into the next.
@@ -23,21 +45,33 @@ void CNetworkT<G>::clear() {
 
 template <typename G>
 CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) {
-  for (CNodeSet& set : nodeSets) {
+  updateIndex();
+  std::size_t at = index_.findSet(key.type);
+  if (at != CNetworkIndex::kNone && !typeEquals(nodeSets[at].key, key)) {
+    index_.clear();  // a set's type changed in its place
+    updateIndex();
+    at = index_.findSet(key.type);
+  }
+  return at == CNetworkIndex::kNone ? nullptr : &nodeSets[at];
+}
+
+template <typename G>
+const CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) const {
+  // Read-only, so that several threads may look up at once.
+  const std::size_t at = indexCurrent() ? index_.findSet(key.type) : CNetworkIndex::kNone;
+  if (at != CNetworkIndex::kNone && typeEquals(nodeSets[at].key, key)) return &nodeSets[at];
+  if (at == CNetworkIndex::kNone && indexCurrent()) return nullptr;
+  for (const CNodeSet& set : nodeSets) {
     if (typeEquals(set.key, key)) return &set;
   }
   return nullptr;
 }
 
 template <typename G>
-const CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) const {
-  return const_cast<CNetworkT*>(this)->findNodeSet(key);
-}
-
-template <typename G>
 CNodeSet& CNetworkT<G>::addNodeSet(const CNodeSetKey& key, std::int32_t count) {
   if (CNodeSet* existing = findNodeSet(key)) return *existing;
   CNodeSet& set = nodeSets.emplace_back(key);
+  index_.addSet(set.key.type);
   appendNumberedNodes(set, count);
   return set;
 }
@@ -78,15 +112,28 @@ std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string id) {
 
 template <typename G>
 G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) {
-  for (G& graph : graphs) {
-    if (graph.descriptor.matches(probe)) return &graph;
+  updateIndex();
+  const auto look = [&] { return index_.findGraph(probe.source.type, probe.target.type, probe.id); };
+  std::size_t at = look();
+  if (at != CNetworkIndex::kNone && !graphs[at].descriptor.matches(probe)) {
+    index_.clear();  // a graph's descriptor changed in its place
+    updateIndex();
+    at = look();
   }
-  return nullptr;
+  return at == CNetworkIndex::kNone ? nullptr : &graphs[at];
 }
 
 template <typename G>
 const G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) const {
-  return const_cast<CNetworkT*>(this)->findGraph(probe);
+  // Read-only, as findNodeSet.
+  const std::size_t at =
+      indexCurrent() ? index_.findGraph(probe.source.type, probe.target.type, probe.id) : CNetworkIndex::kNone;
+  if (at != CNetworkIndex::kNone && graphs[at].descriptor.matches(probe)) return &graphs[at];
+  if (at == CNetworkIndex::kNone && indexCurrent()) return nullptr;
+  for (const G& graph : graphs) {
+    if (graph.descriptor.matches(probe)) return &graph;
+  }
+  return nullptr;
 }
 
 template <typename G>
@@ -108,6 +155,7 @@ G& CNetworkT<G>::addGraph(const CGraphDescriptor& descriptor, std::int32_t rowCo
   }
   G& graph = graphs.emplace_back();
   graph.descriptor = std::move(copy);
+  index_.addGraph(graph.descriptor.source.type, graph.descriptor.target.type, graph.descriptor.id);
   graph.resize(rowCount, columnCount);
   graph.setUndirected(false);
   return graph;

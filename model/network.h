@@ -8,6 +8,7 @@
 #include "model/attribute_measure.h"
 #include "model/graph.h"
 #include "model/graph_descriptor.h"
+#include "model/network_index.h"
 #include "model/node_set.h"
 
 // The one in-memory document: node sets unique by type (letter case aside),
@@ -51,6 +52,12 @@ public:
   // created on the way stays).
   G& addGraph(const CGraphDescriptor& descriptor, std::int32_t rowCount, std::int32_t columnCount);
 
+  // Sets and graphs may be appended to the lists directly; they are found
+  // as those added here are. A set's type or a graph's descriptor changed
+  // in its place once it is in the network is found under its new name
+  // only after reindex().
+  void reindex();
+
   std::string id;
   std::string timePeriod;
   std::deque<G> graphs;
@@ -60,6 +67,15 @@ public:
 
 private:
   void widenGraphs(const CNodeSet& set, std::int32_t count);
+  // Brings the index up to what the lists hold; false when it cannot say
+  // (a set or graph was changed in its place), which a rebuild mends.
+  bool indexCurrent() const noexcept;
+  void updateIndex();
+
+  // Sets and graphs put into the lists directly are found too: the index
+  // takes them in at the next look-up that may change it, and a look-up
+  // that may not looks through the lists while it is behind.
+  CNetworkIndex index_;
 };
 
 using CNetwork = CNetworkT<CGraph>;

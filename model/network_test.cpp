@@ -110,6 +110,44 @@ TEST(Network, FindGraphByClassesOrExactId) {
   EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "Second")), nullptr);
 }
 
+// Sets and graphs put into the lists directly, changed in their places (and
+// reindexed), or carried by a copy or a move are found as a look through the lists finds
+// them, by the network and by a read-only view of it.
+TEST(Network, FindsWhatTheListsHoldHoweverTheyGotThere) {
+  CNetwork network;
+  network.addGraph(CGraphDescriptor("agent", "task", "first"), 0, 0);
+  network.nodeSets.emplace_back(CNodeSetKey("resource", ""));
+  network.graphs.emplace_back().descriptor = CGraphDescriptor("agent", "resource", "direct");
+  const CNetwork& view = network;
+  EXPECT_EQ(view.findNodeSet(CNodeSetKey("Resource", "")), &network.nodeSets[2]);
+  EXPECT_EQ(view.findGraph(CGraphDescriptor("agent", "resource", "direct")), &network.graphs[1]);
+  EXPECT_EQ(network.findNodeSet(CNodeSetKey("RESOURCE", "")), &network.nodeSets[2]);
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "resource", "")), &network.graphs[1]);
+
+  network.graphs[0].descriptor.id = "renamed";
+  network.nodeSets[0].key.type = "person";
+  network.reindex();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "read-only" : "changing");
+    const auto graph = [&](const CGraphDescriptor& probe) {
+      return pass == 0 ? view.findGraph(probe) : network.findGraph(probe);
+    };
+    const auto set = [&](const char* type) {
+      return pass == 0 ? view.findNodeSet(CNodeSetKey(type, "")) : network.findNodeSet(CNodeSetKey(type, ""));
+    };
+    EXPECT_EQ(graph(CGraphDescriptor("agent", "task", "renamed")), &network.graphs[0]);
+    EXPECT_EQ(graph(CGraphDescriptor("agent", "task", "first")), nullptr);
+    EXPECT_EQ(set("person"), &network.nodeSets[0]);
+  }
+
+  CNetwork copy = network;
+  EXPECT_EQ(copy.findGraph(CGraphDescriptor("agent", "resource", "direct")), &copy.graphs[1]);
+  CNetwork moved = std::move(copy);
+  EXPECT_EQ(moved.findNodeSet(CNodeSetKey("resource", "")), &moved.nodeSets[2]);
+  EXPECT_EQ(copy.findNodeSet(CNodeSetKey("resource", "")), nullptr);  // NOLINT: a moved-from network is empty
+  EXPECT_THROW(moved.addGraph(CGraphDescriptor("agent", "resource", "direct"), 0, 0), nsp_exception);
+}
+
 TEST(Network, ClearKeepsOnlyIdAndTimePeriod) {
   CNetwork network;
   network.id = "n";

@@ -65,32 +65,42 @@ TEST(Properties, SortedByNameBytesWithoutRepetition) {
 
 // Past a few dozen properties a list finds an equal one through its index:
 // the same answers as a look through the name's values, at a size where
-// looking through them all took seconds (80,000 values of one name).
+// looking through them all took seconds (80,000 values of one name), and
+// names that belong before others take their places when the list is read,
+// where moving the rest for each took seconds too.
 TEST(Properties, ManyValuesOfOneNameKeepTheRules) {
   CAttributeList list;
   constexpr std::size_t kValues = 80000;
   addProperty(list, "z", CData("last"));
-  for (std::size_t i = 0; i < kValues; ++i) {
-    ASSERT_EQ(addProperty(list, "v", CData("v" + std::to_string(i))), i);
-  }
-  EXPECT_EQ(addProperty(list, "v", CData("v17")), 17u);         // found, not added again
-  EXPECT_EQ(addProperty(list, "v", CData(17.0)), kValues);      // a real is not the text
-  EXPECT_EQ(addProperty(list, "v", CData(17.0000001)), kValues);  // equal by its six digits
-  // Names before and between move the others up; each is still found where it went.
-  EXPECT_EQ(addProperty(list, "a", CData("1")), 0u);
-  EXPECT_EQ(addProperty(list, "v", CData("v0")), 1u);
-  EXPECT_EQ(addProperty(list, "w", CData("1")), kValues + 2);
-  EXPECT_EQ(addProperty(list, "z", CData("last")), kValues + 3);
-  EXPECT_EQ(list.size(), kValues + 4);
+  for (std::size_t i = 0; i < kValues; ++i) addProperty(list, "v", CData("v" + std::to_string(i)));
+  ASSERT_EQ(list.size(), kValues + 1);
+  addProperty(list, "v", CData("v17"));         // found, not added again
+  addProperty(list, "v", CData(17.0));          // a real is not the text
+  addProperty(list, "v", CData(17.0000001));    // equal by its six digits
+  EXPECT_EQ(list.size(), kValues + 2);
+  addProperty(list, "a", CData("1"));
+  EXPECT_EQ(list.front().name, "a");  // read: in order from here
+  addProperty(list, "v", CData("v0"));
+  addProperty(list, "w", CData("1"));
+  addProperty(list, "z", CData("last"));
+  ASSERT_EQ(list.size(), kValues + 4);
+  for (std::size_t i = 0; i < kValues; ++i) ASSERT_EQ(list[i + 1].data.valueText(0), "v" + std::to_string(i));
   EXPECT_EQ(list[kValues + 1].data.valueText(0), "17");
+  EXPECT_EQ(list[kValues + 2].name, "w");
+  EXPECT_EQ(list[kValues + 3].name, "z");
 
-  // A copy and a list cleared and filled again answer the same.
+  // A copy, a moved list and a list cleared and filled again answer the same.
   CAttributeList copy = list;
-  EXPECT_EQ(addProperty(copy, "v", CData("v79999")), kValues);
+  addProperty(copy, "v", CData("v79999"));
+  EXPECT_EQ(copy.size(), list.size());
+  addProperty(copy, "b", CData("1"));
+  const CAttributeList moved = std::move(copy);
+  EXPECT_EQ(moved[1].name, "b");
   list.clear();
   for (int i = 0; i < 40; ++i) addProperty(list, "n", CData(static_cast<double>(i % 20)));
   EXPECT_EQ(list.size(), 20u);
-  EXPECT_EQ(addProperty(list, "n", CData(19.0)), 19u);
+  addProperty(list, "n", CData(19.0));
+  EXPECT_EQ(list.size(), 20u);
 }
 
 TEST(Measures, OrderedByNameThenInputs) {
@@ -108,4 +118,29 @@ TEST(Measures, OrderedByNameThenInputs) {
   CDescriptorSet inputs{CGraphDescriptor("agent", "task", "g"),
                         CGraphDescriptor(CNodeSetKey("AGENT", "x"), CNodeSetKey("task"), "g")};
   EXPECT_EQ(inputs.size(), 1u);
+}
+
+// Measures appended as a reader takes them and ordered once read as those
+// added one by one: in order, each equal one kept once.
+TEST(Measures, OrderedOnceAsAddedOneByOne) {
+  const std::vector<CAttributeMeasure> given = {
+      measure("m", "task"), measure("b", "agent"), measure("m", "agent"), measure("m", "task"),
+      measure("m", "task", 2.0), measure("a", "agent"), measure("b", "agent"), CAttributeMeasure("m", {}, CData(1.0))};
+  CMeasureList added;
+  for (const CAttributeMeasure& m : given) addMeasure(added, m);
+  CMeasureList ordered(given.begin(), given.end());
+  orderMeasures(ordered);
+  ASSERT_EQ(ordered.size(), added.size());
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ordered[i].name, added[i].name);
+    EXPECT_FALSE(measureLess(ordered[i], added[i]) || measureLess(added[i], ordered[i]));
+    EXPECT_EQ(ordered[i].value, added[i].value);
+  }
+  // Many of one name and inputs, all of them different but two.
+  CMeasureList many;
+  for (int i = 0; i < 5000; ++i) many.emplace_back("m", CDescriptorSet(), CData(static_cast<double>(i)));
+  many.emplace_back("m", CDescriptorSet(), CData(17.0));
+  orderMeasures(many);
+  EXPECT_EQ(many.size(), 5000u);
 }

@@ -126,6 +126,10 @@ void CDynetmlSaxReaderT<N>::endElement(std::string_view name) {
   if (!sameBytes(innermost, name)) {
     throw nsp_exception("Invalid stack: closing " + std::string(name) + ", but expected " + innermost);
   }
+  if (name == "measures" && currentMeasureOwner_.kind != COwner::Kind::kNone) {
+    orderMeasures(measuresOf(currentMeasureOwner_));
+    currentMeasureOwner_ = COwner();
+  }
   --depth_;
 }
 
@@ -297,7 +301,10 @@ void CDynetmlSaxReaderT<N>::readMeasure(const CSaxElement& element) {
   // A dropped measure takes no inputs: they would land in the measure before it.
   currentMeasureOwner_ = owner;
   if (owner.kind == COwner::Kind::kNone) return;
-  currentMeasure_ = addMeasure(measuresOf(owner), CAttributeMeasure(std::string(name), {}, CData(value)));
+  // Appended, and put in order when the measures element closes.
+  CMeasureList& measures = measuresOf(owner);
+  measures.emplace_back(std::string(name), CDescriptorSet(), CData(value));
+  currentMeasure_ = measures.size() - 1;
 }
 
 template <typename N>

@@ -107,9 +107,14 @@ const COption* findOption(std::string_view arg) {
 struct CArguments {
   std::vector<std::string> texts;
   std::vector<std::string> origins;  // "" for the command line, else "RECIPE line N"
+  std::size_t recipeLines = 0;       // read from every recipe so far, comments aside
 };
 
 constexpr std::size_t kDeepestRecipe = 8;
+// Recipes that name others several times each multiply: the lines read from
+// all of them together are bounded, so that a few hundred bytes cannot ask
+// for millions of steps.
+constexpr std::size_t kMostRecipeLines = 10000;
 
 void addArguments(CArguments& into, const std::vector<std::string>& args, const std::string& origin,
                   std::vector<std::filesystem::path>& recipes);
@@ -134,8 +139,14 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
   std::string line;
   for (std::int64_t number = 1; std::getline(in, line); ++number) {
     const std::string origin = path + " line " + intToText(number);
+    // An editor's UTF-8 mark before the first line is no part of it.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     const std::string_view text = trimmedView(line, " \t\r");
     if (text.empty() || text.front() == '#') continue;
+    if (++into.recipeLines > kMostRecipeLines) {
+      throw CUsageError("the recipe " + path + " passes " + intToText(static_cast<std::int64_t>(kMostRecipeLines)) +
+                        " steps in all recipes");
+    }
     const std::size_t end = std::min(text.find_first_of(" \t="), text.size());
     const std::string name(text.substr(0, end));
     std::string value(trimmedView(text.substr(std::min(end + 1, text.size())), " \t"));
@@ -143,6 +154,10 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
     const bool nested = name.starts_with('@');
     if (!nested && option != nullptr && option->value.empty() && !value.empty()) {
       throw CUsageError(origin + ": " + name + " takes no value");
+    }
+    // Its value must be on its line: the command line's next word is not it.
+    if (!nested && option != nullptr && !option->value.empty() && value.empty()) {
+      throw CUsageError(origin + ": " + name + " needs its " + std::string(option->value) + " on its line");
     }
     std::vector<std::string> args{name};
     if (nested) {

@@ -779,6 +779,30 @@ TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {
   EXPECT_EQ(run({"build", "@" + dir_.file("deep2.txt")}).status, kExitOk);
 }
 
+// Recipes that name others many times are bounded by the lines of all of
+// them together; an option's value must be on its line, never the command
+// line's next word; an editor's UTF-8 mark is skipped.
+TEST_F(CommandLineTest, RecipesAreBoundedAndKeepTheirValuesOnTheirLines) {
+  std::string wide;
+  for (int i = 0; i < 10; ++i) wide += "@ten.txt\n";
+  writeFile(dir_.file("wide.txt"), wide);
+  std::string clears;
+  for (int i = 0; i < 1001; ++i) clears += "--clear\n";
+  writeFile(dir_.file("ten.txt"), clears);
+  writeFile(dir_.file("bare.txt"), "--clear\n-o\n");
+  writeFile(dir_.file("marked.txt"), "\xEF\xBB\xBF--clear\n");
+  const std::string leak = dir_.file("leak.xml");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"build", "@" + dir_.file("wide.txt")},
+       dir_.file("wide.txt") + " line 10: the recipe " + dir_.file("ten.txt") + " passes 10000 steps in all recipes"},
+      {{"build", "@" + dir_.file("bare.txt"), leak},
+       dir_.file("bare.txt") + " line 2: -o needs its network file name on its line"},
+  };
+  for (const auto& [args, reason] : cases) expectUsageError(args, reason);
+  EXPECT_FALSE(std::filesystem::exists(leak));
+  EXPECT_EQ(run({"build", "@" + dir_.file("marked.txt")}).status, kExitOk);
+}
+
 // Every example of README-build-options.md, run as written from the
 // checkout's root.
 TEST_F(CommandLineTest, TheBuildOptionsExamplesRunAsWritten) {
