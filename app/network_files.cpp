@@ -1,8 +1,9 @@
 // Load Network and Save Network: the whole network to and from a DyNetML
-// file, or a GraphML one: read when its content is GraphML, whatever its
-// name, and written for a name ending in ".graphml".
+// file, or a GraphML, Pajek, GML or GEXF one: read when its content shows the
+// format, whatever its name, and written by the name's extension.
 
 #include "app/command_guard.h"
+#include "app/exchange_formats.h"
 #include "app/tabulink_dlg.h"
 #include "formats/graph_file_names.h"
 #include "xml/dynetml_sax_reader.h"
@@ -45,6 +46,8 @@ void CTabulinkDlg::onLoadNetwork() {
   if (const auto failure = runGuarded([&] {
         if (isGraphmlFile(*path)) {
           readGraphmlFile(*path, loaded);
+        } else if (const auto format = exchangeFormatOfFile(*path)) {
+          readExchangeFile(*path, *format, loaded);
         } else {
           CNetworkFileReader(loaded).read(*path);
         }
@@ -60,8 +63,12 @@ void CTabulinkDlg::onSaveNetwork() {
   const std::optional<std::string> path = dialog_->askSaveFileName();
   if (!path) return;
   if (const auto failure = runGuarded([&] {
-        if (graphFileFormatOfName(*path) == GraphFileFormat::kGraphml) {
+        const std::optional<GraphFileFormat> format = graphFileFormatOfName(*path);
+        if (format == GraphFileFormat::kGraphml) {
           writeGraphmlFile(network_, *path);
+        } else if (format && isExchangeFormat(*format)) {
+          CLeftBehind leftBehind;  // the README names what each format leaves behind
+          writeExchangeFile(network_, *path, *format, leftBehind);
         } else {
           CDynetmlWriter().writeFile(network_, *path);
         }

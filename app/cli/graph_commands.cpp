@@ -14,6 +14,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/file_problem.h"
 #include "app/cli/usage_error.h"
+#include "app/exchange_formats.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
@@ -157,7 +158,7 @@ CNetwork networkOfGraph(const CNetwork& network, const CGraph& graph) {
 }
 
 bool holdsNetworks(GraphFileFormat format) {
-  return format == GraphFileFormat::kDynetml || format == GraphFileFormat::kGraphml;
+  return format == GraphFileFormat::kDynetml || format == GraphFileFormat::kGraphml || isExchangeFormat(format);
 }
 
 // What an input holds: a network, or a single-graph file's content, made a
@@ -181,9 +182,18 @@ public:
         }
         break;
       }
-      default: content_ = readGraphFileContent(file, *graphFileTypeOf(format)); break;
+      default:
+        if (isExchangeFormat(format)) {
+          network_.emplace();
+          passedOver_ = readExchangeFile(file, format, *network_).passedOver;
+          break;
+        }
+        content_ = readGraphFileContent(file, *graphFileTypeOf(format));
+        break;
     }
   }
+
+  std::int64_t passedOver() const noexcept { return passedOver_; }
 
   std::vector<const CGraph*> graphs() const {
     std::vector<const CGraph*> all;
@@ -211,6 +221,7 @@ public:
 private:
   std::optional<CNetwork> network_;
   CGraphFileContent content_;
+  std::int64_t passedOver_ = 0;
 };
 
 std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
@@ -239,8 +250,10 @@ std::string accountOf(const std::vector<const CGraph*>& graphs) {
          intToText(edgesOf(graphs)) + " edges";
 }
 
-void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format) {
-  if (format == GraphFileFormat::kGraphml) {
+void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format, CLeftBehind& leftBehind) {
+  if (isExchangeFormat(format)) {
+    writeExchangeFile(network, file, format, leftBehind);
+  } else if (format == GraphFileFormat::kGraphml) {
     writeGraphmlFile(network, file);
   } else {
     CDynetmlWriterT<CNetwork>().writeFile(network, file);
@@ -328,17 +341,20 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   if (sameFile(in, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
   try {
     std::string account;
+    CLeftBehind leftBehind;
+    std::int64_t passedOver = 0;
     fileWork([&] {
       CInput input(in, from, request.graphId);
+      passedOver = input.passedOver();
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
         if (request.graphId && *request.graphId != kAllGraphs) {
           const CNetwork alone = networkOfGraph(network, *graphs.front());
-          saveNetwork(alone, out, to);
+          saveNetwork(alone, out, to, leftBehind);
           account = accountOf(alone);
         } else {
-          saveNetwork(network, out, to);
+          saveNetwork(network, out, to, leftBehind);
           account = accountOf(network);
         }
       } else {
@@ -350,8 +366,11 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     });
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = out == "-" || out == "/dev/stdout" ? console.err : console.out;
-    accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
-               << " (" << graphFileFormatWord(to) << ")\n";
+    accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account;
+    if (passedOver > 0) accountOut << ", " << passedOver << " lines or elements passed over";
+    accountOut << ") to " << out << " (" << graphFileFormatWord(to);
+    if (!leftBehind.empty()) accountOut << "; left behind: " << leftBehind.text();
+    accountOut << ")\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
     return reportFailure(failure, console, in, out);
