@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "base/nsp_exception.h"
+#include "formats/gml_reader.h"
+#include "formats/gml_writer.h"
 #include "formats/pajek_reader.h"
 #include "formats/pajek_writer.h"
 
@@ -29,6 +31,7 @@ bool isExchangeFormat(GraphFileFormat format) noexcept {
 std::optional<GraphFileFormat> exchangeFormatOfFile(const std::string& path) {
   const std::string head = headOf(path);
   if (isPajekText(head)) return GraphFileFormat::kPajek;
+  if (isGmlText(head)) return GraphFileFormat::kGml;
   return std::nullopt;
 }
 
@@ -36,6 +39,7 @@ CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, 
   CExchangeRead read;
   switch (format) {
     case GraphFileFormat::kPajek: read.passedOver = readPajekFile(path, network); break;
+    case GraphFileFormat::kGml: read.passedOver = readGmlFile(path, network); break;
     default: throw nsp_exception("Not a network exchange format: " + std::string(graphFileFormatWord(format)));
   }
   return read;
@@ -45,6 +49,7 @@ void writeExchangeFile(const CNetwork& network, const std::string& path, GraphFi
                        CLeftBehind& leftBehind) {
   switch (format) {
     case GraphFileFormat::kPajek: writePajekFile(network, path, leftBehind); break;
+    case GraphFileFormat::kGml: writeGmlFile(network, path, leftBehind); break;
     default: throw nsp_exception("Not a network exchange format: " + std::string(graphFileFormatWord(format)));
   }
 }
