@@ -7,6 +7,8 @@
 #include "formats/gml_writer.h"
 #include "formats/pajek_reader.h"
 #include "formats/pajek_writer.h"
+#include "xml/gexf_reader.h"
+#include "xml/gexf_writer.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ std::optional<GraphFileFormat> exchangeFormatOfFile(const std::string& path) {
   const std::string head = headOf(path);
   if (isPajekText(head)) return GraphFileFormat::kPajek;
   if (isGmlText(head)) return GraphFileFormat::kGml;
+  if (isGexfText(head)) return GraphFileFormat::kGexf;
   return std::nullopt;
 }
 
@@ -40,6 +43,7 @@ CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, 
   switch (format) {
     case GraphFileFormat::kPajek: read.passedOver = readPajekFile(path, network); break;
     case GraphFileFormat::kGml: read.passedOver = readGmlFile(path, network); break;
+    case GraphFileFormat::kGexf: read.passedOver = readGexfFile(path, network); break;
     default: throw nsp_exception("Not a network exchange format: " + std::string(graphFileFormatWord(format)));
   }
   return read;
@@ -50,6 +54,7 @@ void writeExchangeFile(const CNetwork& network, const std::string& path, GraphFi
   switch (format) {
     case GraphFileFormat::kPajek: writePajekFile(network, path, leftBehind); break;
     case GraphFileFormat::kGml: writeGmlFile(network, path, leftBehind); break;
+    case GraphFileFormat::kGexf: writeGexfFile(network, path, leftBehind); break;
     default: throw nsp_exception("Not a network exchange format: " + std::string(graphFileFormatWord(format)));
   }
 }

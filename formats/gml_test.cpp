@@ -3,7 +3,7 @@
 #include "base/test_support.h"
 #include "formats/gml_reader.h"
 #include "formats/gml_writer.h"
-#include "formats/network_text_test_support.h"
+#include "model/network_text_test_support.h"
 #include "xml/graphml_test_support.h"
 
 using namespace tabulink_testing;

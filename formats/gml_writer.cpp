@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "formats/gml_format.h"
-#include "formats/network_file_counts.h"
+#include "model/network_file_counts.h"
 
 namespace {
 

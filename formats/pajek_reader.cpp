@@ -10,7 +10,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
-#include "formats/network_file_counts.h"
+#include "model/network_file_counts.h"
 #include "formats/pajek_format.h"
 #include "formats/text_file.h"
 

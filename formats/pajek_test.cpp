@@ -1,7 +1,7 @@
 #include <sstream>
 
 #include "base/test_support.h"
-#include "formats/network_text_test_support.h"
+#include "model/network_text_test_support.h"
 #include "formats/pajek_reader.h"
 #include "formats/pajek_writer.h"
 #include "xml/graphml_test_support.h"

@@ -10,7 +10,7 @@
 #include "base/shortest_real.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "formats/network_file_counts.h"
+#include "model/network_file_counts.h"
 #include "formats/pajek_format.h"
 
 namespace {

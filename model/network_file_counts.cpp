@@ -1,4 +1,4 @@
-#include "formats/network_file_counts.h"
+#include "model/network_file_counts.h"
 
 #include <unordered_map>
 #include <unordered_set>
