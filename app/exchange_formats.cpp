@@ -26,8 +26,7 @@ std::string headOf(const std::string& path) {
 }  // namespace
 
 bool isExchangeFormat(GraphFileFormat format) noexcept {
-  return format == GraphFileFormat::kPajek || format == GraphFileFormat::kGml || format == GraphFileFormat::kGexf ||
-         format == GraphFileFormat::kEdges;
+  return format == GraphFileFormat::kPajek || format == GraphFileFormat::kGml || format == GraphFileFormat::kGexf;
 }
 
 std::optional<GraphFileFormat> exchangeFormatOfFile(const std::string& path) {

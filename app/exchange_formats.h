@@ -1,7 +1,6 @@
 #pragma once
 
-// The network formats other tools exchange (Pajek, GML, GEXF, edge and node
-// tables), read and written for the command line and the window alike, so
+// The network formats other tools exchange (Pajek, GML, GEXF), read and written for the command line and the window alike, so
 // that both pick a format and report what it left behind the same way.
 
 #include <cstdint>

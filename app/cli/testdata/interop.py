@@ -10,6 +10,12 @@
                               source,target of names drawn from 20,000, some
                               not ASCII and some holding a comma; and the same
                               pairs as DIR/table.graphml with networkx
+    interop.py exchange DIR   reads DIR/x.net with igraph and networkx, DIR/x.gml
+                              with both, DIR/x.gexf with lxml, and prints what
+                              each saw, one line per node and edge
+    interop.py exchange-write DIR
+                              writes one small network with igraph and
+                              networkx as Pajek, GML and GEXF files in DIR
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -132,6 +138,72 @@ def compare(folder):
                                                                         set(edges) == pairs))
 
 
+def exchange(folder):
+    """Prints what igraph and networkx read of DIR/x.net and DIR/x.gml, and
+    lxml of DIR/x.gexf, one line per node and edge, sorted."""
+    import igraph
+    import networkx
+    from lxml import etree
+
+    lines = []
+    pajek = igraph.Graph.Read_Pajek(folder + "/x.net")
+    for v in pajek.vs:
+        lines.append("igraph-pajek node %s" % v["id"])
+    for e in pajek.es:
+        lines.append("igraph-pajek edge %s %s %s" % (pajek.vs[e.source]["id"], pajek.vs[e.target]["id"], g(e["weight"])))
+    net = networkx.read_pajek(folder + "/x.net")
+    for node in net.nodes:
+        lines.append("networkx-pajek node %s" % node)
+    for s, t, data in net.edges(data=True):
+        lines.append("networkx-pajek edge %s %s %s" % (s, t, g(data["weight"])))
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # igraph warns of the references it leaves as they stand
+        gml = igraph.Graph.Read_GML(folder + "/x.gml")
+    for v in gml.vs:
+        lines.append("igraph-gml node %s %s" % (v["type"], v["label"]))
+    for e in gml.es:
+        lines.append("igraph-gml edge %s %s %s %s" % (e["graph"], gml.vs[e.source]["label"], gml.vs[e.target]["label"],
+                                                   g(e["weight"])))
+    net = networkx.read_gml(folder + "/x.gml")
+    for node, data in net.nodes(data=True):
+        lines.append("networkx-gml node %s %s" % (data["type"], node))
+    for s, t, data in net.edges(data=True):
+        lines.append("networkx-gml edge %s %s %s %s" % (data["graph"], s, t, g(data["weight"])))
+    tree = etree.parse(folder + "/x.gexf")
+    ns = {"x": "http://gexf.net/1.3"}
+    for node in tree.findall(".//x:node", ns):
+        lines.append("lxml-gexf node %s" % node.get("label"))
+    for edge in tree.findall(".//x:edge", ns):
+        lines.append("lxml-gexf edge %s %s %s %s" % (edge.get("kind"), edge.get("source"), edge.get("target"),
+                                                  g(edge.get("weight"))))
+    for line in sorted(lines):
+        print(line)
+
+
+def exchange_write(folder):
+    """Writes one small network with igraph and networkx in Pajek, GML and
+    GEXF (networkx's): two agents and a task, directed, weighted."""
+    import igraph
+    import networkx
+
+    graph = igraph.Graph(directed=True)
+    graph.add_vertices(3)
+    graph.vs["name"] = ["\u00e4nne", "bob", "\u00e7a"]
+    graph.add_edges([(0, 1), (1, 2)])
+    graph.es["weight"] = [2.5, 1.0]
+    graph.write_gml(folder + "/igraph.gml")
+    graph.vs["id"] = graph.vs["name"]
+    graph.write_pajek(folder + "/igraph.net")
+
+    net = networkx.DiGraph()
+    net.add_edge("\u00e4nne", "bob", weight=2.5)
+    net.add_edge("bob", "\u00e7a", weight=1.0)
+    networkx.write_gml(net, folder + "/networkx.gml")
+    networkx.write_pajek(net, folder + "/networkx.net")
+    networkx.write_gexf(net, folder + "/networkx.gexf")
+
+
 def main(argv):
     if argv[1:] == ["check"]:
         import igraph  # noqa: F401
@@ -147,6 +219,12 @@ def main(argv):
         return 0
     if len(argv) == 3 and argv[1] == "table":
         table(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "exchange":
+        exchange(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "exchange-write":
+        exchange_write(argv[2])
         return 0
     if len(argv) == 3 and argv[1] == "compare":
         compare(argv[2])
