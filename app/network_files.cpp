@@ -1,9 +1,10 @@
 // Load Network and Save Network: the whole network to and from a DyNetML
-// file, or a GraphML one: read when its content is GraphML, whatever its
-// name, and written for a name ending in ".graphml".
+// file, or a GraphML, Pajek, GML or GEXF one: read when its content shows the
+// format, whatever its name, and written by the name's extension.
 
 #include "app/command_guard.h"
 #include "app/edge_batch.h"
+#include "app/exchange_formats.h"
 #include "app/tabulink_dlg.h"
 #include "formats/graph_file_names.h"
 #include "xml/dynetml_sax_reader.h"
@@ -51,6 +52,8 @@ void CTabulinkDlg::onLoadNetwork() {
           options.combine = combineFor(networkDuplicates_);
           options.countEdges = networkDuplicates_ == DuplicatePolicy::Count;
           account = graphmlReportText(readGraphmlFile(*path, loaded, options), duplicatePolicyWord(networkDuplicates_));
+        } else if (const auto format = exchangeFormatOfFile(*path)) {
+          readExchangeFile(*path, *format, loaded);
         } else {
           CNetworkFileReader(loaded).read(*path);
         }
@@ -66,13 +69,24 @@ void CTabulinkDlg::onLoadNetwork() {
 void CTabulinkDlg::onSaveNetwork() {
   const std::optional<std::string> path = dialog_->askSaveFileName();
   if (!path) return;
-  saveNetwork(*path, graphFileFormatOfName(*path) == GraphFileFormat::kGraphml);
+  saveNetwork(*path, networkFormatOfName(*path));
 }
 
-void CTabulinkDlg::saveNetwork(const std::string& path, bool asGraphml) {
+GraphFileFormat CTabulinkDlg::networkFormatOfName(const std::string& path) {
+  const std::optional<GraphFileFormat> format = graphFileFormatOfName(path);
+  return format && (*format == GraphFileFormat::kGraphml || isExchangeFormat(*format)) ? *format
+                                                                                         : GraphFileFormat::kDynetml;
+}
+
+void CTabulinkDlg::saveNetwork(const std::string& path, GraphFileFormat format) {
+  lastSaveLeftBehind_.clear();
   if (const auto failure = runGuarded([&] {
-        if (asGraphml) {
+        if (format == GraphFileFormat::kGraphml) {
           writeGraphmlFile(network_, path);
+        } else if (isExchangeFormat(format)) {
+          CLeftBehind leftBehind;
+          writeExchangeFile(network_, path, format, leftBehind);
+          lastSaveLeftBehind_ = leftBehind.text();
         } else {
           CDynetmlWriter().writeFile(network_, path);
         }

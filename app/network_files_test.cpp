@@ -142,3 +142,36 @@ TEST_F(NetworkFilesTest, GraphmlIsSavedByItsNameAndLoadedByItsContent) {
   EXPECT_TRUE(toolkit_.boxes()[0].caption.starts_with("Invalid GraphML at line 1: ")) << toolkit_.boxes()[0].caption;
   EXPECT_EQ(shown(), saved);
 }
+
+// Pajek, GML and GEXF are saved by their extension and loaded by their
+// content, whatever the name: the graphs and nodes come back.
+TEST_F(NetworkFilesTest, ExchangeFormatsAreSavedByNameAndLoadedByContent) {
+  const std::string saved = shown();
+  saveNetwork(file("team.xml"));
+  for (const char* name : {"team.net", "team.GML", "team.gexf"}) {
+    SCOPED_TRACE(name);
+    loadNetwork(file("team.xml"));
+    saveNetwork(file(name));
+    EXPECT_EQ(boxes(), Texts{});
+    writeFile(file("copy.txt"), readFile(file(name)));
+    if (std::filesystem::exists(file("team.clu"))) std::filesystem::copy_file(file("team.clu"), file("copy.clu"),
+                                                                               std::filesystem::copy_options::overwrite_existing);
+    toolkit_.queueAnswer(MessageAnswer::Yes);
+    window_->click(kIdClearNetwork);
+    toolkit_.clearBoxes();
+    loadNetwork(file("copy.txt"));
+    EXPECT_EQ(boxes(), Texts{});
+    // The lists show node properties, which Pajek leaves behind.
+    if (std::string_view(name) == "team.net") {
+      EXPECT_EQ(shown(), "agent x agent : agent x agent; agent x location : agent x location; agent:alice; agent:bob; "
+                         "agent:carol; agent:dana; location:boston; location:erie; 5 edges");
+    } else {
+      EXPECT_EQ(shown(), saved);
+    }
+  }
+  writeFile(file("broken.txt"), "*Vertices 2\n*Arcs\n1 3\n");
+  loadNetwork(file("broken.txt"));
+  ASSERT_EQ(toolkit_.boxes().size(), 1u);
+  EXPECT_EQ(toolkit_.boxes()[0].caption,
+            "Invalid Pajek at line 3: the edge names vertex 3, which the file does not have (it has 2 vertices)");
+}

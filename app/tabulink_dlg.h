@@ -17,6 +17,7 @@
 #include "app/add_graph_options.h"
 #include "app/command_log.h"
 #include "app/dialog_toolkit.h"
+#include "formats/graph_file_names.h"
 #include "model/network.h"
 #include "table/table.h"
 
@@ -59,9 +60,13 @@ public:
   void addGraph(const CAddGraphOptions& options);
   void onAddAttribute();
   void onSaveNetwork();
-  // Save Network to `path` as GraphML or DyNetML, whatever its name says;
-  // shows its failure as onSaveNetwork does.
-  void saveNetwork(const std::string& path, bool asGraphml);
+  // Save Network to `path` in `format` (DyNetML, GraphML or one of the
+  // exchange formats), whatever its name says; shows its failure as
+  // onSaveNetwork does.
+  void saveNetwork(const std::string& path, GraphFileFormat format);
+  // The format Save Network writes for a file name: GraphML and the exchange
+  // formats by their extensions, DyNetML for every other name.
+  static GraphFileFormat networkFormatOfName(const std::string& path);
   void onClearNetwork();
   void onCreateKeyField();
   // Button "OK": ends the dialog when the user confirms.
@@ -85,6 +90,9 @@ public:
   // starting "; " (parallel edges combined, graphs left out); empty when
   // nothing.
   const std::string& lastLoadAccount() const noexcept { return lastLoadAccount_; }
+  // What the last Save Network's format could not hold ("3 node
+  // properties, ..."); empty when it held everything.
+  const std::string& lastSaveLeftBehind() const noexcept { return lastSaveLeftBehind_; }
 
 private:
   // The text of the box of a failed Load Table or Load Network; the failure
@@ -110,4 +118,5 @@ private:
   CLogPlace logPlace_;
   DuplicatePolicy networkDuplicates_ = DuplicatePolicy::Sum;
   std::string lastLoadAccount_;
+  std::string lastSaveLeftBehind_;
 };

@@ -1,37 +1,38 @@
 #pragma once
 
+// What a writer could not put into its file of the network it was written
+// from, so that the command's account names what the file leaves behind
+// instead of losing it silently: notes of their own ("the node-set types
+// task x task") and counts by kind ("3 node properties, 1 graph id"), in the
+// order they were first given.
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/text.h"
-
-// What a writer could not put into its file of what it was written from,
-// one note each ("3 edges of value 0"), so that the command's account names
-// what the file leaves behind instead of losing it silently.
 class CLeftBehind {
 public:
-  void add(std::string note) { notes_.push_back(std::move(note)); }
+  // A note of its own.
+  void add(std::string note);
+  // `count` things of a kind, added to those of that kind counted before;
+  // `plural` as countText takes it (empty: `singular` and an s). Nothing for
+  // a count of 0.
+  void addCount(std::int64_t count, std::string_view singular, std::string_view plural = {});
+  void append(const CLeftBehind& other);
 
-  // "<count> <one>" or "<count> <many>"; nothing for a count of 0.
-  void addCount(std::int64_t count, std::string_view one, std::string_view many) {
-    if (count == 0) return;
-    add(intToText(count) + " " + std::string(count == 1 ? one : many));
-  }
-
-  void append(const CLeftBehind& other) { notes_.insert(notes_.end(), other.notes_.begin(), other.notes_.end()); }
-
-  bool empty() const noexcept { return notes_.empty(); }
-  const std::vector<std::string>& notes() const noexcept { return notes_; }
-
-  // "left behind: a, b", or empty when nothing was.
-  std::string text() const {
-    std::string text;
-    for (const std::string& note : notes_) text += (text.empty() ? "left behind: " : ", ") + note;
-    return text;
-  }
+  bool empty() const noexcept { return entries_.empty(); }
+  // How many of the kind `singular` were counted.
+  std::int64_t count(std::string_view singular) const noexcept;
+  // "3 node properties, the node-set types task x task"; empty when nothing
+  // was left behind.
+  std::string text() const;
 
 private:
-  std::vector<std::string> notes_;
+  struct CEntry {
+    std::string singular;  // the note itself for a note
+    std::string plural;
+    std::int64_t count = -1;  // -1 for a note
+  };
+  std::vector<CEntry> entries_;
 };

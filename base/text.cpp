@@ -82,6 +82,15 @@ std::string countText(std::int64_t n, std::string_view singular, std::string_vie
   return text += plural;
 }
 
+std::string pluralOf(std::string_view singular) {
+  std::string plural(singular);
+  if (plural.ends_with('y')) {
+    plural.back() = 'i';
+    return plural += "es";
+  }
+  return plural += 's';
+}
+
 std::string intToText(std::int64_t n) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);

@@ -58,6 +58,9 @@ std::string intToText(std::int64_t n);
 // `n` and the noun for that many, for the accounts: "1 node set", "2 node
 // sets", "0 graphs". `plural` empty: `singular` with an "s".
 std::string countText(std::int64_t n, std::string_view singular, std::string_view plural = {});
+// The plural of an English noun phrase as the accounts use them: "property"
+// -> "properties", "edge attribute" -> "edge attributes".
+std::string pluralOf(std::string_view singular);
 
 // Six significant digits in general notation, the exponent written with a sign
 // and at least three digits: 1 -> "1", 1234567 -> "1.23457e+006".

@@ -11,16 +11,19 @@ struct CFormatName {
   GraphFileFormat format;
 };
 
-constexpr std::array<CFormatName, 6> kWords{{
+constexpr std::array<CFormatName, 9> kWords{{
     {"raw", GraphFileFormat::kRaw},
     {"csv", GraphFileFormat::kCsv},
     {"dl", GraphFileFormat::kDl},
     {"ucinet", GraphFileFormat::kUcinet},
     {"dynetml", GraphFileFormat::kDynetml},
     {"graphml", GraphFileFormat::kGraphml},
+    {"pajek", GraphFileFormat::kPajek},
+    {"gml", GraphFileFormat::kGml},
+    {"gexf", GraphFileFormat::kGexf},
 }};
 
-constexpr std::array<CFormatName, 9> kExtensions{{
+constexpr std::array<CFormatName, 12> kExtensions{{
     {"txt", GraphFileFormat::kRaw},
     {"raw", GraphFileFormat::kRaw},
     {"csv", GraphFileFormat::kCsv},
@@ -30,6 +33,9 @@ constexpr std::array<CFormatName, 9> kExtensions{{
     {"xml", GraphFileFormat::kDynetml},
     {"dynetml", GraphFileFormat::kDynetml},
     {"graphml", GraphFileFormat::kGraphml},
+    {"net", GraphFileFormat::kPajek},
+    {"gml", GraphFileFormat::kGml},
+    {"gexf", GraphFileFormat::kGexf},
 }};
 
 template <std::size_t N>
@@ -66,7 +72,10 @@ std::optional<GraphFileType> graphFileTypeOf(GraphFileFormat format) noexcept {
     case GraphFileFormat::kDl: return GRAPH_FILE_DL;
     case GraphFileFormat::kUcinet: return GRAPH_FILE_UCINET;
     case GraphFileFormat::kDynetml:
-    case GraphFileFormat::kGraphml: return std::nullopt;
+    case GraphFileFormat::kGraphml:
+    case GraphFileFormat::kPajek:
+    case GraphFileFormat::kGml:
+    case GraphFileFormat::kGexf: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -7,17 +7,18 @@
 #include "model/graph_file_type.h"
 
 // The formats a graph can be read from or written to by name, as the command
-// line spells them; DyNetML and GraphML hold whole networks, the others
-// single graphs.
-enum class GraphFileFormat { kRaw, kCsv, kDl, kUcinet, kDynetml, kGraphml };
+// line spells them; DyNetML, GraphML, Pajek, GML and GEXF hold
+// whole networks, the others single graphs.
+enum class GraphFileFormat { kRaw, kCsv, kDl, kUcinet, kDynetml, kGraphml, kPajek, kGml, kGexf };
 
 // The words a user may give for a format, for usage messages.
-inline constexpr std::string_view kGraphFileFormatWords = "raw, csv, dl, ucinet, dynetml, graphml";
+inline constexpr std::string_view kGraphFileFormatWords =
+    "raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf";
 
 // The format of a file by its extension, in any letter case: .txt and .raw
 // raw, .csv csv, .dl dl, .##h and .##d ucinet, .xml and .dynetml DyNetML,
-// .graphml GraphML.
-// Nothing for any other extension or none.
+// .graphml GraphML, .net Pajek, .gml GML, .gexf GEXF. Nothing for any other
+// extension or none.
 std::optional<GraphFileFormat> graphFileFormatOfName(std::string_view fileName);
 
 // The format a word names (one of kGraphFileFormatWords, in any letter case).
@@ -25,7 +26,7 @@ std::optional<GraphFileFormat> parseGraphFileFormat(std::string_view word);
 
 std::string_view graphFileFormatWord(GraphFileFormat format) noexcept;
 
-// The single-graph file type of a format; nothing for DyNetML and GraphML.
+// The single-graph file type of a format; nothing for the network formats.
 std::optional<GraphFileType> graphFileTypeOf(GraphFileFormat format) noexcept;
 
 // The base name of a UCINET pair: `fileName` without its last four

@@ -14,6 +14,9 @@ TEST(GraphFileNames, TellsTheFormatByTheExtensionInAnyCase) {
       {"n.xml", GraphFileFormat::kDynetml},
       {"n.DyNetML", GraphFileFormat::kDynetml},
       {"n.GraphML", GraphFileFormat::kGraphml},
+      {"n.NET", GraphFileFormat::kPajek},
+      {"n.gml", GraphFileFormat::kGml},
+      {"n.gexf", GraphFileFormat::kGexf},
       {"a.b.csv", GraphFileFormat::kCsv},
       {"net", std::nullopt},
       {"m.tsv", std::nullopt},
@@ -33,6 +36,8 @@ TEST(GraphFileNames, ParsesFormatWordsAndMapsThemToFileTypes) {
       {GraphFileFormat::kRaw, GRAPH_FILE_RAW},   {GraphFileFormat::kCsv, GRAPH_FILE_CSV},
       {GraphFileFormat::kDl, GRAPH_FILE_DL},     {GraphFileFormat::kUcinet, GRAPH_FILE_UCINET},
       {GraphFileFormat::kDynetml, std::nullopt}, {GraphFileFormat::kGraphml, std::nullopt},
+      {GraphFileFormat::kPajek, std::nullopt},   {GraphFileFormat::kGml, std::nullopt},
+      {GraphFileFormat::kGexf, std::nullopt},
   };
   std::string words;
   for (const auto& [format, type] : formats) {

@@ -154,15 +154,15 @@ TEST_F(GraphFileNetworkTest, WritersSayWhatTheirFilesLeaveBehind) {
     GraphFileType type;
     const char* left;
   } cases[] = {
-      {follows, "f.dl", GRAPH_FILE_DL, "left behind: the node-set types task x task"},
-      {usesGraph, "u.dl", GRAPH_FILE_DL, "left behind: undirectedness (1 graph, read back as directed)"},
+      {follows, "f.dl", GRAPH_FILE_DL, "the node-set types task x task"},
+      {usesGraph, "u.dl", GRAPH_FILE_DL, "undirectedness (1 graph, read back as directed)"},
       {follows, "f.csv", GRAPH_FILE_CSV,
-       "left behind: the node-set types task x task, 1 edge of value 0 (a matrix holds no zero edge)"},
+       "the node-set types task x task, 1 edge of value 0 (a matrix holds no zero edge)"},
       {usesGraph, "u.txt", GRAPH_FILE_RAW,
-       "left behind: the node-set types task x resource, undirectedness (1 graph, read back as directed), "
+       "the node-set types task x resource, undirectedness (1 graph, read back as directed), "
        "2 edges of value 0 (a matrix holds no zero edge)"},
       {follows, "f.##h", GRAPH_FILE_UCINET,
-       "left behind: the node-set types task x task, 1 edge of value 0 (a matrix holds no zero edge)"},
+       "the node-set types task x task, 1 edge of value 0 (a matrix holds no zero edge)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
 #include "app/cli/table_options.h"
+#include "app/exchange_formats.h"
 #include "app/cli/usage_error.h"
 #include "base/text.h"
 #include "formats/graph_file_names.h"
@@ -242,8 +243,9 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
     case ModifierKind::PassedOver: options.passedOverPath = value; return;
     case ModifierKind::SaveFormat: {
       const std::optional<GraphFileFormat> format = parseGraphFileFormat(value);
-      if (!format || (*format != GraphFileFormat::kDynetml && *format != GraphFileFormat::kGraphml)) {
-        throw CUsageError(option + ": a network is saved as dynetml or graphml");
+      if (!format || (*format != GraphFileFormat::kDynetml && *format != GraphFileFormat::kGraphml &&
+                      !isExchangeFormat(*format))) {
+        throw CUsageError(option + ": a network is saved as dynetml, graphml, pajek, gml or gexf");
       }
       graph.saveFormat = format;
       return;
@@ -411,10 +413,13 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
     case StepKind::LogFolder:
     case StepKind::NoLog: return true;
     case StepKind::SaveNetwork: {
-      const bool graphml = step.saveFormat ? *step.saveFormat == GraphFileFormat::kGraphml
-                                           : graphFileFormatOfName(step.value) == GraphFileFormat::kGraphml;
-      const bool saved = driver.saveNetwork(step.value, graphml);
-      if (saved) out << saveAccount(driver.dialog().network(), step.value, graphml) << "\n";
+      const GraphFileFormat format = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
+      const bool saved = driver.saveNetwork(step.value, format);
+      if (!saved) return false;
+      out << saveAccount(driver.dialog().network(), step.value, format == GraphFileFormat::kGraphml);
+      const std::string& leftBehind = driver.dialog().lastSaveLeftBehind();
+      if (!leftBehind.empty()) out << "; " << graphFileFormatWord(format) << " left behind: " << leftBehind;
+      out << "\n";
       return saved;
     }
     case StepKind::AddGraph: {

@@ -261,7 +261,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"build", "-x"}, "unknown build step -x"},
       {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
       {{"build", "--to", "graphml"}, "--to graphml: give it after the -o step it belongs to"},
-      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml or graphml"},
+      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml, graphml, pajek, gml or gexf"},
       {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
       {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
@@ -373,7 +373,7 @@ TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
        "tabulink: cannot tell the format of a.dat by its extension; give --from FORMAT; see tabulink --help\n"},
       {{"summary", "a.dl", "--to", "csv"}, kExitUsage, "tabulink: unknown option --to; see tabulink --help\n"},
       {{"convert", "a.dl", "b.x", "--to", "png"}, kExitUsage,
-       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml, graphml); see tabulink --help\n"},
+       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf); see tabulink --help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

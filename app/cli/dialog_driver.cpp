@@ -77,9 +77,9 @@ bool CDialogDriver::clearNetwork() {
   return press(kIdClearNetwork);
 }
 
-bool CDialogDriver::saveNetwork(const std::string& path, bool asGraphml) {
+bool CDialogDriver::saveNetwork(const std::string& path, GraphFileFormat format) {
   const std::size_t before = toolkit_.failuresShown();
-  dialog_.saveNetwork(path, asGraphml);
+  dialog_.saveNetwork(path, format);
   if (toolkit_.failuresShown() == before) return true;
   explainFailure({}, path);
   return false;

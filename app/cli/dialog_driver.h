@@ -37,7 +37,7 @@ public:
   void setTableFormat(const CTableFormat& format) noexcept { dialog_.setTableFormat(format); }
   bool clearNetwork();
   // Save Network; as GraphML or DyNetML whatever the name.
-  bool saveNetwork(const std::string& path, bool asGraphml);
+  bool saveNetwork(const std::string& path, GraphFileFormat format);
   // Where Add Graph and Add Attribute keep their logs from now on.
   void setLogPlace(CLogPlace place) { dialog_.setLogPlace(std::move(place)); }
   // Without a kind, neither radio button is touched (Catenation).

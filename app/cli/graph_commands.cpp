@@ -17,10 +17,11 @@
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
 #include "app/cli/usage_error.h"
+#include "app/edge_batch.h"
+#include "app/exchange_formats.h"
 #include "app/network_overview_text.h"
 #include "app/picture/network_picture.h"
 #include "base/atomic_file.h"
-#include "app/edge_batch.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
@@ -210,7 +211,7 @@ CNetwork networkOfGraph(const CNetwork& network, const CGraph& graph) {
 }
 
 bool holdsNetworks(GraphFileFormat format) {
-  return format == GraphFileFormat::kDynetml || format == GraphFileFormat::kGraphml;
+  return format == GraphFileFormat::kDynetml || format == GraphFileFormat::kGraphml || isExchangeFormat(format);
 }
 
 // What an input holds: a network, or a single-graph file's content, made a
@@ -240,9 +241,18 @@ public:
         if (report.matched && asked) graphId.reset();
         break;
       }
-      default: content_ = readGraphFileContent(file, *graphFileTypeOf(format)); break;
+      default:
+        if (isExchangeFormat(format)) {
+          network_.emplace();
+          passedOver_ = readExchangeFile(file, format, *network_).passedOver;
+          break;
+        }
+        content_ = readGraphFileContent(file, *graphFileTypeOf(format));
+        break;
     }
   }
+
+  std::int64_t passedOver() const noexcept { return passedOver_; }
 
   std::vector<const CGraph*> graphs() const {
     std::vector<const CGraph*> all;
@@ -272,6 +282,7 @@ private:
   std::optional<CNetwork> network_;
   CGraphFileContent content_;
   std::string account_;
+  std::int64_t passedOver_ = 0;
 };
 
 std::int64_t edgesOf(const std::vector<const CGraph*>& graphs) {
@@ -299,8 +310,10 @@ std::string accountOf(const std::vector<const CGraph*>& graphs) {
          countText(edgesOf(graphs), "edge");
 }
 
-void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format) {
-  if (format == GraphFileFormat::kGraphml) {
+void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format, CLeftBehind& leftBehind) {
+  if (isExchangeFormat(format)) {
+    writeExchangeFile(network, file, format, leftBehind);
+  } else if (format == GraphFileFormat::kGraphml) {
     writeGraphmlFile(network, file);
   } else {
     CDynetmlWriterT<CNetwork>().writeFile(network, file);
@@ -434,18 +447,20 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     std::string account;
     std::string note;  // what the format changed on the way
     CLeftBehind leftBehind;
+    std::int64_t passedOver = 0;
     fileWork([&] {
       CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
+      passedOver = input.passedOver();
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
         if (request.graphId && *request.graphId != kAllGraphs) {
           const CNetwork alone = networkOfGraph(network, *graphs.front());
-          saveNetwork(alone, out, to);
+          saveNetwork(alone, out, to, leftBehind);
           account = accountOf(alone);
           note = xmlReplacementNote(alone, to == GraphFileFormat::kGraphml);
         } else {
-          saveNetwork(network, out, to);
+          saveNetwork(network, out, to, leftBehind);
           account = accountOf(network);
           note = xmlReplacementNote(network, to == GraphFileFormat::kGraphml);
         }
@@ -459,9 +474,10 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     });
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = namesStandardOutput(out) ? console.err : console.out;
-    accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account << ") to " << out
-               << " (" << graphFileFormatWord(to) << ")" << note;
-    if (!leftBehind.empty()) accountOut << "; " << graphFileFormatWord(to) << " " << leftBehind.text();
+    accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account;
+    if (passedOver > 0) accountOut << ", " << countText(passedOver, "line or element", "lines or elements") << " passed over";
+    accountOut << ") to " << out << " (" << graphFileFormatWord(to) << ")" << note;
+    if (!leftBehind.empty()) accountOut << "; " << graphFileFormatWord(to) << " left behind: " << leftBehind.text();
     accountOut << "\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {

@@ -21,6 +21,8 @@
 #include "xml/graphml_test_support.h"
 #include "model/network_overview.h"
 #include "xml/graphml_writer.h"
+#include "app/exchange_formats.h"
+#include "formats/gml_writer.h"
 
 using namespace tabulink_testing;
 
@@ -476,5 +478,131 @@ TEST(Interop, MultigraphsAndMixedDirectionsOfPeersConvertAsNetworkxReadsThem) {
     EXPECT_TRUE(said.str().ends_with(std::string(" edges") + c.account + ") to " + written + " (graphml)\n")) << said.str();
     ASSERT_EQ(runCaptured(script("edges '" + written + "' 2>&1"), out), 0) << out;
     EXPECT_EQ(out, c.edges);
+  }
+}
+
+namespace {
+
+// Labels with blanks, quotes, a backslash and characters beyond ASCII; one
+// directed graph for Pajek, whose readers take one, and one between two node
+// sets beside it for GML and GEXF.
+CNetwork exchangeNetwork(bool twoGraphs) {
+  CNetwork network;
+  CGraph& likes = network.addGraph(CGraphDescriptor("agent", "agent", "likes"), 4, 4);
+  CNodeSet& agents = network.nodeSets[0];
+  agents.setNodeId(0, "ann lee");
+  agents.setNodeId(1, "say \"hi\"");
+  agents.setNodeId(2, "\xC3\xA4nne \xE6\x9D\x8E");
+  agents.setNodeId(3, "a\\b");
+  likes.setEdge(0, 1, CGraph::Edge(2.5f));
+  likes.setEdge(1, 2, CGraph::Edge(0.1f));
+  likes.setEdge(3, 0, CGraph::Edge(1.0f));
+  if (twoGraphs) {
+    CGraph& does = network.addGraph(CGraphDescriptor("agent", "task", "does"), 4, 1);
+    network.nodeSets[1].setNodeId(0, "weld & <cut>");
+    does.setEdge(2, 0, CGraph::Edge(4.0f));
+  }
+  return network;
+}
+
+std::string exchangeExpected(const CNetwork& pajek, const CNetwork& network) {
+  std::vector<std::string> lines;
+  const auto nodeLines = [&](const CNetwork& of, const std::vector<std::string>& readers, bool typed) {
+    for (const CNodeSet& set : of.nodeSets) {
+      for (const CNode& node : set.nodes()) {
+        for (const std::string& reader : readers) {
+          lines.push_back(reader + " node " + (typed ? set.typeName() + " " : "") + std::string(node.id()));
+        }
+      }
+    }
+  };
+  const auto edgeLines = [&](const CNetwork& of, const std::vector<std::string>& readers, bool named) {
+    for (const CGraph& graph : of.graphs) {
+      const CNodeSet& rows = *of.findNodeSet(graph.descriptor.source);
+      const CNodeSet& columns = *of.findNodeSet(graph.descriptor.target);
+      for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+        for (const auto& entry : graph.row(row)) {
+          for (const std::string& reader : readers) {
+            lines.push_back(reader + " edge " + (named ? graph.id() + " " : "") + std::string(rows.node(row).id()) +
+                            " " + std::string(columns.node(entry.column).id()) + " " + g(entry.edge().value));
+          }
+        }
+      }
+    }
+  };
+  nodeLines(pajek, {"igraph-pajek", "networkx-pajek"}, false);
+  edgeLines(pajek, {"igraph-pajek", "networkx-pajek"}, false);
+  nodeLines(network, {"igraph-gml", "networkx-gml"}, true);
+  edgeLines(network, {"igraph-gml", "networkx-gml", "lxml-gexf"}, true);
+  nodeLines(network, {"lxml-gexf"}, false);
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(Interop, IgraphAndNetworkxReadOurPajekGmlAndGexfNodeForNodeAndEdgeForEdge) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  const CNetwork pajek = exchangeNetwork(false);
+  const CNetwork network = exchangeNetwork(true);
+  CDynetmlWriter().writeFile(pajek, dir.file("one.xml"));
+  CDynetmlWriter().writeFile(network, dir.file("two.xml"));
+  convert({dir.file("one.xml"), dir.file("x.net")});
+  convert({dir.file("two.xml"), dir.file("x.gml")});
+  convert({dir.file("two.xml"), dir.file("x.gexf")});
+  std::string seen;
+  ASSERT_EQ(runCaptured(script("exchange '" + dir.path().string() + "' 2>&1"), seen), 0) << seen;
+  // Where the readers fall short of the formats, each line says what they
+  // make of it: igraph ends a Pajek label at its first quote, escaped or
+  // not, and leaves GML's numeric character references as they stand (both
+  // formats' own descriptions, and networkx, take them as written here).
+  std::string expected;
+  std::istringstream lines(exchangeExpected(pajek, network));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("igraph-pajek")) {
+      for (std::size_t at; (at = line.find("say \"hi\"")) != std::string::npos;) line.replace(at, 8, "say \\");
+    } else if (line.starts_with("igraph-gml")) {
+      std::string referenced;
+      appendGmlText(referenced, line);
+      for (const auto& [entity, text] : {std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+        for (std::size_t at; (at = referenced.find(entity)) != std::string::npos;) {
+          referenced.replace(at, std::string_view(entity).size(), text);
+        }
+      }
+      line = referenced;
+    }
+    expected += line + "\n";
+  }
+  std::vector<std::string> sorted;
+  std::istringstream again(expected);
+  for (std::string line; std::getline(again, line);) sorted.push_back(line);
+  std::sort(sorted.begin(), sorted.end());
+  expected.clear();
+  for (const std::string& line : sorted) expected += line + "\n";
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(Interop, PajekGmlAndGexfOfIgraphAndNetworkxLoadIntoTheSameNetwork) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(runCaptured(script("exchange-write '" + dir.path().string() + "' 2>&1"), out), 0) << out;
+  for (const char* name : {"igraph.net", "networkx.net", "igraph.gml", "networkx.gml", "networkx.gexf"}) {
+    SCOPED_TRACE(name);
+    const std::optional<GraphFileFormat> format = exchangeFormatOfFile(dir.file(name));
+    ASSERT_TRUE(format.has_value());
+    CNetwork network;
+    readExchangeFile(dir.file(name), *format, network);
+    ASSERT_EQ(network.nodeSets.size(), 1u);
+    const CNodeSet& agents = network.nodeSets[0];
+    std::string ids;
+    for (const CNode& node : agents.nodes()) ids += std::string(node.id()) + "|";
+    EXPECT_EQ(ids, "\xC3\xA4nne|bob|\xC3\xA7" "a|");
+    ASSERT_EQ(network.graphs.size(), 1u);
+    EXPECT_EQ(edgesOf(network.graphs[0]), "(0,1)=2.5 (1,2)=1");
+    EXPECT_FALSE(network.graphs[0].undirected());
   }
 }

@@ -19,6 +19,12 @@
     interop.py labels DIR     reads DIR/labels.csv and DIR/labels.txt with pandas
                               and DIR/tasks.dl with igraph, and prints their
                               labels (as JSON strings) and non-zero cells
+    interop.py exchange DIR   reads DIR/x.net with igraph and networkx, DIR/x.gml
+                              with both, DIR/x.gexf with lxml, and prints what
+                              each saw, one line per node and edge
+    interop.py exchange-write DIR
+                              writes one small network with igraph and
+                              networkx as Pajek, GML and GEXF files in DIR
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -237,6 +243,8 @@ def figures(folder):
     top = sorted(net.degree, key=lambda nd: (-nd[1], order[nd[0]]))[:5]
     for node, degree in top:
         print("degree %s %d" % (node, degree))
+
+
 def labels(folder):
     import json
 
@@ -261,9 +269,90 @@ def labels(folder):
     lines += ["igraph-dl node %s" % v["name"] for v in dl.vs]
     for e in dl.es:
         lines.append("igraph-dl edge %s %s %s" % (dl.vs[e.source]["name"], dl.vs[e.target]["name"], g(e["weight"])))
-
     for line in sorted(lines):
         print(line)
+
+
+def exchange(folder):
+    """Prints what igraph and networkx read of DIR/x.net and DIR/x.gml, and
+    lxml of DIR/x.gexf, one line per node and edge, sorted."""
+    import igraph
+    import networkx
+    from lxml import etree
+
+    lines = []
+    pajek = igraph.Graph.Read_Pajek(folder + "/x.net")
+    for v in pajek.vs:
+        lines.append("igraph-pajek node %s" % v["id"])
+    for e in pajek.es:
+        lines.append("igraph-pajek edge %s %s %s" % (pajek.vs[e.source]["id"], pajek.vs[e.target]["id"], g(e["weight"])))
+    net = networkx.read_pajek(folder + "/x.net")
+    for node in net.nodes:
+        lines.append("networkx-pajek node %s" % node)
+    for s, t, data in net.edges(data=True):
+        lines.append("networkx-pajek edge %s %s %s" % (s, t, g(data["weight"])))
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # igraph warns of the references it leaves as they stand
+        gml = igraph.Graph.Read_GML(folder + "/x.gml")
+    for v in gml.vs:
+        lines.append("igraph-gml node %s %s" % (v["type"], v["label"]))
+    for e in gml.es:
+        lines.append("igraph-gml edge %s %s %s %s" % (e["graph"], gml.vs[e.source]["label"], gml.vs[e.target]["label"],
+                                                   g(e["weight"])))
+    net = networkx.read_gml(folder + "/x.gml")
+    for node, data in net.nodes(data=True):
+        lines.append("networkx-gml node %s %s" % (data["type"], node))
+    for s, t, data in net.edges(data=True):
+        lines.append("networkx-gml edge %s %s %s %s" % (data["graph"], s, t, g(data["weight"])))
+    tree = etree.parse(folder + "/x.gexf")
+    ns = {"x": "http://gexf.net/1.3"}
+    for node in tree.findall(".//x:node", ns):
+        lines.append("lxml-gexf node %s" % node.get("label"))
+    for edge in tree.findall(".//x:edge", ns):
+        lines.append("lxml-gexf edge %s %s %s %s" % (edge.get("kind"), edge.get("source"), edge.get("target"),
+                                                  g(edge.get("weight"))))
+    for line in sorted(lines):
+        print(line)
+
+
+def exchange_write(folder):
+    """Writes one small network with igraph and networkx in Pajek, GML and
+    GEXF (networkx's): two agents and a task, directed, weighted."""
+    import igraph
+    import networkx
+
+    graph = igraph.Graph(directed=True)
+    graph.add_vertices(3)
+    graph.vs["name"] = ["\u00e4nne", "bob", "\u00e7a"]
+    graph.add_edges([(0, 1), (1, 2)])
+    graph.es["weight"] = [2.5, 1.0]
+    graph.write_gml(folder + "/igraph.gml")
+    graph.vs["id"] = graph.vs["name"]
+    graph.write_pajek(folder + "/igraph.net")
+
+    net = networkx.DiGraph()
+    net.add_edge("\u00e4nne", "bob", weight=2.5)
+    net.add_edge("bob", "\u00e7a", weight=1.0)
+    networkx.write_gml(net, folder + "/networkx.gml")
+    networkx.write_pajek(net, folder + "/networkx.net")
+    networkx.write_gexf(net, folder + "/networkx.gexf")
+
+
+# The commands that take one argument, a folder or a file.
+COMMANDS = {
+    "read": read,
+    "write": write,
+    "multi": multi,
+    "edges": edges,
+    "table": table,
+    "full": full,
+    "labels": labels,
+    "exchange": exchange,
+    "exchange-write": exchange_write,
+    "compare": compare,
+    "figures": figures,
+}
 
 
 def main(argv):
@@ -273,38 +362,13 @@ def main(argv):
         import networkx  # noqa: F401
         import pandas  # noqa: F401
         return 0
-    if len(argv) == 3 and argv[1] == "read":
-        read(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "write":
-        write(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "multi":
-        multi(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "edges":
-        edges(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "table":
-        table(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "full":
-        full(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "labels":
-        labels(argv[2])
-        return 0
-    if len(argv) == 3 and argv[1] == "compare":
-        compare(argv[2])
-        return 0
     if len(argv) >= 3 and argv[1] == "xmltext":
         xml_text(argv[2:])
         return 0
-    if len(argv) == 3 and argv[1] == "figures":
-        figures(argv[2])
+    if len(argv) == 3 and argv[1] in COMMANDS:
+        COMMANDS[argv[1]](argv[2])
         return 0
-    print("usage: interop.py check | read DIR | write DIR | multi DIR | edges FILE | table DIR | full DIR | labels DIR |"
-          " compare DIR | xmltext FILE... | figures DIR",
+    print("usage: interop.py check | xmltext FILE... | " + " | ".join(name + " ARG" for name in COMMANDS),
           file=sys.stderr)
     return 2
 

@@ -1,0 +1,32 @@
+#pragma once
+
+// The network formats other tools exchange (Pajek, GML, GEXF), read and written for the command line and the window alike, so
+// that both pick a format and report what it left behind the same way.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/left_behind.h"
+#include "formats/graph_file_names.h"
+#include "model/network.h"
+
+// Whether `format` is one of these.
+bool isExchangeFormat(GraphFileFormat format) noexcept;
+
+// The exchange format a file shows by its content (a *Vertices or *Network
+// line, a "graph [", a <gexf> root), or nothing.
+std::optional<GraphFileFormat> exchangeFormatOfFile(const std::string& path);
+
+// What a read passed over: lines or elements the network has no place for.
+struct CExchangeRead {
+  std::int64_t passedOver = 0;
+};
+
+// Replaces `network` by the network of the file, or leaves it as it was.
+CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, CNetwork& network);
+
+// Saves `network` at `path` in `format`, replacing the files only once they
+// are complete; counts in `leftBehind` what the format cannot hold.
+void writeExchangeFile(const CNetwork& network, const std::string& path, GraphFileFormat format,
+                       CLeftBehind& leftBehind);

@@ -1,0 +1,38 @@
+#pragma once
+
+// Pajek's .net network file as Tabulink's writer and reader share it. Lines
+// end with CR LF; a line starting with '%' is a comment; keywords take any
+// letter case.
+//
+//   *Network ID                   the network's id, when it has one
+//   *Vertices N [N1]              N vertices, numbered 1..N; with N1, a
+//                                 two-mode network: 1..N1 the rows, the rest
+//                                 the columns
+//   1 "label"                     one line per vertex: the node's id
+//   *Arcs [:K "GRAPH"]            directed edges "I J WEIGHT"
+//   *Edges [:K "GRAPH"]           undirected edges, each pair once
+//   *Arcslist, *Edgeslist         (read only) "I J1 J2 ...", weight 1
+//   *Matrix [:K "GRAPH"]          (read only) rows of weights, 0 for none
+//
+// The network's node sets are its vertices in order, set after set. Two node
+// sets whose graphs all go from the first to the second make a two-mode
+// header; any other network of several node sets is one-mode, its node sets
+// written to a partition file beside it (the .net name with .clu): a
+// "*Vertices N" line, the number of each vertex's node set (1..K), and a
+// comment "% K TYPE" naming each. A lone graph's edges stand under a plain
+// *Arcs or *Edges (what other tools read); several graphs each under a
+// relation of their own, K its position, GRAPH its id.
+//
+// Labels are written in double quotes; inside them a '"' is written \" and a
+// backslash \\ where it comes before a '"', a backslash or the closing quote,
+// as a shell reads quoted words. Line ends and other control characters in a
+// label become U+FFFD, since a vertex is one line.
+
+#include <string_view>
+
+inline constexpr std::string_view kPajekPartitionExtension = ".clu";
+
+// The node set of a one-mode file's vertices, and of the rows and columns of
+// a two-mode file, when no partition names them.
+inline constexpr std::string_view kPajekOneModeType = "agent";
+inline constexpr std::string_view kPajekColumnType = "event";

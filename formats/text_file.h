@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The whole file at `path` as bytes, for the readers of text formats that
+// scan a document as one view. Raises "Could not open the file" for a file
+// that cannot be read, "Not enough memory" for one that does not fit.
+std::string readTextFile(const std::string& path);

@@ -1,0 +1,256 @@
+#include "xml/gexf_writer.h"
+
+#include <ostream>
+#include <unordered_map>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/buffered_output.h"
+#include "base/nsp_exception.h"
+#include "base/shortest_real.h"
+#include "base/text.h"
+#include "model/network_file_counts.h"
+#include "xml/gexf_format.h"
+#include "xml/graphml_writer.h"
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The declared attributes of one class, by title, in the order first met.
+class CAttributeColumns {
+public:
+  void note(const CAttribute& property) {
+    auto found = index_.find(property.name);
+    if (found == index_.end()) {
+      found = index_.emplace(property.name, titles_.size()).first;
+      titles_.push_back(property.name);
+      real_.push_back(true);
+    }
+    if (property.data.type() != CData::kTypeReal) real_[found->second] = false;
+  }
+  std::size_t indexOf(const std::string& title) const { return index_.at(title); }
+  std::size_t size() const noexcept { return titles_.size(); }
+  const std::string& title(std::size_t k) const { return titles_[k]; }
+  bool real(std::size_t k) const { return real_[k]; }
+
+private:
+  std::vector<std::string> titles_;
+  std::vector<bool> real_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+class CGexfDocument {
+public:
+  CGexfDocument(const CNetwork& network, std::ostream& out, CLeftBehind& leftBehind)
+      : network_(network), out_(out), leftBehind_(leftBehind), names_(network) {}
+
+  void write() {
+    plan();
+    put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    line();
+    put("<gexf xmlns=\"");
+    put(kGexfNamespace);
+    put("\" version=\"1.3\">");
+    line();
+    if (!network_.id.empty()) {
+      put("  <meta><description>");
+      text(network_.id);
+      put("</description></meta>");
+      line();
+    }
+    put("  <graph mode=\"static\" defaultedgetype=\"");
+    put(allUndirected_ ? "undirected" : "directed");
+    put("\">");
+    line();
+    writeDeclarations();
+    put("    <nodes>");
+    line();
+    for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) writeNodes(k);
+    put("    </nodes>");
+    line();
+    put("    <edges>");
+    line();
+    for (const CGraph& graph : network_.graphs) writeEdges(graph);
+    put("    </edges>");
+    line();
+    put("  </graph>");
+    line();
+    put("</gexf>");
+    line();
+    out_.flush();
+  }
+
+private:
+  void put(std::string_view piece) { out_.put(piece); }
+  void text(std::string_view value) { appendGraphmlText(out_.text(), value); }
+  void line() {
+    out_.put(kLineEnd);
+    out_.lineDone();
+  }
+
+  void plan() {
+    const CNetworkExtras extras = countNetworkExtras(network_);
+    leftBehind_.addCount(extras.measures, "measure");
+    leftBehind_.addCount(extras.networkProperties, "network property", "network properties");
+    leftBehind_.addCount(extras.graphProperties, "graph property", "graph properties");
+    leftBehind_.addCount(extras.timePeriod ? 1 : 0, "time period");
+    bool anyUndirected = false;
+    bool anyDirected = false;
+    for (const CGraph& graph : network_.graphs) {
+      (graph.undirected() ? anyUndirected : anyDirected) = true;
+      for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+        for (const auto& entry : graph.row(row)) {
+          for (const CAttribute& attribute : entry.edge().attributes()) edgeColumns_.note(attribute);
+        }
+      }
+    }
+    allUndirected_ = anyUndirected && !anyDirected;
+    mixed_ = anyUndirected && anyDirected;
+    nodeColumns_.note(CAttribute(std::string(kGexfTypeAttribute), CData("")));
+    for (const CNodeSet& set : network_.nodeSets) {
+      for (const CNode& node : set.nodes()) {
+        if (!node.title().empty()) nodeColumns_.note(CAttribute(std::string(kGexfTitleAttribute), CData("")));
+        for (const CAttribute& property : node.properties()) nodeColumns_.note(property);
+      }
+    }
+  }
+
+  void declare(std::string_view kind, const CAttributeColumns& columns) {
+    if (columns.size() == 0) return;
+    put("    <attributes class=\"");
+    put(kind);
+    put("\">");
+    line();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      put("      <attribute id=\"");
+      out_.putInt(static_cast<std::int64_t>(k));
+      put("\" title=\"");
+      text(columns.title(k));
+      put(columns.real(k) ? "\" type=\"double\"/>" : "\" type=\"string\"/>");
+      line();
+    }
+    put("    </attributes>");
+    line();
+  }
+
+  void writeDeclarations() {
+    declare("node", nodeColumns_);
+    declare("edge", edgeColumns_);
+  }
+
+  void value(std::size_t column, std::string_view text) {
+    put("<attvalue for=\"");
+    out_.putInt(static_cast<std::int64_t>(column));
+    put("\" value=\"");
+    this->text(text);
+    put("\"/>");
+  }
+
+  void values(const CAttributeList& list, const CAttributeColumns& columns, std::string_view what) {
+    const std::string* last = nullptr;
+    for (const CAttribute& property : list) {
+      if (last != nullptr && *last == property.name) {
+        leftBehind_.addCount(1, "repeated " + std::string(what), "repeated " + pluralOf(what));
+        continue;
+      }
+      last = &property.name;
+      double real = 0;
+      if (property.data.getReal(0, real)) {
+        std::string number;
+        appendShortestReal(number, real);
+        value(columns.indexOf(property.name), number);
+      } else {
+        std::string textValue;
+        property.data.getText(0, textValue);
+        value(columns.indexOf(property.name), textValue);
+      }
+    }
+  }
+
+  void writeNodes(std::size_t k) {
+    const CNodeSet& set = network_.nodeSets[k];
+    std::string typeValue = "<attvalue for=\"0\" value=\"";
+    appendGraphmlText(typeValue, set.typeName());
+    typeValue += "\"/>";
+    for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
+      const CNode& node = set.node(i);
+      put("      <node id=\"");
+      text(names_.name(k, i));
+      put("\" label=\"");
+      text(node.id());
+      put("\"><attvalues>");
+      put(typeValue);
+      if (!node.title().empty()) value(nodeColumns_.indexOf(std::string(kGexfTitleAttribute)), node.title());
+      values(node.properties(), nodeColumns_, "node property");
+      put("</attvalues></node>");
+      line();
+    }
+  }
+
+  void writeEdges(const CGraph& graph) {
+    const CNodeSet* rows = network_.findNodeSet(graph.descriptor.source);
+    const CNodeSet* columns = network_.findNodeSet(graph.descriptor.target);
+    if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount() ||
+        graph.columnCount() > columns->nodeCount()) {
+      throw nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
+    }
+    const std::size_t rowSet = nodeSetIndex(network_, rows);
+    const std::size_t columnSet = nodeSetIndex(network_, columns);
+    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+    std::string tail = "\" kind=\"";
+    appendGraphmlText(tail, graph.descriptor.id);
+    if (mixed_) tail += graph.undirected() ? "\" type=\"undirected" : "\" type=\"directed";
+    tail += "\"";
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      for (const auto& entry : graph.row(row)) {
+        const float weight = entry.edge().value;
+        if (halfOnly && entry.column < row) {
+          const auto* mirror = graph.findEdge(entry.column, row);
+          if (mirror != nullptr && mirror->value == weight) continue;
+        }
+        put("      <edge id=\"");
+        out_.putInt(edgeCount_++);
+        put("\" source=\"");
+        text(names_.name(rowSet, row));
+        put("\" target=\"");
+        text(names_.name(columnSet, entry.column));
+        put("\" weight=\"");
+        appendShortestReal(out_.text(), weight);
+        put(tail);
+        const CAttributeList& attributes = entry.edge().attributes();
+        if (attributes.empty()) {
+          put("/>");
+        } else {
+          put("><attvalues>");
+          values(attributes, edgeColumns_, "edge attribute");
+          put("</attvalues></edge>");
+        }
+        line();
+      }
+    }
+  }
+
+  const CNetwork& network_;
+  CBufferedOutput out_;
+  CLeftBehind& leftBehind_;
+  CUniqueNodeNames names_;
+  CAttributeColumns nodeColumns_;
+  CAttributeColumns edgeColumns_;
+  std::int64_t edgeCount_ = 0;
+  bool allUndirected_ = false;
+  bool mixed_ = false;
+};
+
+}  // namespace
+
+void writeGexf(const CNetwork& network, std::ostream& out, CLeftBehind& leftBehind) {
+  CGexfDocument(network, out, leftBehind).write();
+}
+
+void writeGexfFile(const CNetwork& network, const std::string& path, CLeftBehind& leftBehind) {
+  CAtomicFile file(path);
+  if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + path);
+  writeGexf(network, file.stream(), leftBehind);
+  file.commit();
+}
