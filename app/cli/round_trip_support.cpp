@@ -27,7 +27,8 @@ const std::vector<float> kWeights = {
 
 class CNetworkMaker {
 public:
-  explicit CNetworkMaker(std::uint32_t seed) : random_(seed) {}
+  CNetworkMaker(std::uint32_t seed, std::vector<std::string> agentIds, std::vector<float> weights)
+      : random_(seed), agentIds_(std::move(agentIds)), weights_(weights.empty() ? kWeights : std::move(weights)) {}
 
   CNetwork make() {
     CNetwork network;
@@ -42,17 +43,22 @@ public:
 
 private:
   void addAgents(CNetwork& network) {
-    std::vector<std::string> ids = kAwkwardIds;
-    std::shuffle(ids.begin(), ids.end(), random_);
-    ids.resize(8 + random_() % (ids.size() - 8));
-    for (int extra = static_cast<int>(random_() % 5); extra > 0; --extra) ids.push_back("p" + std::to_string(extra));
+    std::vector<std::string> ids = agentIds_;
+    if (ids.empty()) {
+      ids = kAwkwardIds;
+      std::shuffle(ids.begin(), ids.end(), random_);
+      ids.resize(8 + random_() % (ids.size() - 8));
+      for (int extra = static_cast<int>(random_() % 5); extra > 0; --extra) ids.push_back("p" + std::to_string(extra));
+    }
     CNodeSet& agents = addNodeSet(network, "agent", ids);
     for (std::int32_t i = 0; i < agents.nodeCount(); ++i) addNodeProperties(agents.node(i), i);
   }
 
   CNodeSet& addNodeSet(CNetwork& network, const std::string& type, const std::vector<std::string>& ids) {
     CNodeSet& set = network.addNodeSet(CNodeSetKey(type), 0);
-    for (const std::string& id : ids) network.addNode(set, id);
+    for (const std::string& id : ids) {
+      if (!id.empty() && set.findNode(id) < 0) network.addNode(set, id);
+    }
     return set;
   }
 
@@ -76,7 +82,7 @@ private:
     }
   }
 
-  float weight() { return kWeights[random_() % kWeights.size()]; }
+  float weight() { return weights_[random_() % weights_.size()]; }
 
   void addGraphs(CNetwork& network) {
     const std::int32_t agents = network.findNodeSet(CNodeSetKey("agent"))->nodeCount();
@@ -98,8 +104,8 @@ private:
     std::size_t next = 0;
     for (std::int32_t row = 0; row < rows; ++row) {
       for (std::int32_t column = undirected ? row : 0; column < columns; ++column) {
-        if (next >= kWeights.size() && random_() % 3 != 0) continue;
-        const float value = next < kWeights.size() ? kWeights[next++] : weight();
+        if (next >= weights_.size() && random_() % 3 != 0) continue;
+        const float value = next < weights_.size() ? weights_[next++] : weight();
         graph.setEdge(row, column, CAttributeEdge<float>(value));
         if (undirected) graph.setEdge(column, row, CAttributeEdge<float>(value));
       }
@@ -117,6 +123,8 @@ private:
   }
 
   std::mt19937 random_;
+  std::vector<std::string> agentIds_;
+  std::vector<float> weights_;
 };
 
 // Control characters but tab, LF and CR as U+FFFD, as every XML writer must
@@ -200,7 +208,11 @@ void describeEdges(std::string& out, const CNetwork& network, const CGraph& grap
 
 }  // namespace
 
-CNetwork roundTripNetwork(std::uint32_t seed) { return CNetworkMaker(seed).make(); }
+CNetwork roundTripNetwork(std::uint32_t seed) { return CNetworkMaker(seed, {}, {}).make(); }
+
+CNetwork roundTripNetwork(std::uint32_t seed, std::vector<std::string> agentIds, std::vector<float> weights) {
+  return CNetworkMaker(seed, std::move(agentIds), std::move(weights)).make();
+}
 
 CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b) {
   CFormatHolds both;

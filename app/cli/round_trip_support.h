@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/network.h"
 
@@ -33,6 +34,10 @@ CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b);
 // texts) and measures on nodes and graphs. The same seed gives the same
 // network.
 CNetwork roundTripNetwork(std::uint32_t seed);
+
+// The same with the agents' ids and the weights given: ids empty or repeated
+// are passed over, and with no weights the usual ones are used.
+CNetwork roundTripNetwork(std::uint32_t seed, std::vector<std::string> agentIds, std::vector<float> weights);
 
 // One line per node set, node, property, measure, graph and edge, in the
 // network's order. With !holds.wholeNetwork only the graphs are described,
