@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "app/cli/command_line.h"
+#include "app/cli/round_trip_support.h"
+#include "model/graph_mirror.h"
 #include "app/dialog_test_support.h"
 #include "base/test_support.h"
 #include "base/text.h"
@@ -49,7 +51,8 @@ std::string script(const std::string& arguments) {
 std::string missingPeers() {
   if (!std::filesystem::exists(kPython)) return std::string(kPython) + " is absent";
   std::string out;
-  if (runCaptured(script("check") + " 2>&1", out) != 0) {
+  // The modules alone decide: a fault of the script itself fails the tests.
+  if (runCaptured(std::string(kPython) + " -c 'import igraph, lxml, networkx, pandas' 2>&1", out) != 0) {
     return "Debian's python3 lacks igraph, networkx, lxml or pandas (python3-igraph python3-networkx "
            "python3-lxml python3-pandas): " + out.substr(0, out.find('\n', out.rfind("Error")));
   }
@@ -604,5 +607,76 @@ TEST(Interop, PajekGmlAndGexfOfIgraphAndNetworkxLoadIntoTheSameNetwork) {
     ASSERT_EQ(network.graphs.size(), 1u);
     EXPECT_EQ(edgesOf(network.graphs[0]), "(0,1)=2.5 (1,2)=1");
     EXPECT_FALSE(network.graphs[0].undirected());
+  }
+}
+
+namespace {
+
+std::string hexOf(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : text) {
+    hex += kDigits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+// What every peer must read of a generated network, as the guard script
+// prints it: node and edge lines of networkx and igraph, element counts of lxml.
+std::string guardLines(const CNetwork& network) {
+  std::vector<std::string> lines;
+  std::int64_t nodes = 0;
+  std::int64_t edges = 0;
+  const auto visible = [](std::string_view text) { return hexOf(xmlVisibleText(text)); };
+  for (const CNodeSet& set : network.nodeSets) {
+    for (const CNode& node : set.nodes()) {
+      for (const char* peer : {"networkx", "igraph"}) {
+        lines.push_back("node " + set.typeName() + " " + visible(node.id()) + " " + peer);
+      }
+      ++nodes;
+    }
+  }
+  for (const CGraph& graph : network.graphs) {
+    const CNodeSet& rows = *network.findNodeSet(graph.descriptor.source);
+    const CNodeSet& columns = *network.findNodeSet(graph.descriptor.target);
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      for (const auto& entry : graph.row(row)) {
+        if (isMirrorEntry(graph, row, entry.column, entry.value)) continue;
+        char weight[32];
+        std::snprintf(weight, sizeof weight, "%.9g", static_cast<double>(entry.edge().value));
+        for (const char* peer : {"networkx", "igraph"}) {
+          lines.push_back("edge " + hexOf(graph.id()) + " " + visible(rows.node(row).id()) + " " +
+                          visible(columns.node(entry.column).id()) + " " + weight + " " + peer);
+        }
+        ++edges;
+      }
+    }
+  }
+  for (const char* file : {"guard.graphml", "guard.xml"}) {
+    lines.push_back(std::string("lxml ") + file + " nodes " + intToText(nodes) + " edges " + intToText(edges));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+// The round-trip guard's networks through the peers' readers: networkx and
+// igraph read every node with its set and id and every edge with its exact
+// weight from our GraphML, and lxml reads both XML files whole.
+TEST(Interop, PeersReadEveryNodeAndExactWeightOfTheGuardsNetworks) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TempDir dir;
+    const CNetwork network = roundTripNetwork(seed);
+    writeGraphmlFile(network, dir.file("guard.graphml"));
+    CDynetmlWriter().writeFile(network, dir.file("guard.xml"));
+    std::string seen;
+    ASSERT_EQ(runCaptured(script("guard '" + dir.path().string() + "' 2>&1"), seen), 0) << seen;
+    EXPECT_EQ(seen, guardLines(network));
   }
 }

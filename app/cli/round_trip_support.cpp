@@ -127,23 +127,8 @@ private:
   std::vector<float> weights_;
 };
 
-// Control characters but tab, LF and CR as U+FFFD, as every XML writer must
-// write them.
-std::string xmlVisible(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // Quoted so that a line break or outer blank in an id shows.
-std::string quoted(std::string_view text) { return "[" + xmlVisible(text) + "]"; }
+std::string quoted(std::string_view text) { return "[" + xmlVisibleText(text) + "]"; }
 
 std::string numberText(double value, int digits) {
   if (value == 0) return "0";  // -0 and 0 are one value to every reader
@@ -207,6 +192,19 @@ void describeEdges(std::string& out, const CNetwork& network, const CGraph& grap
 }
 
 }  // namespace
+
+std::string xmlVisibleText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 CNetwork roundTripNetwork(std::uint32_t seed) { return CNetworkMaker(seed, {}, {}).make(); }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/network.h"
@@ -46,5 +47,9 @@ CNetwork roundTripNetwork(std::uint32_t seed, std::vector<std::string> agentIds,
 // them. Characters XML cannot hold are described as U+FFFD whatever the
 // network holds, since every XML writer must write them so.
 std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds);
+
+// `text` with its control characters but tab, LF and CR as U+FFFD, as every
+// XML writer must write them.
+std::string xmlVisibleText(std::string_view text);
 
 }  // namespace tabulink_testing

@@ -339,6 +339,51 @@ def exchange_write(folder):
     networkx.write_gexf(net, folder + "/networkx.gexf")
 
 
+
+
+def guard(folder):
+    """What igraph and networkx read of DIR/guard.graphml and lxml of it and
+    of DIR/guard.xml: each node's set and name and each edge's graph, ends
+    and weight as a float, texts in hexadecimal UTF-8 so that any character
+    compares."""
+    import struct
+
+    import igraph
+    import networkx
+    from lxml import etree
+
+    def hexed(text):
+        return text.encode("utf-8").hex()
+
+    def weight(value):
+        return "%.9g" % struct.unpack("f", struct.pack("f", float(value)))[0]
+
+    def ours(data, key):
+        return data.get("tabulink." + key, data.get(key))
+
+    lines = []
+    net = networkx.read_graphml(folder + "/guard.graphml")
+    for node, data in net.nodes(data=True):
+        lines.append("node %s %s networkx" % (ours(data, "type"), hexed(ours(data, "name"))))
+    for s, t, data in net.edges(data=True):
+        ends = hexed(ours(net.nodes[s], "name")) + " " + hexed(ours(net.nodes[t], "name"))
+        lines.append("edge %s %s %s networkx" % (hexed(data["graph"]), ends, weight(data["weight"])))
+    graph = igraph.Graph.Read_GraphML(folder + "/guard.graphml")
+    names = graph.vs["tabulink.name"] if "tabulink.name" in graph.vs.attributes() else graph.vs["name"]
+    types = graph.vs["tabulink.type"] if "tabulink.type" in graph.vs.attributes() else graph.vs["type"]
+    for v in graph.vs:
+        lines.append("node %s %s igraph" % (types[v.index], hexed(names[v.index])))
+    for e in graph.es:
+        ends = hexed(names[e.source]) + " " + hexed(names[e.target])
+        lines.append("edge %s %s %s igraph" % (hexed(e["graph"]), ends, weight(e["weight"])))
+    for name, node, edge in (("guard.graphml", "node", "edge"), ("guard.xml", "node", "edge")):
+        tree = etree.parse(folder + "/" + name)
+        count = lambda tag: sum(1 for element in tree.iter() if etree.QName(element).localname == tag)
+        lines.append("lxml %s nodes %d edges %d" % (name, count(node), count(edge)))
+    for line in sorted(lines):
+        print(line)
+
+
 # The commands that take one argument, a folder or a file.
 COMMANDS = {
     "read": read,
@@ -352,6 +397,7 @@ COMMANDS = {
     "exchange-write": exchange_write,
     "compare": compare,
     "figures": figures,
+    "guard": guard,
 }
 
 
