@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <numeric>
 
 #include "base/nsp_exception.h"
@@ -156,17 +157,30 @@ void set(void* object, const char* name, const std::string& value) {
   agsafeset(object, const_cast<char*>(name), const_cast<char*>(value.c_str()), const_cast<char*>(""));
 }
 
-// Owns a Graphviz context and graph for the length of one drawing.
+// One Graphviz context for the process, kept to its end: its text-layout
+// plugin remembers the last font it measured by pointer, and a context freed
+// between two drawings leaves that pointer dangling. Graphviz is not safe
+// for threads, so one drawing runs at a time.
+GVC_t* sharedContext() {
+  static GVC_t* const context = gvContext();
+  return context;
+}
+
+std::mutex& drawingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Owns a Graphviz graph and its layout for the length of one drawing.
 class CGraphvizDrawing {
 public:
-  CGraphvizDrawing(bool directed) : context_(gvContext()) {
+  explicit CGraphvizDrawing(bool directed) : lock_(drawingMutex()), context_(sharedContext()) {
     char name[] = "network";
     graph_ = agopen(name, directed ? Agdirected : Agundirected, nullptr);
   }
   ~CGraphvizDrawing() {
     if (laidOut_) gvFreeLayout(context_, graph_);
     agclose(graph_);
-    gvFreeContext(context_);
   }
   CGraphvizDrawing(const CGraphvizDrawing&) = delete;
   CGraphvizDrawing& operator=(const CGraphvizDrawing&) = delete;
@@ -189,6 +203,7 @@ public:
   }
 
 private:
+  std::lock_guard<std::mutex> lock_;
   GVC_t* context_;
   Agraph_t* graph_;
   bool laidOut_ = false;
