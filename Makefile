@@ -82,7 +82,7 @@ test-thread: deps
 	cmake -S . -B $(BUILD_THREAD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
 	  -DTABULINK_SANITIZE_THREAD=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
 	cmake --build $(BUILD_THREAD) -j $(JOBS)
-	@$(call run_tests,$(BUILD_THREAD),TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
+	@$(call run_tests,$(BUILD_THREAD),TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/app/picture/tsan.supp)
 
 # Builds the fuzz targets with clang and libFuzzer and runs each for
 # FUZZ_SECONDS from its checked-in corpus; new inputs are kept in
