@@ -22,9 +22,10 @@ enum class DialogResult { Ok, Cancel };
 enum class MessageButtons {
   Ok,           // an information box with an OK button
   YesNoCancel,  // a question with the question icon; callers act only on Yes
+  SaveDiscardCancel,  // whether to save changes before they are lost
 };
 
-enum class MessageAnswer { Ok, Yes, No, Cancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel, Save, Discard };
 
 class IDialogController;
 

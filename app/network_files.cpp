@@ -38,22 +38,26 @@ private:
 
 void CTabulinkDlg::onLoadNetwork() {
   const std::optional<std::string> path = dialog_->askOpenFileName();
-  if (!path) return;
+  if (path) loadNetwork(*path);
+}
+
+bool CTabulinkDlg::loadNetwork(const std::string& path) {
   // Read into a network of its own, so that a file that fails half way
   // leaves the user's network, and the lists that show it, as they were.
   CNetwork loaded;
   if (const auto failure = runGuarded([&] {
-        if (isGraphmlFile(*path)) {
-          readGraphmlFile(*path, loaded);
+        if (isGraphmlFile(path)) {
+          readGraphmlFile(path, loaded);
         } else {
-          CNetworkFileReader(loaded).read(*path);
+          CNetworkFileReader(loaded).read(path);
         }
       })) {
     showFailure(kLoadError, failure->what());
-    return;
+    return false;
   }
   network_ = std::move(loaded);
   refreshNetworkLists();
+  return true;
 }
 
 void CTabulinkDlg::onSaveNetwork() {
@@ -62,7 +66,7 @@ void CTabulinkDlg::onSaveNetwork() {
   saveNetwork(*path, graphFileFormatOfName(*path) == GraphFileFormat::kGraphml);
 }
 
-void CTabulinkDlg::saveNetwork(const std::string& path, bool asGraphml) {
+bool CTabulinkDlg::saveNetwork(const std::string& path, bool asGraphml) {
   if (const auto failure = runGuarded([&] {
         if (asGraphml) {
           writeGraphmlFile(network_, path);
@@ -71,5 +75,7 @@ void CTabulinkDlg::saveNetwork(const std::string& path, bool asGraphml) {
         }
       })) {
     showFailure("Save Error", failure->what());
+    return false;
   }
+  return true;
 }

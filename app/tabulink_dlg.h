@@ -50,7 +50,12 @@ public:
 
   // The commands, as their buttons run them.
   void onLoadNetwork();
+  // Load Network of the file at `path`, as onLoadNetwork does once a file is
+  // chosen; false when it failed, and the network is then as it was.
+  bool loadNetwork(const std::string& path);
   void onLoadTable();
+  // Load Table of the file at `path`, as onLoadTable does once a file is chosen.
+  void loadTable(const std::string& path);
   // Add Graph as its button runs it: addGraph with the default options.
   void onAddGraph();
   // Add Graph from the controls, with what the options add; shows its
@@ -60,14 +65,16 @@ public:
   void onAddAttribute();
   void onSaveNetwork();
   // Save Network to `path` as GraphML or DyNetML, whatever its name says;
-  // shows its failure as onSaveNetwork does.
-  void saveNetwork(const std::string& path, bool asGraphml);
+  // shows its failure as onSaveNetwork does and answers false then.
+  bool saveNetwork(const std::string& path, bool asGraphml);
   void onClearNetwork();
   void onCreateKeyField();
   // Button "OK": ends the dialog when the user confirms.
   void onOk();
 
   void refreshNetworkLists();
+  // Swaps the dialog's network with `other` and shows it: a step undone or redone.
+  void swapNetwork(CNetwork& other);
   void fillColumnPickers();
   void fillNodeSetPickers();
 
