@@ -22,9 +22,10 @@ enum class DialogResult { Ok, Cancel };
 enum class MessageButtons {
   Ok,           // an information box with an OK button
   YesNoCancel,  // a question with the question icon; callers act only on Yes
+  SaveDiscardCancel,  // whether to save changes before they are lost
 };
 
-enum class MessageAnswer { Ok, Yes, No, Cancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel, Save, Discard };
 
 class IDialogController;
 
@@ -69,8 +70,9 @@ public:
   virtual void setControlText(int id, std::string_view text) = 0;
   virtual std::string controlText(int id) const = 0;
 
-  // File dialogs: no filter, no default extension, no initial name, no
-  // read-only option. The save dialog asks before an existing file is
+  // File dialogs: no default extension, no initial name, no read-only
+  // option; a realization may offer filters by the kind of file, and every
+  // file among them. The save dialog asks before an existing file is
   // replaced. The chosen full path, or nothing when the user cancels.
   virtual std::optional<std::string> askOpenFileName() = 0;
   virtual std::optional<std::string> askSaveFileName() = 0;

@@ -75,7 +75,7 @@ std::optional<std::string> CHeadlessToolkit::askSaveFileName() {
 MessageAnswer CHeadlessToolkit::showMessageBox(std::string_view text, std::string_view caption,
                                                MessageButtons buttons) {
   MessageAnswer answer = MessageAnswer::Ok;
-  if (buttons == MessageButtons::YesNoCancel) answer = takeFront(answers_).value_or(MessageAnswer::Cancel);
+  if (buttons != MessageButtons::Ok) answer = takeFront(answers_).value_or(MessageAnswer::Cancel);
   boxes_.push_back(CBox{std::string(text), std::string(caption), buttons, answer});
   return answer;
 }

@@ -40,30 +40,34 @@ private:
 
 void CTabulinkDlg::onLoadNetwork() {
   const std::optional<std::string> path = dialog_->askOpenFileName();
-  if (!path) return;
+  if (path) loadNetwork(*path);
+}
+
+bool CTabulinkDlg::loadNetwork(const std::string& path) {
   // Read into a network of its own, so that a file that fails half way
   // leaves the user's network, and the lists that show it, as they were.
   CNetwork loaded;
   lastLoadAccount_.clear();
   std::string account;
   if (const auto failure = runGuarded([&] {
-        if (isGraphmlFile(*path)) {
+        if (isGraphmlFile(path)) {
           CGraphmlReadOptions options;
           options.combine = combineFor(networkDuplicates_);
           options.countEdges = networkDuplicates_ == DuplicatePolicy::Count;
-          account = graphmlReportText(readGraphmlFile(*path, loaded, options), duplicatePolicyWord(networkDuplicates_));
-        } else if (const auto format = exchangeFormatOfFile(*path)) {
-          readExchangeFile(*path, *format, loaded);
+          account = graphmlReportText(readGraphmlFile(path, loaded, options), duplicatePolicyWord(networkDuplicates_));
+        } else if (const auto format = exchangeFormatOfFile(path)) {
+          readExchangeFile(path, *format, loaded);
         } else {
-          CNetworkFileReader(loaded).read(*path);
+          CNetworkFileReader(loaded).read(path);
         }
       })) {
     showFailure(kLoadError, failure->what());
-    return;
+    return false;
   }
   network_ = std::move(loaded);
   lastLoadAccount_ = std::move(account);
   refreshNetworkLists();
+  return true;
 }
 
 void CTabulinkDlg::onSaveNetwork() {
@@ -78,7 +82,7 @@ GraphFileFormat CTabulinkDlg::networkFormatOfName(const std::string& path) {
                                                                                          : GraphFileFormat::kDynetml;
 }
 
-void CTabulinkDlg::saveNetwork(const std::string& path, GraphFileFormat format) {
+bool CTabulinkDlg::saveNetwork(const std::string& path, GraphFileFormat format) {
   lastSaveLeftBehind_.clear();
   if (const auto failure = runGuarded([&] {
         if (format == GraphFileFormat::kGraphml) {
@@ -92,5 +96,7 @@ void CTabulinkDlg::saveNetwork(const std::string& path, GraphFileFormat format) 
         }
       })) {
     showFailure("Save Error", failure->what());
+    return false;
   }
+  return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The application object: it exists for the whole run, and its start-up opens
-// the one main dialog. There is no other window, no document and no stored
-// setting; the network dies unsaved with the dialog.
+// the one main dialog (which the window shows inside its main window). There
+// is no document and no stored setting.
 
 class IModalHost;
 class CTabulinkDlg;

@@ -80,9 +80,12 @@ void CTabulinkDlg::showFailure(std::string_view text, const std::string& caption
 
 void CTabulinkDlg::onLoadTable() {
   const std::optional<std::string> path = dialog_->askOpenFileName();
-  if (!path) return;
-  table_.path = *path;
-  dialog_->setControlText(kIdTablePath, *path);
+  if (path) loadTable(*path);
+}
+
+void CTabulinkDlg::loadTable(const std::string& path) {
+  table_.path = path;
+  dialog_->setControlText(kIdTablePath, path);
   // On failure the names read so far stay, but the lists keep showing the
   // table before: the user sees no half-read header.
   if (const auto failure = runGuarded([&] {
@@ -115,6 +118,11 @@ void CTabulinkDlg::fillNodeSetPickers() {
     dialog_->fillList(id, choices);
     dialog_->selectListEntry(id, 0);
   }
+}
+
+void CTabulinkDlg::swapNetwork(CNetwork& other) {
+  std::swap(network_, other);
+  refreshNetworkLists();
 }
 
 void CTabulinkDlg::refreshNetworkLists() {

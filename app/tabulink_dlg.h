@@ -51,7 +51,12 @@ public:
 
   // The commands, as their buttons run them.
   void onLoadNetwork();
+  // Load Network of the file at `path`, as onLoadNetwork does once a file is
+  // chosen; false when it failed, and the network is then as it was.
+  bool loadNetwork(const std::string& path);
   void onLoadTable();
+  // Load Table of the file at `path`, as onLoadTable does once a file is chosen.
+  void loadTable(const std::string& path);
   // Add Graph as its button runs it: addGraph with the default options.
   void onAddGraph();
   // Add Graph from the controls, with what the options add; shows its
@@ -62,8 +67,8 @@ public:
   void onSaveNetwork();
   // Save Network to `path` in `format` (DyNetML, GraphML or one of the
   // exchange formats), whatever its name says; shows its failure as
-  // onSaveNetwork does.
-  void saveNetwork(const std::string& path, GraphFileFormat format);
+  // onSaveNetwork does and answers false then.
+  bool saveNetwork(const std::string& path, GraphFileFormat format);
   // The format Save Network writes for a file name: GraphML and the exchange
   // formats by their extensions, DyNetML for every other name.
   static GraphFileFormat networkFormatOfName(const std::string& path);
@@ -73,6 +78,8 @@ public:
   void onOk();
 
   void refreshNetworkLists();
+  // Swaps the dialog's network with `other` and shows it: a step undone or redone.
+  void swapNetwork(CNetwork& other);
   void fillColumnPickers();
   void fillNodeSetPickers();
 

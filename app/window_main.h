@@ -6,6 +6,7 @@
 // exists and defines TABULINK_HAS_WINDOW.
 //
 // Runs the application's start-up (CTabulinkApp) over the Qt realization of
-// the toolkit and answers the process's exit status. Without a display it
+// the toolkit and answers the process's exit status. With one argument, the
+// window opens with that file loaded. Without a display it
 // says so on standard error and answers a non-zero status.
 int runTabulinkWindow(int argc, char** argv);

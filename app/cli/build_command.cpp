@@ -17,6 +17,7 @@
 #include "app/cli/table_options.h"
 #include "app/exchange_formats.h"
 #include "app/cli/usage_error.h"
+#include "app/row_pass_account.h"
 #include "base/text.h"
 #include "formats/graph_file_names.h"
 #include "xml/dynetml_writer.h"
@@ -303,26 +304,8 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
 
 // The account of the last Add Graph or Add Attribute: "N rows read, ...".
 std::string rowsAccount(const CBuildStep& step, const CRowPassCounts& counts) {
-  const std::int64_t passedOver = counts.rowsWithEmptyCell + counts.rowsWithMissingNode + counts.rowsWithBadWeight;
-  std::string text = step.option + ": " + countText(counts.rowsRead, "row") + " read, " +
-                     countText(counts.rowsUsed, step.kind == StepKind::AddGraph ? "edge" : "value") + " set, ";
-  if (passedOver == 0) {
-    text += "none passed over";
-  } else {
-    std::string reasons;
-    const auto reason = [&](std::int64_t count, std::string_view what) {
-      if (count > 0) (reasons += reasons.empty() ? "" : ", ") += intToText(count) + std::string(what);
-    };
-    reason(counts.rowsWithEmptyCell, " with an empty cell");
-    reason(counts.rowsWithMissingNode, " naming a node that is missing while create-nodes is off");
-    reason(counts.rowsWithBadWeight, " with a weight that is not a number");
-    text += intToText(passedOver) + " passed over (" + reasons + ")";
-  }
-  text += ", " + countText(counts.nodesCreated, "node") + " created";
-  if (passedOver > 0 && !step.graphOptions.passedOverPath.empty()) {
-    text += "; the rows passed over are listed in " + step.graphOptions.passedOverPath;
-  }
-  return text;
+  return rowPassAccount(step.option, step.kind == StepKind::AddGraph ? RowPassKind::AddGraph : RowPassKind::AddAttribute,
+                        counts, step.graphOptions.passedOverPath);
 }
 
 // The account of a save: what the file holds.

@@ -175,6 +175,12 @@ constexpr CSubcommand kSubcommands[] = {
 
 constexpr std::string_view kCommandNames[] = {"build", "keys", "convert", "summary", "info", "draw", "help"};
 
+}  // namespace
+
+bool isCommandName(std::string_view word) { return std::ranges::find(kCommandNames, word) != std::end(kCommandNames); }
+
+namespace {
+
 const CSubcommand* findSubcommand(std::string_view name) {
   for (const CSubcommand& subcommand : kSubcommands) {
     if (subcommand.name == name) return &subcommand;

@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr int kExitOk = 0;
@@ -32,3 +33,6 @@ int runDraw(const std::vector<std::string>& args, const CConsole& console);
 
 // The usage text of --help.
 void writeHelp(std::ostream& out);
+
+// Whether `word` is one of the commands (build, keys, ..., help).
+bool isCommandName(std::string_view word);

@@ -14,6 +14,8 @@ std::string_view answerText(MessageAnswer answer) {
     case MessageAnswer::No: return "No";
     case MessageAnswer::Cancel: return "Cancel";
     case MessageAnswer::Ok: return "OK";
+    case MessageAnswer::Save: return "Save";
+    case MessageAnswer::Discard: return "Discard";
   }
   return "";
 }
@@ -30,7 +32,7 @@ MessageAnswer CConsoleToolkit::showMessageBox(std::string_view text, std::string
   // A report ends with a line feed of its own; one is enough.
   if (text.ends_with('\n')) text.remove_suffix(1);
   err_ << '[' << caption << "] " << text;
-  if (buttons == MessageButtons::YesNoCancel) {
+  if (buttons != MessageButtons::Ok) {
     err_ << " (" << answerText(answer) << ')';
   } else {
     ++failuresShown_;

@@ -3,13 +3,26 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include "app/cli/command_line.h"
 #include "app/window_main.h"
 
+namespace {
+
+// `tabulink FILE`: a file that is no command word opens in the window.
+bool opensInWindow(int argc, char** argv) {
+  if (argc < 2) return true;
+  if (argc > 2 || argv[1][0] == '-' || isCommandName(argv[1])) return false;
+  std::error_code unknown;
+  return std::filesystem::is_regular_file(argv[1], unknown);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (opensInWindow(argc, argv)) {
 #ifdef TABULINK_HAS_WINDOW
     return runTabulinkWindow(argc, argv);
 #else

@@ -46,7 +46,11 @@ TEST(DesktopEntry, AnInstallStartsTheInstalledProgramAndValidates) {
   const std::string path = (prefix / "share" / "applications" / "tabulink.desktop").string();
   const std::string entry = readFile(path);
   const std::filesystem::path program = prefix / "bin" / "tabulink";
-  EXPECT_EQ(valueOf(entry, "Exec"), "\"" + program.string() + "\"");
+  EXPECT_EQ(valueOf(entry, "Exec"), "\"" + program.string() + "\" %f");
+  // A table or a network opened from a file manager opens in the window.
+  for (const char* type : {"text/csv", "text/tab-separated-values", "application/xml", "application/x-graphml+xml"}) {
+    EXPECT_NE((";" + valueOf(entry, "MimeType")).find(std::string(";") + type + ";"), std::string::npos) << type;
+  }
   EXPECT_EQ(access(program.c_str(), X_OK), 0);
   EXPECT_EQ(valueOf(entry, "Icon"), "tabulink");
   EXPECT_TRUE(std::filesystem::exists(prefix / "share" / "icons" / "hicolor" / "48x48" / "apps" / "tabulink.png"));

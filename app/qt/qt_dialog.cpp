@@ -37,6 +37,10 @@
 
 namespace {
 
+constexpr std::string_view kTableFileFilter = "Tables (*.csv *.tsv *.txt)";
+constexpr std::string_view kNetworkFileFilter = "Networks (*.xml *.dynetml *.graphml *.net *.gml *.gexf)";
+constexpr std::string_view kAnyFileFilter = "All files (*)";
+
 QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string fromQt(const QString& text) { return text.toUtf8().toStdString(); }
@@ -106,6 +110,19 @@ public:
   }
 };
 
+// A drop-down list whose dropped list has a scroll bar when it holds more
+// entries than it shows: Qt turns the bar off as it opens the list, which
+// then gives no sign of the entries below, and the mouse cannot reach them.
+class CDropDownList final : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+};
+
 const CDialogTemplate& templateOf(const IDialogController& controller) {
   const CDialogTemplate* layout = findDialogTemplate(controller.templateId());
   if (layout == nullptr) throw std::logic_error("no dialog template " + intToText(controller.templateId()));
@@ -141,7 +158,7 @@ QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
       // and the list that drops down is a table of one column whose rows are
       // all one line high, where a list view would lay out each of a Nodes
       // list's million entries every time it opened after a refill.
-      auto* combo = new QComboBox(parent);
+      auto* combo = new CDropDownList(parent);
       combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
       auto* rows = new QTableView;
       rows->horizontalHeader()->hide();
@@ -203,6 +220,8 @@ MessageAnswer answerOf(int button, MessageButtons buttons) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    case QMessageBox::Save: return MessageAnswer::Save;
+    case QMessageBox::Discard: return MessageAnswer::Discard;
     default: return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
   }
 }
@@ -238,7 +257,10 @@ void CQtDialog::buildControls() {
     placeControl(built);
     if (auto* button = qobject_cast<QPushButton*>(built.widget)) {
       const int id = layout.id;
-      connect(button, &QPushButton::clicked, this, [this, id] { deliver([this, id] { controller_.onButton(id); }); });
+      connect(button, &QPushButton::clicked, this, [this, id] {
+        activeCommand_ = id;
+        deliver([this, id] { controller_.onButton(id); });
+      });
     }
   }
   // Frames lie under the controls they surround, whatever the template's order.
@@ -463,9 +485,15 @@ std::string CQtDialog::controlText(int id) const {
 // ---- prompts ----
 
 std::optional<std::string> CQtDialog::askFileName(bool save) {
-  // No filter, no default extension, no initial name; the save dialog asks
+  // The kind of file the command reads or writes is offered first, and every
+  // file too; no default extension, no initial name; the save dialog asks
   // before it replaces a file.
+  const bool tables = template_.id == kTemplateCreateKey || activeCommand_ == kIdLoadTable;
+  QStringList filters{toQt(kTableFileFilter), toQt(kNetworkFileFilter)};
+  if (!tables) filters.swapItemsAt(0, 1);
+  filters.append(toQt(kAnyFileFilter));
   QFileDialog dialog(this);
+  dialog.setNameFilters(filters);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -480,12 +508,19 @@ std::optional<std::string> CQtDialog::askSaveFileName() { return askFileName(tru
 
 MessageAnswer CQtDialog::showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) {
   const bool question = buttons == MessageButtons::YesNoCancel;
-  QMessageBox box(question ? QMessageBox::Question : QMessageBox::NoIcon, toQt(caption), toQt(text),
-                  question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, this);
+  const bool saveQuestion = buttons == MessageButtons::SaveDiscardCancel;
+  QMessageBox::StandardButtons choices = QMessageBox::Ok;
+  if (question) choices = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  if (saveQuestion) choices = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+  QMessageBox box(question || saveQuestion ? QMessageBox::Question : QMessageBox::NoIcon, toQt(caption), toQt(text),
+                  choices, this);
   // A failure's message may hold markup-like text; it is shown as it stands.
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
-  box.setEscapeButton(question ? QMessageBox::Cancel : QMessageBox::Ok);
+  // A caption of its own often holds the reason, and a window manager may cut
+  // the title bar short or show none: the body says it too.
+  if (caption != kApplicationName) box.setInformativeText(toQt(caption));
+  box.setDefaultButton(question ? QMessageBox::Yes : saveQuestion ? QMessageBox::Save : QMessageBox::Ok);
+  box.setEscapeButton(question || saveQuestion ? QMessageBox::Cancel : QMessageBox::Ok);
   return answerOf(prompts_.runMessageBox(box), buttons);
 }
 

@@ -57,6 +57,9 @@ public:
   // The result the controller ended the dialog with; nothing while it runs.
   std::optional<DialogResult> dialogResult() const noexcept { return result_; }
   CQtPassProgress& passProgress() noexcept { return *progress_; }
+  // The button whose command runs next, for a command started elsewhere (a
+  // menu): its file dialogs offer that command's kind of file first.
+  void setActiveCommand(int id) noexcept { activeCommand_ = id; }
 
   // IDialogToolkit
   void clearList(int id) override;
@@ -116,4 +119,5 @@ private:
   std::unique_ptr<CQtPassProgress> progress_;
   std::optional<DialogResult> result_;
   QIcon icon_;
+  int activeCommand_ = kNoControlId;
 };

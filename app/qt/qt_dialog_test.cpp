@@ -1,3 +1,4 @@
+#include "app/qt/main_window.h"
 #include "app/qt/qt_dialog.h"
 
 #include <QAbstractItemView>
@@ -367,15 +368,19 @@ TEST_F(QtDialogTest, EscapeAndTheCloseBoxEndTheMainDialogAtOnceAndOkAsksFirst) {
   }
 }
 
-TEST_F(QtDialogTest, StartUpRunsTheMainDialogModallyUntilItEnds) {
+TEST_F(QtDialogTest, StartUpRunsTheMainDialogInTheMainWindowUntilItEnds) {
   CQtModalHost host(prompts_);
   CTabulinkApp app;
   bool sawMain = false;
   QTimer::singleShot(0, [&] {
-    auto* window = qobject_cast<CQtDialog*>(QApplication::activeModalWidget());
+    CQtMainWindow* window = nullptr;
+    for (QWidget* each : QApplication::topLevelWidgets()) {
+      if (auto* main = qobject_cast<CQtMainWindow*>(each); main != nullptr && main->isVisible()) window = main;
+    }
     ASSERT_NE(window, nullptr);
-    sawMain = window->dialogTemplate().id == kTemplateMain && app.mainWindow() != nullptr;
-    QTest::keyClick(window, Qt::Key_Escape);
+    sawMain = window->dialog().dialogTemplate().id == kTemplateMain && window->centralWidget() == &window->dialog() &&
+              app.mainWindow() != nullptr;
+    QTest::keyClick(&window->dialog(), Qt::Key_Escape);
   });
   EXPECT_FALSE(app.initInstance(host));
   EXPECT_TRUE(sawMain);
@@ -403,7 +408,7 @@ TEST_F(QtDialogTest, AnInformationBoxHasOneOkButtonNoIconAndShowsItsTextAsItStan
   }
 }
 
-TEST_F(QtDialogTest, FileDialogsHaveNoFilterNoDefaultExtensionAndTheSaveDialogAsksBeforeReplacing) {
+TEST_F(QtDialogTest, FileDialogsOfferTheirKindOfFileFirstNoDefaultExtensionAndAskBeforeReplacing) {
   CBareController controller(kTemplateMain);
   const auto window = open(controller);
   prompts_.queueFileName("/tmp/zürich/table.csv");
@@ -421,10 +426,14 @@ TEST_F(QtDialogTest, FileDialogsHaveNoFilterNoDefaultExtensionAndTheSaveDialogAs
   EXPECT_TRUE(save.confirmsOverwrite);
   for (const auto& seen : prompts_.fileDialogs()) {
     EXPECT_TRUE(seen.defaultSuffix.isEmpty());
-    // Qt's only filter when none is set matches every file.
-    EXPECT_LE(seen.nameFilters.size(), 1);
-    for (const QString& filter : seen.nameFilters) EXPECT_TRUE(filter.contains("(*)")) << filter.toStdString();
+    // Networks first, as no table command asked; every file last.
+    ASSERT_EQ(seen.nameFilters.size(), 3);
+    EXPECT_TRUE(seen.nameFilters[0].startsWith("Networks (*.xml *.dynetml *.graphml")) << seen.nameFilters[0].toStdString();
+    EXPECT_EQ(seen.nameFilters[2].toStdString(), "All files (*)");
   }
+  window->setActiveCommand(kIdLoadTable);
+  window->askOpenFileName();
+  EXPECT_EQ(prompts_.fileDialogs().back().nameFilters.front().toStdString(), "Tables (*.csv *.tsv *.txt)");
 }
 
 TEST_F(QtDialogTest, TheWindowIconIsTabulinksOwnAndIsDrawnCentredWhileMinimised) {

@@ -55,6 +55,7 @@ public:
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
     Qt::TextFormat format = Qt::AutoText;
+    std::string informativeText;
   };
   struct CFileDialogSeen {
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
@@ -79,7 +80,7 @@ public:
     if (box.escapeButton() != nullptr) escape = box.standardButton(box.escapeButton());
     boxes_.push_back(CBoxSeen{box.text().toStdString(), box.windowTitle().toStdString(), box.icon(),
                               box.standardButtons(), box.standardButton(box.defaultButton()), escape,
-                              box.textFormat()});
+                              box.textFormat(), box.informativeText().toStdString()});
     if (box.standardButtons() == QMessageBox::Ok) return QMessageBox::Ok;
     if (answers_.empty()) return escape;
     const QMessageBox::StandardButton answer = answers_.front();

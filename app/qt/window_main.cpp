@@ -97,7 +97,8 @@ int runTabulinkWindow(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tabulink"));
   QApplication::setWindowIcon(loadIconResource(kIconApplication));
   CQtScreenPrompts prompts;
-  CQtModalHost host(prompts);
+  // `tabulink FILE` opens the window with the file loaded.
+  CQtModalHost host(prompts, argc == 2 ? std::string(argv[1]) : std::string());
   CTabulinkApp app;
   app.initInstance(host);
   return kExitWindowClosed;

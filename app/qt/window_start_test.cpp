@@ -53,6 +53,14 @@ TEST_F(WindowStartTest, ADisplayThatCannotBeOpenedExitsWithTheNoDisplayStatus) {
                    "give a command instead, see tabulink --help\n");
 }
 
+// `tabulink FILE` is the window with the file, not an unknown command; a
+// command word or a missing file stays the command line's.
+TEST_F(WindowStartTest, AFileAloneOpensInTheWindow) {
+  EXPECT_EQ(run("", "'" TABULINK_PROGRAM "' examples/team.csv"), kExitNoDisplay);
+  EXPECT_EQ(run("", "'" TABULINK_PROGRAM "' examples/missing.csv"), 2);
+  EXPECT_EQ(run("", "'" TABULINK_PROGRAM "' help"), 0);
+}
+
 // make run: the window's status 3 sends it on to the bundled example.
 TEST_F(WindowStartTest, RunFallsBackToTheExampleWhenTheWindowCannotOpen) {
   const std::filesystem::path build = dir_.file("build");

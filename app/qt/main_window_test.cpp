@@ -1,0 +1,186 @@
+// The main window driven through its real widgets, offscreen: menus, panes
+// and questions over the controller, whose decisions are tested headless.
+
+#include "app/qt/main_window.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/dialog_resources.h"
+#include "app/dialog_test_support.h"
+#include "app/qt/qt_dialog.h"
+#include "app/qt/qt_test_support.h"
+#include "xml/dynetml_writer.h"
+
+using namespace tabulink_testing;
+
+namespace {
+
+constexpr std::string_view kTable =
+    "Name, Boss ,DEPT\r\n"
+    "Alice,carol,sales\r\n"
+    "bob,carol,sales\r\n"
+    "carol,dana,board\r\n";
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  MainWindowTest() : controller_(dialog_), window_((testApplication(), controller_), prompts_) {
+    window_.resize(1400, 800);
+    window_.start();
+  }
+
+  template <typename Widget = QWidget>
+  Widget* control(int id) {
+    return static_cast<Widget*>(window_.dialog().controlWidget(id));
+  }
+  void press(int id) { control<QPushButton>(id)->click(); }
+  void loadTable(std::string_view content = kTable) {
+    const std::string path = dir_.file("team.csv");
+    writeFile(path, content);
+    prompts_.queueFileName(path);
+    press(kIdLoadTable);
+  }
+  void addGraph(int source, int target) {
+    control<QComboBox>(kIdSourceColumn)->setCurrentIndex(source);
+    control<QComboBox>(kIdTargetColumn)->setCurrentIndex(target);
+    press(kIdAddGraph);
+  }
+  std::string bytes() const {
+    const std::string path = dir_.file("bytes.xml");
+    CDynetmlWriter().writeFile(dialog_.network(), path);
+    return readFile(path);
+  }
+  std::string cell(int row, int column) const {
+    const QTableWidgetItem* item = window_.previewTable()->item(row, column);
+    return item == nullptr ? "" : item->text().toStdString();
+  }
+
+  TempDir dir_;
+  CStateHome stateHome_{(dir_.path() / "state").string()};
+  CScriptedPrompts prompts_;
+  CTabulinkDlg dialog_;
+  CMainWindowController controller_;
+  CQtMainWindow window_;
+};
+
+TEST_F(MainWindowTest, LoadTableShowsThePreviewAndAddGraphItsAccountOverviewAndPicture) {
+  loadTable();
+  ASSERT_EQ(prompts_.fileDialogs().size(), 1u);
+  EXPECT_EQ(prompts_.fileDialogs()[0].nameFilters,
+            (QStringList{"Tables (*.csv *.tsv *.txt)", "Networks (*.xml *.dynetml *.graphml *.net *.gml *.gexf)",
+                         "All files (*)"}));
+  QTableWidget& preview = *window_.previewTable();
+  ASSERT_EQ(preview.rowCount(), 3);
+  EXPECT_EQ(preview.horizontalHeaderItem(1)->text().toStdString(), "boss");
+  EXPECT_EQ(cell(0, 0), "alice");
+  EXPECT_EQ(preview.verticalHeaderItem(0)->text().toStdString(), "2");
+  EXPECT_EQ(window_.previewNote()->text().toStdString(),
+            "Delimiter , (detected), encoding UTF-8 (detected); 3 rows shown");
+  EXPECT_FALSE(window_.tableDock()->isHidden());
+
+  addGraph(0, 1);
+  EXPECT_EQ(window_.statusLine()->text().toStdString(),
+            "Add Graph: 3 rows read, 3 edges set, none passed over, 4 nodes created");
+  EXPECT_NE(window_.overviewPane()->toPlainText().indexOf("agent"), -1);
+  EXPECT_FALSE(window_.picturePane()->pixmap().isNull());
+  EXPECT_TRUE(window_.drawButton()->isHidden());
+  EXPECT_EQ(window_.undoAction()->text().toStdString(), "Undo Add Graph");
+  EXPECT_EQ(window_.undoAction()->shortcut(), QKeySequence::Undo);
+  EXPECT_EQ(window_.windowTitle().toStdString(), "*Tabulink");
+}
+
+TEST_F(MainWindowTest, ThePreviewReadsAgainWithTheChosenDelimiterAndMarksWhereTheReadFails) {
+  loadTable("a;b,c\r\nx;y,z\r\n\"open;w\r\n");
+  EXPECT_EQ(window_.previewTable()->columnCount(), 2);  // the comma, as detected
+  EXPECT_EQ(cell(0, 0), "x;y");
+  ASSERT_EQ(window_.previewTable()->rowCount(), 2);
+  EXPECT_EQ(window_.previewTable()->verticalHeaderItem(1)->text().toStdString(), "3");
+  EXPECT_EQ(cell(1, 0), "No closing quotation mark in the line: \"open;w");
+
+  QComboBox& delimiter = *window_.delimiterChoice();
+  delimiter.setCurrentIndex(delimiter.findText("; semicolon"));
+  emit delimiter.activated(delimiter.currentIndex());
+  EXPECT_EQ(cell(0, 1), "y,z");
+  EXPECT_EQ(dialog_.table().columnNames, (std::vector<std::string>{"a", "b,c"}));
+  EXPECT_EQ(control<QComboBox>(kIdSourceColumn)->itemText(1).toStdString(), "b,c");
+}
+
+TEST_F(MainWindowTest, UndoAndRedoFromTheEditMenuGiveBackTheSameBytes) {
+  loadTable();
+  const std::string before = bytes();
+  addGraph(0, 1);
+  const std::string after = bytes();
+  addGraph(0, 2);
+  window_.undoAction()->trigger();
+  EXPECT_EQ(bytes(), after);
+  window_.undoAction()->trigger();
+  EXPECT_EQ(bytes(), before);
+  EXPECT_FALSE(window_.undoAction()->isEnabled());
+  EXPECT_EQ(window_.undoAction()->text().toStdString(), "Nothing to undo");
+  EXPECT_EQ(control<QComboBox>(kIdGraphs)->count(), 0);
+  window_.redoAction()->trigger();
+  EXPECT_EQ(bytes(), after);
+  EXPECT_EQ(control<QComboBox>(kIdGraphs)->count(), 1);
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel) {
+  loadTable();
+  addGraph(0, 1);
+  prompts_.queueAnswer(QMessageBox::Cancel);
+  EXPECT_FALSE(window_.close());
+  QTest::keyClick(&window_.dialog(), Qt::Key_Escape);  // unanswered: cancelled
+  ASSERT_EQ(prompts_.boxes().size(), 2u);
+  for (const CScriptedPrompts::CBoxSeen& box : prompts_.boxes()) {
+    EXPECT_EQ(box.text, "Save the changes to the network?");
+    EXPECT_EQ(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(box.escapeButton, QMessageBox::Cancel);
+  }
+  EXPECT_TRUE(window_.isVisible());
+
+  const std::string saved = dir_.file("saved.xml");
+  prompts_.queueAnswer(QMessageBox::Save);
+  prompts_.queueFileName(saved);
+  EXPECT_TRUE(window_.close());
+  EXPECT_EQ(readFile(saved), bytes());
+  EXPECT_TRUE(prompts_.allAnswersTaken());
+}
+
+TEST_F(MainWindowTest, AFailureBoxSaysItsReasonInItsBody) {
+  prompts_.queueFileName(dir_.file("missing.xml"));
+  press(kIdLoadNetwork);
+  ASSERT_EQ(prompts_.boxes().size(), 1u);
+  EXPECT_EQ(prompts_.boxes()[0].text, "Load Error");
+  EXPECT_EQ(prompts_.boxes()[0].caption, "Could not open the file");
+  EXPECT_EQ(prompts_.boxes()[0].informativeText, "Could not open the file");
+  EXPECT_EQ(prompts_.fileDialogs()[0].nameFilters.front().toStdString(),
+            "Networks (*.xml *.dynetml *.graphml *.net *.gml *.gexf)");
+}
+
+TEST_F(MainWindowTest, ADropDownListOfMoreEntriesThanItShowsScrollsToItsLast) {
+  std::string table = "h";
+  for (int column = 0; column < 40; ++column) table += ",column" + std::to_string(column);
+  loadTable(table + "\r\n");
+  QComboBox& list = *control<QComboBox>(kIdValueColumn);
+  ASSERT_GT(list.count(), list.maxVisibleItems());
+  list.showPopup();
+  QAbstractItemView& rows = *list.view();
+  QScrollBar& bar = *rows.verticalScrollBar();
+  EXPECT_TRUE(bar.isVisible());
+  bar.setValue(bar.maximum());
+  const QRect last = rows.visualRect(list.model()->index(list.count() - 1, 0));
+  EXPECT_TRUE(rows.viewport()->rect().contains(last)) << last.y() << " " << rows.viewport()->height();
+  list.hidePopup();
+}
+
+}  // namespace
