@@ -173,10 +173,15 @@ std::string dataText(const CData& data, const CFormatHolds& holds) {
 }
 
 void describeProperties(std::string& out, const std::string& indent, const CAttributeList& properties,
-                        const CMeasureList& measures, const CFormatHolds& holds) {
+                        const CMeasureList& measures, const CFormatHolds& holds, bool held) {
+  const std::string* last = nullptr;
   for (const CAttribute& property : properties) {
+    const bool repeated = last != nullptr && *last == property.name;
+    last = &property.name;
+    if (!held || (repeated && !holds.repeatedValues)) continue;
     out += indent + "property " + quoted(property.name) + " = " + dataText(property.data, holds) + "\n";
   }
+  if (!holds.measures) return;
   for (const CAttributeMeasure& measure : measures) {
     out += indent + "measure " + quoted(measure.name) + " = " + dataText(measure.value, holds) + "\n";
   }
@@ -220,6 +225,10 @@ CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b) {
   both.zeroEdges = a.zeroEdges && b.zeroEdges;
   both.direction = a.direction && b.direction;
   both.propertyTypes = a.propertyTypes && b.propertyTypes;
+  both.nodeProperties = a.nodeProperties && b.nodeProperties;
+  both.repeatedValues = a.repeatedValues && b.repeatedValues;
+  both.measures = a.measures && b.measures;
+  both.graphProperties = a.graphProperties && b.graphProperties;
   const int fewer = std::min(a.significantDigits, b.significantDigits);
   both.significantDigits = fewer > 0 ? fewer : std::max(a.significantDigits, b.significantDigits);
   return both;
@@ -232,7 +241,7 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
       out += "nodeset " + quoted(set.typeName()) + "\n";
       for (const CNode& node : set.nodes()) {
         out += " node " + quoted(node.id()) + "\n";
-        describeProperties(out, "  ", node.properties(), node.measures(), holds);
+        describeProperties(out, "  ", node.properties(), node.measures(), holds, holds.nodeProperties);
       }
     }
   }
@@ -245,9 +254,9 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
     if (holds.direction) out += graph.undirected() ? " undirected" : " directed";
     out += "\n";
     describeEdges(out, network, graph, holds);
-    if (holds.wholeNetwork) describeProperties(out, "  ", graph.properties, graph.measures, holds);
+    if (holds.wholeNetwork) describeProperties(out, "  ", graph.properties, graph.measures, holds, holds.graphProperties);
   }
-  if (holds.wholeNetwork) describeProperties(out, "", network.properties, network.measures, holds);
+  if (holds.wholeNetwork) describeProperties(out, "", network.properties, network.measures, holds, holds.graphProperties);
   return out;
 }
 
