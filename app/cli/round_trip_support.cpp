@@ -128,12 +128,13 @@ private:
 };
 
 // Control characters but tab, LF and CR as U+FFFD, as every XML writer must
-// write them.
-std::string xmlVisible(std::string_view text) {
+// write them; LF and CR too where the format holds no line break.
+std::string xmlVisible(std::string_view text, const CFormatHolds& holds) {
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+    const bool lineBreak = c == '\n' || c == '\r';
+    if ((byte < 0x20 && c != '\t' && !lineBreak) || (lineBreak && !holds.lineBreaks)) {
       out += "\xEF\xBF\xBD";
     } else {
       out += c;
@@ -143,7 +144,7 @@ std::string xmlVisible(std::string_view text) {
 }
 
 // Quoted so that a line break or outer blank in an id shows.
-std::string quoted(std::string_view text) { return "[" + xmlVisible(text) + "]"; }
+std::string quoted(std::string_view text, const CFormatHolds& holds) { return "[" + xmlVisible(text, holds) + "]"; }
 
 std::string numberText(double value, int digits) {
   if (value == 0) return "0";  // -0 and 0 are one value to every reader
@@ -167,9 +168,9 @@ std::string dataText(const CData& data, const CFormatHolds& holds) {
   double real = 0;
   if (data.getReal(0, real)) {
     const std::string text = numberText(real, holds.significantDigits);
-    return holds.propertyTypes ? text : quoted(text);
+    return holds.propertyTypes ? text : quoted(text, holds);
   }
-  return quoted(data.valueText(0));
+  return quoted(data.valueText(0), holds);
 }
 
 void describeProperties(std::string& out, const std::string& indent, const CAttributeList& properties,
@@ -179,11 +180,11 @@ void describeProperties(std::string& out, const std::string& indent, const CAttr
     const bool repeated = last != nullptr && *last == property.name;
     last = &property.name;
     if (!held || (repeated && !holds.repeatedValues)) continue;
-    out += indent + "property " + quoted(property.name) + " = " + dataText(property.data, holds) + "\n";
+    out += indent + "property " + quoted(property.name, holds) + " = " + dataText(property.data, holds) + "\n";
   }
   if (!holds.measures) return;
   for (const CAttributeMeasure& measure : measures) {
-    out += indent + "measure " + quoted(measure.name) + " = " + dataText(measure.value, holds) + "\n";
+    out += indent + "measure " + quoted(measure.name, holds) + " = " + dataText(measure.value, holds) + "\n";
   }
 }
 
@@ -196,16 +197,16 @@ void describeEdges(std::string& out, const CNetwork& network, const CGraph& grap
   }
   if (!holds.wholeNetwork) {
     out += "  rows";
-    for (const CNode& node : rows->nodes()) out += " " + quoted(node.id());
+    for (const CNode& node : rows->nodes()) out += " " + quoted(node.id(), holds);
     out += "\n  columns";
-    for (const CNode& node : columns->nodes()) out += " " + quoted(node.id());
+    for (const CNode& node : columns->nodes()) out += " " + quoted(node.id(), holds);
     out += "\n";
   }
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
     for (const auto& entry : graph.row(row)) {
       const float value = entry.edge().value;
       if (value == 0 && !holds.zeroEdges) continue;
-      out += "  edge " + quoted(rows->node(row).id()) + " " + quoted(columns->node(entry.column).id()) + " = " +
+      out += "  edge " + quoted(rows->node(row).id(), holds) + " " + quoted(columns->node(entry.column).id(), holds) + " = " +
              weightText(value, holds.significantDigits) + "\n";
     }
   }
@@ -229,6 +230,7 @@ CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b) {
   both.repeatedValues = a.repeatedValues && b.repeatedValues;
   both.measures = a.measures && b.measures;
   both.graphProperties = a.graphProperties && b.graphProperties;
+  both.lineBreaks = a.lineBreaks && b.lineBreaks;
   const int fewer = std::min(a.significantDigits, b.significantDigits);
   both.significantDigits = fewer > 0 ? fewer : std::max(a.significantDigits, b.significantDigits);
   return both;
@@ -238,9 +240,9 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
   std::string out;
   if (holds.wholeNetwork) {
     for (const CNodeSet& set : network.nodeSets) {
-      out += "nodeset " + quoted(set.typeName()) + "\n";
+      out += "nodeset " + quoted(set.typeName(), holds) + "\n";
       for (const CNode& node : set.nodes()) {
-        out += " node " + quoted(node.id()) + "\n";
+        out += " node " + quoted(node.id(), holds) + "\n";
         describeProperties(out, "  ", node.properties(), node.measures(), holds, holds.nodeProperties);
       }
     }
@@ -248,8 +250,8 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
   for (const CGraph& graph : network.graphs) {
     out += "graph";
     if (holds.wholeNetwork) {
-      out += " " + quoted(graph.descriptor.source.type) + " " + quoted(graph.descriptor.target.type) + " " +
-             quoted(graph.id());
+      out += " " + quoted(graph.descriptor.source.type, holds) + " " + quoted(graph.descriptor.target.type, holds) + " " +
+             quoted(graph.id(), holds);
     }
     if (holds.direction) out += graph.undirected() ? " undirected" : " directed";
     out += "\n";

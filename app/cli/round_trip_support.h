@@ -23,6 +23,7 @@ struct CFormatHolds {
   bool repeatedValues = true;   // a property's further values of one name
   bool measures = true;         // of nodes, graphs and the network
   bool graphProperties = true;  // of graphs and the network
+  bool lineBreaks = true;       // in a text; without, each CR and LF is U+FFFD
   int significantDigits = 0;    // of each value and number; 0 for the exact value
 };
 

@@ -34,7 +34,7 @@ constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .d
                                    .significantDigits = 6};
 constexpr CFormatHolds kBinaryMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false};
 constexpr CFormatHolds kPajek{
-    .nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false};
+    .nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false, .lineBreaks = false};
 constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 
 const std::vector<CFormat> kFormats = {
