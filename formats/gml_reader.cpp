@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "formats/gml_format.h"
 #include "formats/text_file.h"
+#include "xml/graphml_extras.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ public:
     }
     if (!sawGraph) throw nsp_exception("Invalid GML: the document holds no graph.");
     for (CGmlEdge& edge : pending_) addEdge(edge, true);
+    if (structure_) applyNetworkExtras(network_, std::move(*structure_), "GML");
     return passedOver_;
   }
 
@@ -223,6 +225,8 @@ private:
         network_.id = stringValue();
       } else if (key == "timePeriod" && value == Token::kString) {
         network_.timePeriod = stringValue();
+      } else if (key == kGmlStructureKey && value == Token::kString) {
+        structure_ = stringValue();
       } else {
         addProperty(network_.properties, propertyName(key), scalar(value));
       }
@@ -357,6 +361,7 @@ private:
   std::int64_t tokenLine_ = 1;
   std::string_view word_;
   std::string key_;
+  std::optional<std::string> structure_;
   CNetwork network_;
   bool undirectedDefault_ = true;
   std::unordered_map<std::int64_t, CNodeRef> nodes_;

@@ -50,6 +50,9 @@ TEST(GmlWriter, WritesOneGraphWithEscapedStringsAndUniqueLabels) {
             "  directed 1\r\n"
             "  label \"net\"\r\n"
             "  timePeriod \"2024\"\r\n"
+            "  tabulink_network \"nodeset&#9;agent&#9;&#10;nodeset&#9;knowledge&#9;&#10;"
+            "graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;"
+            "graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;\"\r\n"
             "  _source \"survey\"\r\n"
             "  node [ id 0 label \"&#228;nne\" type \"agent\" title \"Anne <A>\" first_name \"A &quot;q&quot; &amp; &#8364;\" ]\r\n"
             "  node [ id 1 label \"agent:2\" name \"2\" type \"agent\" age 30 city \"K&#246;ln\" ]\r\n"
@@ -130,4 +133,22 @@ TEST(GmlReader, KnowsAGmlFileByItsContent) {
   EXPECT_FALSE(isGmlText("*Vertices 3\n"));
   EXPECT_FALSE(isGmlText("graph 1"));
   EXPECT_FALSE(isGmlText("<graphml>"));
+}
+
+TEST(GmlWriter, WritesTabsLineBreaksAndControlCharactersAsReferences) {
+  CNetwork network = graphmlSampleNetwork();
+  network.nodeSets[0].setNodeId(0, "tab\there\r\ntwo\x01");
+  addProperty(network.nodeSets[0].node(2).editProperties(), "note", CData("a\nb"));
+  const std::string text = written(network);
+  EXPECT_NE(text.find("label \"tab&#9;here&#13;&#10;two&#1;\""), std::string::npos) << text;
+  const CNetwork back = read(text);
+  EXPECT_EQ(networkText(back), networkText(network));
+  EXPECT_EQ(detailsOf(back), detailsOf(network));
+}
+
+TEST(GmlReader, KeepsNodeSetsWithoutNodesAndGraphsWithoutEdgesWhereTheyWere) {
+  CNetwork network = graphmlSampleNetwork();
+  network.addNodeSet(CNodeSetKey("location"), 0);
+  network.addGraph(CGraphDescriptor("knowledge", "knowledge", "empty"), 2, 2);
+  EXPECT_EQ(networkText(read(written(network))), networkText(network));
 }

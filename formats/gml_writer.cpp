@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "formats/gml_format.h"
 #include "model/network_file_counts.h"
+#include "xml/graphml_extras.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 // The keys the layout gives a meaning of its own.
-const std::array<std::string_view, 11> kGmlReservedKeys = {
+const std::array<std::string_view, 12> kGmlReservedKeys = {
     "id", "label", "name", "type", "title", "source", "target", "weight", "graph", "directed", "timePeriod",
+    kGmlStructureKey,
 };
 
 namespace {
@@ -64,6 +66,7 @@ public:
     line();
     if (!network_.id.empty()) stringKey("  label ", network_.id);
     if (!network_.timePeriod.empty()) stringKey("  timePeriod ", network_.timePeriod);
+    writeStructure();
     if (!network_.properties.empty()) {
       put(" ");
       properties(network_.properties, "network property");
@@ -95,6 +98,19 @@ private:
   void stringKey(std::string_view key, std::string_view value) {
     put(key);
     quoted(value);
+    line();
+  }
+
+  // The node sets and graphs in order, those without nodes or edges too,
+  // which the nodes and edges alone do not give back.
+  void writeStructure() {
+    CGraphmlExtrasText structure;
+    for (const CNodeSet& set : network_.nodeSets) structure.nodeSet(set.key);
+    for (const CGraph& graph : network_.graphs) structure.graph(graph.descriptor, graph.undirected());
+    put("  ");
+    put(kGmlStructureKey);
+    put(" ");
+    quoted(structure.text());
     line();
   }
 
@@ -232,8 +248,8 @@ void appendGmlText(std::string& out, std::string_view text) {
         // A byte that starts no sequence stands for its Latin-1 character.
         codePoint = valid > 0 ? utf8CodePoint(bytes, valid) : char32_t{c};
         length = valid > 0 ? valid : 1;
-      } else if (c == 0x7F) {
-        codePoint = 0xFFFD;
+      } else if (c != 0) {
+        codePoint = c;  // a tab, a line break or another control character, read back as itself
       }
       out.append("&#");
       out.append(intToText(static_cast<std::int64_t>(codePoint)));

@@ -21,16 +21,21 @@
 // "*Vertices N" line, the number of each vertex's node set (1..K), and a
 // comment "% K TYPE" naming each. A lone graph's edges stand under a plain
 // *Arcs or *Edges (what other tools read); several graphs each under a
-// relation of their own, K its position, GRAPH its id.
+// relation of their own, K its position, GRAPH its id. A graph without edges
+// in a network with a partition has a comment "% classes I J" after its
+// section line: the classes of its rows and columns.
 //
 // Labels are written in double quotes; inside them a '"' is written \" and a
 // backslash \\ where it comes before a '"', a backslash or the closing quote,
-// as a shell reads quoted words. Line ends and other control characters in a
-// label become U+FFFD, since a vertex is one line.
+// as a shell reads quoted words. A tab stays as it is; line ends and other
+// control characters in a label (and in the network's id) become U+FFFD,
+// since a vertex is one line and the format has no escape for them, and the
+// writer counts each label so written as left behind.
 
 #include <string_view>
 
 inline constexpr std::string_view kPajekPartitionExtension = ".clu";
+inline constexpr std::string_view kPajekClassesComment = "% classes ";
 
 // The node set of a one-mode file's vertices, and of the rows and columns of
 // a two-mode file, when no partition names them.

@@ -102,6 +102,7 @@ struct CRelation {
   bool named = false;
   bool anyArcs = false;
   std::vector<CPajekEdge> edges;
+  std::optional<std::pair<std::int64_t, std::int64_t>> classes;  // of a graph without edges
 };
 
 class CPajekReader {
@@ -112,6 +113,7 @@ public:
     while (lines.next(line)) {
       line_ = lines.number();
       const std::string_view trimmed = trimmedView(line, " \t\f\v");
+      if (trimmed.starts_with(kPajekClassesComment) && relation_ != nullptr) readClasses(trimmed);
       if (trimmed.empty() || trimmed[0] == '%') continue;
       if (trimmed[0] == '*') {
         startSection(trimmed);
@@ -196,7 +198,7 @@ private:
         name = "relation " + key;
         named = true;
       }
-      relations_.push_back({name, named, false, {}});
+      relations_.push_back({name, named, false, {}, std::nullopt});
     } else if (named && !relations_[found->second].named) {
       relations_[found->second].name = name;
       relations_[found->second].named = true;
@@ -289,6 +291,16 @@ private:
     ++matrixRow_;
   }
 
+  void readClasses(std::string_view line) {
+    CWords words(line.substr(kPajekClassesComment.size()));
+    std::string_view rows;
+    std::string_view columns;
+    if (!words.next(rows, scratch_) || !words.next(columns, scratch_)) return;
+    const auto row = integerOf(rows);
+    const auto column = integerOf(columns);
+    if (row && column) relation_->classes = {*row, *column};
+  }
+
   void readPartition(std::string_view text) {
     CLines lines(text);
     std::string_view line;
@@ -337,8 +349,10 @@ private:
     std::vector<std::string> types;
     std::vector<std::int32_t> setOfVertex(static_cast<std::size_t>(vertexCount_), 0);
     if (!classes_.empty()) {
+      // A class the comments name holds no vertex where its node set is empty.
       std::map<std::int64_t, std::int32_t> order;
       for (const std::int64_t k : classes_) order.emplace(k, 0);
+      for (const auto& named : classNames_) order.emplace(named.first, 0);
       for (auto& [k, index] : order) {
         index = static_cast<std::int32_t>(types.size());
         const auto named = classNames_.find(k);
@@ -346,6 +360,7 @@ private:
                                                                               : "class " + intToText(k));
       }
       for (std::size_t v = 0; v < classes_.size(); ++v) setOfVertex[v] = order[classes_[v]];
+      classOrder_ = std::move(order);
     } else if (firstModeCount_ > 0) {
       types = {std::string(kPajekOneModeType), std::string(kPajekColumnType)};
       for (std::int64_t v = firstModeCount_; v < vertexCount_; ++v) setOfVertex[static_cast<std::size_t>(v)] = 1;
@@ -417,7 +432,16 @@ private:
         graph.setEdge(to.second, from.second, CGraph::Edge(edge.weight));
       }
     }
-    if (relation.edges.empty()) graphOf(0, sets_.size() == 2 && classes_.empty() ? 1 : 0, !relation.anyArcs);
+    if (!relation.edges.empty()) return;
+    const auto setOf = [&](std::int64_t k) {
+      const auto found = classOrder_.find(k);
+      return found == classOrder_.end() ? -1 : found->second;
+    };
+    if (relation.classes && setOf(relation.classes->first) >= 0 && setOf(relation.classes->second) >= 0) {
+      graphOf(setOf(relation.classes->first), setOf(relation.classes->second), !relation.anyArcs);
+    } else {
+      graphOf(0, sets_.size() == 2 && classes_.empty() ? 1 : 0, !relation.anyArcs);
+    }
   }
 
   CNetwork network_;
@@ -433,6 +457,7 @@ private:
   std::int64_t passedOver_ = 0;
   std::vector<std::int64_t> classes_;
   std::map<std::int64_t, std::string> classNames_;
+  std::map<std::int64_t, std::int32_t> classOrder_;  // each class's node set
   std::vector<CNodeSet*> sets_;
   std::vector<std::pair<std::int32_t, std::int32_t>> place_;
   std::string scratch_;

@@ -201,3 +201,38 @@ TEST(PajekFile, SavesThePartitionBesideItAndReadsItBack) {
   EXPECT_EQ(network.nodeSets[1].typeName(), "knowledge");
   EXPECT_NSP(readPajekFile(dir.file("none.net"), network), "Could not open the file");
 }
+
+TEST(PajekWriter, KeepsTabsAndCountsLabelsWhoseLineBreaksItCannotHold) {
+  CNetwork network = twoModeNetwork();
+  network.id = "two\nlines";
+  network.nodeSets[0].setNodeId(0, "tab\there");
+  network.nodeSets[0].setNodeId(1, "cr\r\nlf");
+  network.nodeSets[1].setNodeId(0, "ctl\x01" "char");
+  const CWritten files = written(network);
+  EXPECT_TRUE(files.net.starts_with("*Network two\xEF\xBF\xBDlines\r\n*Vertices 5 2\r\n1 \"tab\there\"\r\n"
+                                    "2 \"cr\xEF\xBF\xBD\xEF\xBF\xBDlf\"\r\n3 \"ctl\xEF\xBF\xBD" "char\"\r\n"))
+      << files.net;
+  EXPECT_EQ(files.leftBehind, "3 labels with line breaks or control characters written with U+FFFD");
+  EXPECT_EQ(readBack(files).nodeSets[0].node(0).id(), "tab\there");
+}
+
+TEST(PajekReader, KeepsNodeSetsWithoutNodesAndGraphsWithoutEdgesWhereTheyWere) {
+  CNetwork network = graphmlSampleNetwork();
+  network.addNodeSet(CNodeSetKey("location"), 0);
+  network.addGraph(CGraphDescriptor("knowledge", "knowledge", "empty"), 2, 2);
+  network.addGraph(CGraphDescriptor("agent", "knowledge", "also"), 3, 2).setEdge(0, 0, CGraph::Edge(1.0f));
+  const CNetwork back = readBack(written(network));
+  EXPECT_EQ(networkText(back), networkText(network));
+}
+
+TEST(PajekFile, ReplacesAnEarlierPartitionThatWouldBeReadWithTheNewFile) {
+  TempDir dir;
+  CLeftBehind leftBehind;
+  writePajekFile(graphmlSampleNetwork(), dir.file("net.net"), leftBehind);
+  CNetwork oneSet;
+  oneSet.addGraph(CGraphDescriptor("agent", "agent", "agent x agent"), 2, 2).setEdge(0, 1, CGraph::Edge(1.0f));
+  writePajekFile(oneSet, dir.file("net.net"), leftBehind);
+  CNetwork back;
+  readPajekFile(dir.file("net.net"), back);
+  EXPECT_EQ(networkText(back), networkText(oneSet));
+}

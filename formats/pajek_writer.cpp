@@ -1,6 +1,7 @@
 #include "formats/pajek_writer.h"
 
 #include <exception>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -18,8 +19,15 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// `text` in double quotes, escaped as pajek_format.h says.
-void appendQuoted(std::string& out, std::string_view text) {
+// Whether `c` cannot stand in a label: a line break would end the vertex's
+// line, and other control characters become U+FFFD as in the XML formats. A
+// tab stays: inside quotes igraph and networkx read it as it is.
+bool isUnwritable(char c) noexcept { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; }
+
+// `text` in double quotes, escaped as pajek_format.h says; false when a
+// line break or control character in it had to become U+FFFD.
+bool appendQuoted(std::string& out, std::string_view text) {
+  bool whole = true;
   out.push_back('"');
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -28,34 +36,53 @@ void appendQuoted(std::string& out, std::string_view text) {
     } else if (c == '\\') {
       const bool escaped = i + 1 == text.size() || text[i + 1] == '"' || text[i + 1] == '\\';
       out.append(escaped ? "\\\\" : "\\");
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+    } else if (isUnwritable(c)) {
       out.append(kReplacement);
+      whole = false;
     } else {
       out.push_back(c);
     }
   }
   out.push_back('"');
+  return whole;
 }
 
 class CPajekDocument {
 public:
-  CPajekDocument(const CNetwork& network, std::ostream& out, std::ostream* partition, CLeftBehind& leftBehind)
-      : network_(network), out_(out), partition_(partition), leftBehind_(leftBehind) {}
+  CPajekDocument(const CNetwork& network, std::ostream& out, std::ostream* partition, CLeftBehind& leftBehind,
+                 bool partitionAlways = false)
+      : network_(network),
+        out_(out),
+        partition_(partition),
+        leftBehind_(leftBehind),
+        partitionAlways_(partitionAlways) {}
 
   void write() {
     countLeftBehind();
     if (!network_.id.empty()) {
       out_.put("*Network ");
-      out_.put(network_.id);  // the rest of the line, as readers take it
+      // The rest of the line, as readers take it.
+      bool whole = true;
+      for (const char c : network_.id) {
+        whole = whole && !isUnwritable(c);
+        isUnwritable(c) ? out_.put(kReplacement) : out_.put(c);
+      }
+      if (!whole) ++replacedLabels_;
       out_.put(kLineEnd);
     }
     writeVertices();
     const bool marked = relationsNeeded();
     for (std::size_t k = 0; k < network_.graphs.size(); ++k) writeGraph(network_.graphs[k], marked ? k + 1 : 0);
     out_.flush();
+    leftBehind_.addCount(replacedLabels_, "label with line breaks or control characters written with U+FFFD",
+                         "labels with line breaks or control characters written with U+FFFD");
   }
 
 private:
+  void label(std::string_view text) {
+    if (!appendQuoted(out_.text(), text)) ++replacedLabels_;
+  }
+
   void countLeftBehind() {
     const CNetworkExtras extras = countNetworkExtras(network_);
     leftBehind_.addCount(extras.nodeProperties, "node property", "node properties");
@@ -112,12 +139,12 @@ private:
       for (const CNode& node : set.nodes()) {
         out_.putInt(number++);
         out_.put(' ');
-        appendQuoted(out_.text(), node.id());
+        label(node.id());
         out_.put(kLineEnd);
         out_.lineDone();
       }
     }
-    if (partition_ != nullptr && pajekNeedsPartition(network_)) writePartition(total);
+    if (partition_ != nullptr && (partitionAlways_ || pajekNeedsPartition(network_))) writePartition(total);
   }
 
   void writePartition(std::int64_t total) {
@@ -163,9 +190,17 @@ private:
       out_.put(" :");
       out_.putInt(static_cast<std::int64_t>(relation));
       out_.put(' ');
-      appendQuoted(out_.text(), graph.descriptor.id);
+      label(graph.descriptor.id);
     }
     out_.put(kLineEnd);
+    if (graph.edgeCount() == 0 && pajekNeedsPartition(network_)) {
+      // Without edges, only this says which node sets the graph joins.
+      out_.put(kPajekClassesComment);
+      out_.putInt(static_cast<std::int64_t>(setIndexOf(rows) + 1));
+      out_.put(' ');
+      out_.putInt(static_cast<std::int64_t>(setIndexOf(columns) + 1));
+      out_.put(kLineEnd);
+    }
     std::string& text = out_.text();
     for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
       for (const auto& entry : graph.row(row)) {
@@ -189,7 +224,9 @@ private:
   CBufferedOutput out_;
   std::ostream* partition_;
   CLeftBehind& leftBehind_;
+  bool partitionAlways_;
   std::vector<std::int64_t> firsts_;  // the number of each node set's first vertex
+  std::int64_t replacedLabels_ = 0;
 };
 
 }  // namespace
@@ -210,14 +247,18 @@ void writePajek(const CNetwork& network, std::ostream& out, std::ostream* partit
 void writePajekFile(const CNetwork& network, const std::string& path, CLeftBehind& leftBehind) {
   CAtomicFile file(path);
   if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + path);
-  if (!pajekNeedsPartition(network)) {
+  const std::string partitionPath = pajekPartitionPath(path);
+  // A partition left beside the file by an earlier save would be read with
+  // the new file: it is replaced by the new network's, though that needs none.
+  std::error_code failed;
+  const bool earlier = partitionPath != path && std::filesystem::exists(partitionPath, failed);
+  if (!pajekNeedsPartition(network) && !earlier) {
     writePajek(network, file.stream(), nullptr, leftBehind);
     file.commit();
     return;
   }
-  const std::string partitionPath = pajekPartitionPath(path);
   CAtomicFile partition(partitionPath);
   if (!partition.stream().good()) throw nsp_exception("Could not open file for writing: " + partitionPath);
-  writePajek(network, file.stream(), &partition.stream(), leftBehind);
+  CPajekDocument(network, file.stream(), &partition.stream(), leftBehind, true).write();
   CAtomicFile::commitPair(file, partition);
 }

@@ -29,6 +29,7 @@ std::string pajekPartitionPath(const std::string& netPath);
 // match its node sets.
 void writePajek(const CNetwork& network, std::ostream& out, std::ostream* partition, CLeftBehind& leftBehind);
 
-// Saves `network` at `path` and its partition beside it, replacing the
-// files only once both are complete.
+// Saves `network` at `path` and its partition beside it (also where it needs
+// none but an earlier partition is there, which would else be read with the
+// new file), replacing the files only once both are complete.
 void writePajekFile(const CNetwork& network, const std::string& path, CLeftBehind& leftBehind);

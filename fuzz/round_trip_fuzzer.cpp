@@ -30,6 +30,7 @@ struct CFormat {
 
 constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false,
                                    .significantDigits = 6};
+constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 const CFormat kFormats[] = {
     {".xml", false, {.propertyTypes = false, .significantDigits = 6}},
     {".graphml", false, {}},
@@ -37,6 +38,10 @@ const CFormat kFormats[] = {
     {".##h", true, {.wholeNetwork = false, .zeroEdges = false, .direction = false}},
     {".csv", true, kTextMatrix},
     {".txt", true, kTextMatrix},
+    {".net", false,
+     {.nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false, .lineBreaks = false}},
+    {".gml", false, kKeyedNodes},
+    {".gexf", false, kKeyedNodes},
 };
 
 bool convert(const std::string& from, const std::string& to, const std::string& graph = {}) {

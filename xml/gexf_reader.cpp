@@ -12,15 +12,20 @@
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "xml/gexf_format.h"
+#include "xml/graphml_extras.h"
 
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
 
+// What a node's attribute stands for.
+enum class Role { kProperty, kType, kTitle };
+
 struct CDeclared {
   std::string title;
   bool real = false;
   std::optional<std::string> defaultValue;
+  Role role = Role::kProperty;
 };
 
 struct CNodeRef {
@@ -80,6 +85,7 @@ public:
     }
     if (!sawGraph_) throw nsp_exception("Invalid GEXF: the document holds no graph element.");
     for (CGexfEdge& edge : pending_) addEdge(edge, true);
+    if (structure_) applyNetworkExtras(network_, std::move(*structure_), "GEXF");
     return passedOver_;
   }
 
@@ -136,7 +142,7 @@ private:
     if (name == "node") return startNode(attributes);
     if (name == "edge") return startEdge(attributes);
     if (name == "attvalue") return readValue(attributes);
-    if (name == "description" && depth_ == 3) {
+    if ((name == "description" || fullName == kGexfStructureElement) && depth_ == 3) {
       collecting_ = true;
       text_.clear();
     }
@@ -153,6 +159,7 @@ private:
       declaring_->back().defaultValue = text_;
       collecting_ = false;
     } else if (name == "attributes") {
+      if (declaring_ == &nodeKeys_) assignRoles();
       declaring_ = nullptr;
     } else if (name == "node" && place_ == Place::kNode) {
       finishNode();
@@ -160,6 +167,9 @@ private:
       finishEdge();
     } else if (name == "description" && collecting_) {
       network_.id = trimmed(text_, " \t\r\n");
+      collecting_ = false;
+    } else if (fullName == kGexfStructureElement && collecting_) {
+      structure_ = std::move(text_);
       collecting_ = false;
     }
   }
@@ -195,6 +205,22 @@ private:
                       kind == "short" || kind == "byte" || kind == "bigdecimal" || kind == "biginteger";
     (*declaringIndex_)[id] = declaring_->size();
     declaring_->push_back({title != nullptr ? title : id, real, std::nullopt});
+  }
+
+  // The node set is the attribute titled "tabulink.type" where one is, else
+  // the one titled "type"; then a "type" is a property. So for the title.
+  void assignRoles() {
+    for (CDeclared& key : nodeKeys_) key.role = Role::kProperty;
+    const std::pair<std::string_view, Role> roles[] = {{kGexfTypeAttribute, Role::kType},
+                                                       {kGexfTitleAttribute, Role::kTitle}};
+    for (const auto& [name, role] : roles) {
+      const std::string own = graphmlRoleKeyName(name, true);
+      CDeclared* chosen = nullptr;
+      for (CDeclared& key : nodeKeys_) {
+        if (key.title == own || (key.title == name && chosen == nullptr)) chosen = &key;
+      }
+      if (chosen != nullptr) chosen->role = role;
+    }
   }
 
   void passOverDynamic(const XML_Char** attributes) {
@@ -257,9 +283,9 @@ private:
       const std::optional<std::string>& given = k < values_.size() ? values_[k] : std::nullopt;
       const std::optional<std::string>& text = given ? given : keys[k].defaultValue;
       if (!text) continue;
-      if (type != nullptr && keys[k].title == kGexfTypeAttribute) {
+      if (type != nullptr && keys[k].role == Role::kType) {
         *type = *text;
-      } else if (title != nullptr && keys[k].title == kGexfTitleAttribute) {
+      } else if (title != nullptr && keys[k].role == Role::kTitle) {
         *title = *text;
       } else if (keys[k].real && !std::isnan(wholeNumber(*text))) {
         out.emplace_back(keys[k].title, CData(textToReal(*text)));
@@ -360,6 +386,7 @@ private:
   bool undirectedDefault_ = false;
   bool collecting_ = false;
   std::string text_;
+  std::optional<std::string> structure_;
   std::vector<CDeclared> nodeKeys_;
   std::vector<CDeclared> edgeKeys_;
   std::unordered_map<std::string, std::size_t> nodeIndex_;

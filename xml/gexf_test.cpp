@@ -47,7 +47,12 @@ TEST(GexfWriter, DeclaresAttributesAndGivesEveryEdgeItsWeightAndKind) {
   EXPECT_EQ(written(graphmlSampleNetwork(), &leftBehind),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
             "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\r\n"
-            "  <meta><description>net</description></meta>\r\n"
+            "  <meta>\r\n"
+            "    <description>net</description>\r\n"
+            "    <tabulink:network xmlns:tabulink=\"urn:tabulink:network\">nodeset&#9;agent&#9;&#10;"
+            "nodeset&#9;knowledge&#9;&#10;graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;"
+            "graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;</tabulink:network>\r\n"
+            "  </meta>\r\n"
             "  <graph mode=\"static\" defaultedgetype=\"directed\">\r\n"
             "    <attributes class=\"node\">\r\n"
             "      <attribute id=\"0\" title=\"type\" type=\"string\"/>\r\n"
@@ -137,4 +142,28 @@ TEST(GexfReader, RefusesBadInputAndLeavesTheNetworkAsItWas) {
   }
   EXPECT_TRUE(isGexfText("<?xml version=\"1.0\"?>\n<!-- c -->\n<gexf version=\"1.3\">"));
   EXPECT_FALSE(isGexfText("<graphml>"));
+}
+
+TEST(GexfWriter, GivesItsOwnAttributesNamesNoPropertyHas) {
+  struct Case {
+    const char* property;
+    const char* declared;  // what the document declares for the node set and the property
+  };
+  const Case cases[] = {
+      {"type", "title=\"tabulink.type\" type=\"string\"/>\r\n      <attribute id=\"1\" title=\"title\""},
+      {"title", "title=\"type\" type=\"string\"/>\r\n      <attribute id=\"1\" title=\"tabulink.title\""},
+      {"tabulink.type", "title=\"type\" type=\"string\"/>\r\n      <attribute id=\"1\" title=\"title\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    CNetwork network = graphmlSampleNetwork();
+    network.addNodeSet(CNodeSetKey("location"), 0);
+    network.addGraph(CGraphDescriptor("knowledge", "knowledge", "empty"), 2, 2);
+    addProperty(network.nodeSets[0].node(1).editProperties(), c.property, CData("not the node set"));
+    const std::string text = written(network);
+    EXPECT_NE(text.find(std::string("<attribute id=\"0\" ") + c.declared), std::string::npos) << text;
+    const CNetwork back = read(text);
+    EXPECT_EQ(networkText(back), networkText(network));
+    EXPECT_EQ(detailsOf(back), detailsOf(network));
+  }
 }

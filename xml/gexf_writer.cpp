@@ -11,25 +11,33 @@
 #include "base/text.h"
 #include "model/network_file_counts.h"
 #include "xml/gexf_format.h"
+#include "xml/graphml_extras.h"
 #include "xml/graphml_writer.h"
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The declared attributes of one class, by title, in the order first met.
+// The declared attributes of one class in the order first met: our own, by
+// their titles, and the properties, by name, titled as GraphML keys are so
+// that no property takes a title of ours.
 class CAttributeColumns {
 public:
+  std::size_t own(std::string title) {
+    titles_.push_back(std::move(title));
+    real_.push_back(false);
+    return titles_.size() - 1;
+  }
   void note(const CAttribute& property) {
     auto found = index_.find(property.name);
     if (found == index_.end()) {
       found = index_.emplace(property.name, titles_.size()).first;
-      titles_.push_back(property.name);
+      titles_.push_back(graphmlPropertyKeyName(property.name));
       real_.push_back(true);
     }
     if (property.data.type() != CData::kTypeReal) real_[found->second] = false;
   }
-  std::size_t indexOf(const std::string& title) const { return index_.at(title); }
+  std::size_t indexOf(const std::string& name) const { return index_.at(name); }
   std::size_t size() const noexcept { return titles_.size(); }
   const std::string& title(std::size_t k) const { return titles_[k]; }
   bool real(std::size_t k) const { return real_[k]; }
@@ -37,8 +45,20 @@ public:
 private:
   std::vector<std::string> titles_;
   std::vector<bool> real_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t> index_;  // of the properties
 };
+
+// Whether a node of `network` has a property named `name`.
+bool anyNodeProperty(const CNetwork& network, std::string_view name) {
+  for (const CNodeSet& set : network.nodeSets) {
+    for (const CNode& node : set.nodes()) {
+      for (const CAttribute& property : node.properties()) {
+        if (property.name == name) return true;
+      }
+    }
+  }
+  return false;
+}
 
 class CGexfDocument {
 public:
@@ -53,12 +73,17 @@ public:
     put(kGexfNamespace);
     put("\" version=\"1.3\">");
     line();
+    put("  <meta>");
+    line();
     if (!network_.id.empty()) {
-      put("  <meta><description>");
+      put("    <description>");
       text(network_.id);
-      put("</description></meta>");
+      put("</description>");
       line();
     }
+    writeStructure();
+    put("  </meta>");
+    line();
     put("  <graph mode=\"static\" defaultedgetype=\"");
     put(allUndirected_ ? "undirected" : "directed");
     put("\">");
@@ -107,13 +132,40 @@ private:
     }
     allUndirected_ = anyUndirected && !anyDirected;
     mixed_ = anyUndirected && anyDirected;
-    nodeColumns_.note(CAttribute(std::string(kGexfTypeAttribute), CData("")));
+    const auto ownTitle = [&](std::string_view role) {
+      return graphmlRoleKeyName(role, anyNodeProperty(network_, role));
+    };
+    typeColumn_ = nodeColumns_.own(ownTitle(kGexfTypeAttribute));
+    bool anyTitle = false;
+    for (const CNodeSet& set : network_.nodeSets) {
+      for (const CNode& node : set.nodes()) anyTitle = anyTitle || !node.title().empty();
+    }
+    if (anyTitle) titleColumn_ = nodeColumns_.own(ownTitle(kGexfTitleAttribute));
     for (const CNodeSet& set : network_.nodeSets) {
       for (const CNode& node : set.nodes()) {
-        if (!node.title().empty()) nodeColumns_.note(CAttribute(std::string(kGexfTitleAttribute), CData("")));
         for (const CAttribute& property : node.properties()) nodeColumns_.note(property);
       }
     }
+  }
+
+  // The node sets and graphs in order, those without nodes or edges too,
+  // which the nodes and edges alone do not give back.
+  void writeStructure() {
+    CGraphmlExtrasText structure;
+    for (const CNodeSet& set : network_.nodeSets) structure.nodeSet(set.key);
+    for (const CGraph& graph : network_.graphs) structure.graph(graph.descriptor, graph.undirected());
+    put("    <");
+    put(kGexfStructureElement);
+    put(" xmlns:");
+    put(kGexfOwnPrefix);
+    put("=\"");
+    put(kGexfOwnNamespace);
+    put("\">");
+    text(structure.text());
+    put("</");
+    put(kGexfStructureElement);
+    put(">");
+    line();
   }
 
   void declare(std::string_view kind, const CAttributeColumns& columns) {
@@ -170,7 +222,7 @@ private:
 
   void writeNodes(std::size_t k) {
     const CNodeSet& set = network_.nodeSets[k];
-    std::string typeValue = "<attvalue for=\"0\" value=\"";
+    std::string typeValue = "<attvalue for=\"" + intToText(static_cast<std::int64_t>(typeColumn_)) + "\" value=\"";
     appendGraphmlText(typeValue, set.typeName());
     typeValue += "\"/>";
     for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
@@ -181,7 +233,7 @@ private:
       text(node.id());
       put("\"><attvalues>");
       put(typeValue);
-      if (!node.title().empty()) value(nodeColumns_.indexOf(std::string(kGexfTitleAttribute)), node.title());
+      if (!node.title().empty()) value(titleColumn_, node.title());
       values(node.properties(), nodeColumns_, "node property");
       put("</attvalues></node>");
       line();
@@ -237,6 +289,8 @@ private:
   CUniqueNodeNames names_;
   CAttributeColumns nodeColumns_;
   CAttributeColumns edgeColumns_;
+  std::size_t typeColumn_ = 0;
+  std::size_t titleColumn_ = 0;
   std::int64_t edgeCount_ = 0;
   bool allUndirected_ = false;
   bool mixed_ = false;

@@ -340,6 +340,18 @@ std::string graphmlDistinctNodeId(const CNodeSet& set, std::string_view name, st
   }
 }
 
+void applyNetworkExtras(CNetwork& network, std::string text, std::string_view format) {
+  addProperty(network.properties, std::string(kGraphmlNetworkExtrasKey), CData(std::move(text)));
+  try {
+    applyGraphmlExtras(network);
+  } catch (const nsp_exception& failure) {
+    constexpr std::string_view kOwn = "Invalid GraphML: ";
+    std::string_view reason = failure.what();
+    if (reason.starts_with(kOwn)) reason.remove_prefix(kOwn.size());
+    throw nsp_exception("Invalid " + std::string(format) + ": " + std::string(reason));
+  }
+}
+
 void applyGraphmlExtras(CNetwork& network) {
   if (!isOwnGraphml(network)) return;
   CNetworkItems items;

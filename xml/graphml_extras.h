@@ -91,3 +91,8 @@ std::string graphmlDistinctNodeId(const CNodeSet& set, std::string_view name, st
 // document of another program. Raises "Invalid GraphML: ..." for extras
 // that cannot be read; the network is then partly changed.
 void applyGraphmlExtras(CNetwork& network);
+
+// The same for the network's extras as another format of ours carries them
+// (`text`, as kGraphmlNetworkExtrasKey holds it); a failure says "Invalid
+// FORMAT: ...".
+void applyNetworkExtras(CNetwork& network, std::string text, std::string_view format);

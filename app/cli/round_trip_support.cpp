@@ -127,8 +127,24 @@ private:
   std::vector<float> weights_;
 };
 
+// Control characters but tab, LF and CR as U+FFFD, as every XML writer must
+// write them; LF and CR too where the format holds no line break.
+std::string xmlVisible(std::string_view text, const CFormatHolds& holds) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool lineBreak = c == '\n' || c == '\r';
+    if ((byte < 0x20 && c != '\t' && !lineBreak) || (lineBreak && !holds.lineBreaks)) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Quoted so that a line break or outer blank in an id shows.
-std::string quoted(std::string_view text) { return "[" + xmlVisibleText(text) + "]"; }
+std::string quoted(std::string_view text, const CFormatHolds& holds) { return "[" + xmlVisible(text, holds) + "]"; }
 
 std::string numberText(double value, int digits) {
   if (value == 0) return "0";  // -0 and 0 are one value to every reader
@@ -152,18 +168,23 @@ std::string dataText(const CData& data, const CFormatHolds& holds) {
   double real = 0;
   if (data.getReal(0, real)) {
     const std::string text = numberText(real, holds.significantDigits);
-    return holds.propertyTypes ? text : quoted(text);
+    return holds.propertyTypes ? text : quoted(text, holds);
   }
-  return quoted(data.valueText(0));
+  return quoted(data.valueText(0), holds);
 }
 
 void describeProperties(std::string& out, const std::string& indent, const CAttributeList& properties,
-                        const CMeasureList& measures, const CFormatHolds& holds) {
+                        const CMeasureList& measures, const CFormatHolds& holds, bool held) {
+  const std::string* last = nullptr;
   for (const CAttribute& property : properties) {
-    out += indent + "property " + quoted(property.name) + " = " + dataText(property.data, holds) + "\n";
+    const bool repeated = last != nullptr && *last == property.name;
+    last = &property.name;
+    if (!held || (repeated && !holds.repeatedValues)) continue;
+    out += indent + "property " + quoted(property.name, holds) + " = " + dataText(property.data, holds) + "\n";
   }
+  if (!holds.measures) return;
   for (const CAttributeMeasure& measure : measures) {
-    out += indent + "measure " + quoted(measure.name) + " = " + dataText(measure.value, holds) + "\n";
+    out += indent + "measure " + quoted(measure.name, holds) + " = " + dataText(measure.value, holds) + "\n";
   }
 }
 
@@ -176,16 +197,16 @@ void describeEdges(std::string& out, const CNetwork& network, const CGraph& grap
   }
   if (!holds.wholeNetwork) {
     out += "  rows";
-    for (const CNode& node : rows->nodes()) out += " " + quoted(node.id());
+    for (const CNode& node : rows->nodes()) out += " " + quoted(node.id(), holds);
     out += "\n  columns";
-    for (const CNode& node : columns->nodes()) out += " " + quoted(node.id());
+    for (const CNode& node : columns->nodes()) out += " " + quoted(node.id(), holds);
     out += "\n";
   }
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
     for (const auto& entry : graph.row(row)) {
       const float value = entry.edge().value;
       if (value == 0 && !holds.zeroEdges) continue;
-      out += "  edge " + quoted(rows->node(row).id()) + " " + quoted(columns->node(entry.column).id()) + " = " +
+      out += "  edge " + quoted(rows->node(row).id(), holds) + " " + quoted(columns->node(entry.column).id(), holds) + " = " +
              weightText(value, holds.significantDigits) + "\n";
     }
   }
@@ -193,18 +214,7 @@ void describeEdges(std::string& out, const CNetwork& network, const CGraph& grap
 
 }  // namespace
 
-std::string xmlVisibleText(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string xmlVisibleText(std::string_view text) { return xmlVisible(text, CFormatHolds{}); }
 
 CNetwork roundTripNetwork(std::uint32_t seed) { return CNetworkMaker(seed, {}, {}).make(); }
 
@@ -218,6 +228,11 @@ CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b) {
   both.zeroEdges = a.zeroEdges && b.zeroEdges;
   both.direction = a.direction && b.direction;
   both.propertyTypes = a.propertyTypes && b.propertyTypes;
+  both.nodeProperties = a.nodeProperties && b.nodeProperties;
+  both.repeatedValues = a.repeatedValues && b.repeatedValues;
+  both.measures = a.measures && b.measures;
+  both.graphProperties = a.graphProperties && b.graphProperties;
+  both.lineBreaks = a.lineBreaks && b.lineBreaks;
   const int fewer = std::min(a.significantDigits, b.significantDigits);
   both.significantDigits = fewer > 0 ? fewer : std::max(a.significantDigits, b.significantDigits);
   return both;
@@ -227,25 +242,25 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
   std::string out;
   if (holds.wholeNetwork) {
     for (const CNodeSet& set : network.nodeSets) {
-      out += "nodeset " + quoted(set.typeName()) + "\n";
+      out += "nodeset " + quoted(set.typeName(), holds) + "\n";
       for (const CNode& node : set.nodes()) {
-        out += " node " + quoted(node.id()) + "\n";
-        describeProperties(out, "  ", node.properties(), node.measures(), holds);
+        out += " node " + quoted(node.id(), holds) + "\n";
+        describeProperties(out, "  ", node.properties(), node.measures(), holds, holds.nodeProperties);
       }
     }
   }
   for (const CGraph& graph : network.graphs) {
     out += "graph";
     if (holds.wholeNetwork) {
-      out += " " + quoted(graph.descriptor.source.type) + " " + quoted(graph.descriptor.target.type) + " " +
-             quoted(graph.id());
+      out += " " + quoted(graph.descriptor.source.type, holds) + " " + quoted(graph.descriptor.target.type, holds) + " " +
+             quoted(graph.id(), holds);
     }
     if (holds.direction) out += graph.undirected() ? " undirected" : " directed";
     out += "\n";
     describeEdges(out, network, graph, holds);
-    if (holds.wholeNetwork) describeProperties(out, "  ", graph.properties, graph.measures, holds);
+    if (holds.wholeNetwork) describeProperties(out, "  ", graph.properties, graph.measures, holds, holds.graphProperties);
   }
-  if (holds.wholeNetwork) describeProperties(out, "", network.properties, network.measures, holds);
+  if (holds.wholeNetwork) describeProperties(out, "", network.properties, network.measures, holds, holds.graphProperties);
   return out;
 }
 

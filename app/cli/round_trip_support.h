@@ -20,6 +20,11 @@ struct CFormatHolds {
   bool zeroEdges = true;        // an edge of value 0 (a matrix cannot tell it from no edge)
   bool direction = true;        // whether a graph is undirected
   bool propertyTypes = true;    // a number stays a number (DyNetML reads every property as text)
+  bool nodeProperties = true;   // the first value of each of a node's properties
+  bool repeatedValues = true;   // a property's further values of one name
+  bool measures = true;         // of nodes, graphs and the network
+  bool graphProperties = true;  // of graphs and the network
+  bool lineBreaks = true;       // in a text; without, each CR and LF is U+FFFD
   int significantDigits = 0;    // of each value and number; 0 for the exact value
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "app/cli/command_line_test_support.h"
@@ -22,6 +23,9 @@ struct CFormat {
   const char* extension;
   bool singleGraph;  // holds one graph, picked with --graph
   CFormatHolds holds;
+  // The largest value a cell holds; a writer refuses a graph with larger
+  // ones, so the trip is tried with them cut to it as well.
+  float largest = std::numeric_limits<float>::max();
 };
 
 constexpr CFormatHolds kWhole{};
@@ -29,11 +33,16 @@ constexpr CFormatHolds kDynetml{.propertyTypes = false, .significantDigits = 6};
 constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false,
                                    .significantDigits = 6};
 constexpr CFormatHolds kBinaryMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false};
+constexpr CFormatHolds kPajek{
+    .nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false, .lineBreaks = false};
+constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 
 const std::vector<CFormat> kFormats = {
     {"dynetml", ".xml", false, kDynetml},   {"graphml", ".graphml", false, kWhole},
-    {"dl", ".dl", true, kTextMatrix},       {"ucinet", ".##h", true, kBinaryMatrix},
+    {"dl", ".dl", true, kTextMatrix},       {"ucinet", ".##h", true, kBinaryMatrix, 1e37f},
     {"csv", ".csv", true, kTextMatrix},     {"raw", ".txt", true, kTextMatrix},
+    {"pajek", ".net", false, kPajek},       {"gml", ".gml", false, kKeyedNodes},
+    {"gexf", ".gexf", false, kKeyedNodes},
 };
 
 // The graphs a single-graph file is tried with: one-mode directed, one-mode
@@ -77,6 +86,21 @@ protected:
   TempDir dir_;
 };
 
+// `network` with every value beyond `largest` (either sign) cut to it.
+CNetwork withValuesUpTo(CNetwork network, float largest) {
+  for (CGraph& graph : network.graphs) {
+    for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      std::vector<std::pair<std::int32_t, float>> cut;
+      for (const auto& entry : graph.row(row)) {
+        const float value = entry.edge().value;
+        if (value > largest || value < -largest) cut.emplace_back(entry.column, value > 0 ? largest : -largest);
+      }
+      for (const auto& [column, value] : cut) graph.setEdge(row, column, CAttributeEdge<float>(value));
+    }
+  }
+  return network;
+}
+
 // `network` with only the graph `id`, as a single-graph file holds it.
 CNetwork withOnlyGraph(CNetwork network, const std::string& id) {
   std::erase_if(network.graphs, [&](const CGraph& graph) { return graph.id() != id; });
@@ -108,9 +132,9 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 
 TEST_F(RoundTrip, EveryWriterReadsBackAsTheSameNetwork) {
   for (const std::uint32_t seed : kSeeds) {
-    const CNetwork network = roundTripNetwork(seed);
-    const std::string begin = start(network);
     for (const CFormat& format : kFormats) {
+      const CNetwork network = withValuesUpTo(roundTripNetwork(seed), format.largest);
+      const std::string begin = start(network);
       for (const std::string& graph : format.singleGraph ? kSingleGraphs : std::vector<std::string>{""}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + format.name + " " + graph);
         const std::string written = file(format, "written");
@@ -122,11 +146,18 @@ TEST_F(RoundTrip, EveryWriterReadsBackAsTheSameNetwork) {
   }
 }
 
+TEST_F(RoundTrip, AValueAFormatCannotHoldIsRefusedWithAMessage) {
+  const std::string begin = start(roundTripNetwork(kSeeds[0]));
+  const CCommandLineRun run = runCaptured({"convert", begin, file(kFormats[3], "big"), "--graph", "has"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.find("UCINET reads a cell above 1e37 as missing") != std::string::npos) << run.err;
+}
+
 TEST_F(RoundTrip, EveryFormatToEveryOtherKeepsWhatBothHold) {
-  const CNetwork network = roundTripNetwork(kSeeds[0]);
-  const std::string begin = start(network);
   for (const CFormat& from : kFormats) {
     for (const CFormat& to : kFormats) {
+      const CNetwork network = withValuesUpTo(roundTripNetwork(kSeeds[0]), std::min(from.largest, to.largest));
+      const std::string begin = start(network);
       const bool single = from.singleGraph || to.singleGraph;
       for (const std::string& graph : single ? kSingleGraphs : std::vector<std::string>{""}) {
         SCOPED_TRACE(std::string(from.name) + " to " + to.name + " " + graph);
