@@ -494,45 +494,12 @@ GraphFileFormat givenFormat(const CGraphFileRequest& request, const std::string&
   return from;
 }
 
-int runSummary(const std::vector<std::string>& args, const CConsole& console) {
-  CGraphFileRequest request = parseRequest(args, false);
-  if (request.files.size() != 1) throw CUsageError("summary needs IN");
-  const std::string& given = request.files[0];
-  const std::string in = fileName(given);
-  std::optional<CStandardInputFile> standardInput;
-  GraphFileFormat from = givenFormat(request, given);
-  try {
-    from = inputFormat(request.from, given, standardInput);
-    fileWork([&] {
-      const CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
-      const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
-      if (graphs.empty()) throw nsp_exception(in + " holds no graph");
-      for (std::size_t k = 0; k < graphs.size(); ++k) {
-        if (k > 0) console.out << "\n";
-        const CGraph& graph = *graphs[k];
-        if (summarisedAsList(graph)) {
-          writeGraphSummary(console.out, graph, graph.rowCount(), graph.columnCount());
-          writeEdgeList(console.out, graph, request.csv ? ',' : ' ');
-          continue;
-        }
-        refuseHugeMatrix(graph, 2, request.force);
-        if (request.csv) {
-          graphs[k]->printCsv(console.out, true);
-        } else {
-          graphs[k]->printRaw(console.out, true);
-        }
-      }
-    });
-    return kExitOk;
-  } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, readFileOf(given, from), {});
-  }
-}
-
-int runInfo(const std::vector<std::string>& args, const CConsole& console) {
-  CGraphFileRequest request = parseRequest(args, false);
-  if (request.files.size() != 1) throw CUsageError("info needs IN");
-  if (request.csv) throw CUsageError("info writes text or --json, not --csv");
+// Reads the one input of summary, info or draw (a file, or standard input
+// for "-") and hands it to `use` with its name for messages; a failure is
+// reported, naming the file, and answers kExitFailed. `written` is the file
+// the command writes, if any.
+template <typename Use>
+int withInput(CGraphFileRequest& request, const CConsole& console, const std::string& written, Use&& use) {
   const std::string& given = request.files[0];
   const std::string in = fileName(given);
   std::optional<CStandardInputFile> standardInput;
@@ -541,24 +508,57 @@ int runInfo(const std::vector<std::string>& args, const CConsole& console) {
     from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
       CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
-      const CNetwork& network = input.network();
-      CNetworkOverview overview = overviewOf(network);
-      if (request.graphId) {
-        const std::vector<const CGraph*> all = input.graphs();
-        const std::vector<const CGraph*> chosen = selectGraphs(all, request.graphId, in);
-        std::erase_if(overview.graphs, [&](const CGraphOverview& graph) {
-          return std::none_of(chosen.begin(), chosen.end(), [&](const CGraph* pick) {
-            return pick->id() == graph.id && pick->descriptor.source.type == graph.sourceType &&
-                   pick->descriptor.target.type == graph.targetType;
-          });
-        });
-      }
-      console.out << (request.json ? overviewJson(overview) : overviewText(overview));
+      use(input, in);
     });
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, in, {});
+    return reportFailure(failure, console, readFileOf(given, from), written);
   }
+}
+
+int runSummary(const std::vector<std::string>& args, const CConsole& console) {
+  CGraphFileRequest request = parseRequest(args, false);
+  if (request.files.size() != 1) throw CUsageError("summary needs IN");
+  return withInput(request, console, {}, [&](const CInput& input, const std::string& in) {
+    const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
+    if (graphs.empty()) throw nsp_exception(in + " holds no graph");
+    for (std::size_t k = 0; k < graphs.size(); ++k) {
+      if (k > 0) console.out << "\n";
+      const CGraph& graph = *graphs[k];
+      if (summarisedAsList(graph)) {
+        writeGraphSummary(console.out, graph, graph.rowCount(), graph.columnCount());
+        writeEdgeList(console.out, graph, request.csv ? ',' : ' ');
+        continue;
+      }
+      refuseHugeMatrix(graph, 2, request.force);
+      if (request.csv) {
+        graphs[k]->printCsv(console.out, true);
+      } else {
+        graphs[k]->printRaw(console.out, true);
+      }
+    }
+  });
+}
+
+int runInfo(const std::vector<std::string>& args, const CConsole& console) {
+  CGraphFileRequest request = parseRequest(args, false);
+  if (request.files.size() != 1) throw CUsageError("info needs IN");
+  if (request.csv) throw CUsageError("info writes text or --json, not --csv");
+  return withInput(request, console, {}, [&](CInput& input, const std::string& in) {
+    const CNetwork& network = input.network();
+    CNetworkOverview overview = overviewOf(network);
+    if (request.graphId) {
+      const std::vector<const CGraph*> all = input.graphs();
+      const std::vector<const CGraph*> chosen = selectGraphs(all, request.graphId, in);
+      std::erase_if(overview.graphs, [&](const CGraphOverview& graph) {
+        return std::none_of(chosen.begin(), chosen.end(), [&](const CGraph* pick) {
+          return pick->id() == graph.id && pick->descriptor.source.type == graph.sourceType &&
+                 pick->descriptor.target.type == graph.targetType;
+  });
+        });
+      }
+      console.out << (request.json ? overviewJson(overview) : overviewText(overview));
+  });
 }
 
 namespace {
@@ -595,30 +595,17 @@ int runDraw(const std::vector<std::string>& args, const CConsole& console) {
   if (!isPictureLayout(layout)) {
     throw CUsageError("unknown layout " + layout + " (one of " + std::string(kPictureLayouts) + ")");
   }
-  const std::string& given = request.files[0];
-  const std::string in = fileName(given);
-  std::optional<CStandardInputFile> standardInput;
-  GraphFileFormat from = givenFormat(request, given);
-  try {
-    from = inputFormat(request.from, given, standardInput);
-    CPicture picture;
-    fileWork([&] {
-      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
-      const CNetwork& network = input.network();
-      const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
-      if (graphs.empty()) throw nsp_exception(in + " holds no graph");
-      picture = drawNetwork(network, {graphs, layout, format});
-      savePicture(picture, output);
-    });
-    console.out << "Drew " << picture.nodesDrawn << (picture.nodesDrawn == 1 ? " node" : " nodes") << " and "
-                << picture.edgesDrawn << (picture.edgesDrawn == 1 ? " edge" : " edges") << " of " << in << " to "
-                << output;
+  return withInput(request, console, output, [&](CInput& input, const std::string& in) {
+    const CNetwork& network = input.network();
+    const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
+    if (graphs.empty()) throw nsp_exception(in + " holds no graph");
+    const CPicture picture = drawNetwork(network, {graphs, layout, format});
+    savePicture(picture, output);
+    console.out << "Drew " << countText(picture.nodesDrawn, "node") << " and " << countText(picture.edgesDrawn, "edge")
+                << " of " << in << " to " << output;
     if (picture.nodesDrawn < picture.nodesInAll) {
       console.out << " (the highest-degree nodes of the largest component, of " << picture.nodesInAll << " nodes)";
     }
     console.out << "\n";
-    return kExitOk;
-  } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, in, output);
-  }
+  });
 }
