@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "base/nsp_exception.h"
+#include "formats/edge_table_reader.h"
+#include "formats/edge_table_writer.h"
 #include "formats/gml_reader.h"
 #include "formats/gml_writer.h"
 #include "formats/pajek_reader.h"
@@ -26,7 +28,8 @@ std::string headOf(const std::string& path) {
 }  // namespace
 
 bool isExchangeFormat(GraphFileFormat format) noexcept {
-  return format == GraphFileFormat::kPajek || format == GraphFileFormat::kGml || format == GraphFileFormat::kGexf;
+  return format == GraphFileFormat::kPajek || format == GraphFileFormat::kGml || format == GraphFileFormat::kGexf ||
+         format == GraphFileFormat::kEdges;
 }
 
 std::optional<GraphFileFormat> exchangeFormatOfFile(const std::string& path) {
@@ -37,23 +40,28 @@ std::optional<GraphFileFormat> exchangeFormatOfFile(const std::string& path) {
   return std::nullopt;
 }
 
-CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, CNetwork& network) {
+CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, CNetwork& network,
+                               const CExchangeOptions& options) {
   CExchangeRead read;
   switch (format) {
     case GraphFileFormat::kPajek: read.passedOver = readPajekFile(path, network); break;
     case GraphFileFormat::kGml: read.passedOver = readGmlFile(path, network); break;
     case GraphFileFormat::kGexf: read.passedOver = readGexfFile(path, network); break;
+    case GraphFileFormat::kEdges: read.passedOver = readEdgeTableFiles(path, options.nodesPath, network); break;
     default: throw nsp_exception("Not a network exchange format: " + std::string(graphFileFormatWord(format)));
   }
   return read;
 }
 
 void writeExchangeFile(const CNetwork& network, const std::string& path, GraphFileFormat format,
-                       CLeftBehind& leftBehind) {
+                       CLeftBehind& leftBehind, const CExchangeOptions& options) {
   switch (format) {
     case GraphFileFormat::kPajek: writePajekFile(network, path, leftBehind); break;
     case GraphFileFormat::kGml: writeGmlFile(network, path, leftBehind); break;
     case GraphFileFormat::kGexf: writeGexfFile(network, path, leftBehind); break;
+    case GraphFileFormat::kEdges:
+      writeEdgeTableFiles(network, path, options.nodesPath, options.dialect, leftBehind);
+      break;
     default: throw nsp_exception("Not a network exchange format: " + std::string(graphFileFormatWord(format)));
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The network formats other tools exchange (Pajek, GML, GEXF), read and written for the command line and the window alike, so
+// The network formats other tools exchange (Pajek, GML, GEXF, edge and node
+// tables), read and written for the command line and the window alike, so
 // that both pick a format and report what it left behind the same way.
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "base/left_behind.h"
+#include "formats/edge_table_format.h"
 #include "formats/graph_file_names.h"
 #include "model/network.h"
 
@@ -23,10 +25,18 @@ struct CExchangeRead {
   std::int64_t passedOver = 0;
 };
 
+// What only edge tables take: the node table's file (empty: beside the
+// edge table) and, for writing, the headers' dialect.
+struct CExchangeOptions {
+  std::string nodesPath;
+  EdgeTableDialect dialect = EdgeTableDialect::kPlain;
+};
+
 // Replaces `network` by the network of the file, or leaves it as it was.
-CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, CNetwork& network);
+CExchangeRead readExchangeFile(const std::string& path, GraphFileFormat format, CNetwork& network,
+                               const CExchangeOptions& options = {});
 
 // Saves `network` at `path` in `format`, replacing the files only once they
 // are complete; counts in `leftBehind` what the format cannot hold.
 void writeExchangeFile(const CNetwork& network, const std::string& path, GraphFileFormat format,
-                       CLeftBehind& leftBehind);
+                       CLeftBehind& leftBehind, const CExchangeOptions& options = {});

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/shortest_real.h"
 #include "base/test_support.h"
 
 TEST(Text, CaseInsensitiveEqualityFoldsOnlyAToZ) {
@@ -161,5 +162,15 @@ TEST(Text, SameBytesSeesADifferenceAnywhere) {
       other[at] = 'b';
       EXPECT_FALSE(sameBytes(text, other)) << size << " at " << at;
     }
+  }
+}
+
+TEST(Text, ShortestRealOfWholeWeightsIsTheGeneralConversions) {
+  for (const float x : {1.0f, 7.0f, 10.0f, 99999.0f, 100000.0f, 1e6f, 0.0f, -0.0f, -3.0f, 2.5f, 16777216.0f}) {
+    std::string fast;
+    appendShortestReal(fast, x);
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+    EXPECT_EQ(fast, std::string(buffer, result.ptr)) << x;
   }
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -359,6 +360,36 @@ private:
     };
   }
 
+  // The exchange formats of the network that Add Graph of T1 left, written
+  // and read as convert does, on one thread, as the peers run.
+  static std::string exchangeT1(const std::string& format) {
+    return dataDir() + "/t1_tabulink." + (format == "edges" ? std::string("csv") : format);
+  }
+
+  CStep writeExchange(const std::string& format) {
+    return [this, format](CFigures& figures) {
+      if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
+      const CWorkerPoolOverride one(1);
+      const double seconds = side().writeExchange(format, exchangeT1(format));
+      figures.add("tabulink." + format + ".write.t1", static_cast<double>(side().edgeCount()) / seconds);
+    };
+  }
+
+  CStep readExchange(const std::string& format) {
+    return [this, format](CFigures& figures) {
+      const std::string path = exchangeT1(format);
+      if (warmFile(path) == 0) {
+        side().addGraph(tableT1().path);
+        side().writeExchange(format, path);
+        warmFile(path);
+      }
+      const CWorkerPoolOverride one(1);
+      std::int64_t edges = 0;
+      const double seconds = CTabulinkSide::readExchange(format, path, edges);
+      figures.add("tabulink." + format + ".read.t1", static_cast<double>(edges) / seconds);
+    };
+  }
+
   CStep countStartTags() {
     return [](CFigures& figures) {
       if (startTagCounter().empty()) return;
@@ -384,6 +415,27 @@ private:
                      {pythonPeer("igraph.read.t1", "igraph-read-graphml", {igraphGraphml}, true),
                       pythonPeer("networkx.read.t1", "networkx-read-graphml", {networkxGraphml}, true),
                       countStartTags()}});
+    {
+      const std::string dir = dataDir();
+      const std::string igraphNet = dir + "/t1_igraph.net";
+      const std::string igraphGml = dir + "/t1_igraph.gml";
+      const std::string networkxGexf = dir + "/t1_networkx.gexf";
+      const std::string pandasEdges = dir + "/t1_pandas.csv";
+      std::vector<CStep> ours;
+      for (const char* format : {"pajek", "gml", "gexf", "edges"}) {
+        ours.push_back(writeExchange(format));
+        ours.push_back(readExchange(format));
+      }
+      works.push_back({"exchange", ours,
+                       {pythonPeer("igraph.pajek.write.t1", "igraph-write-pajek", {t1.path, igraphNet}, true),
+                        pythonPeer("igraph.pajek.read.t1", "igraph-read-pajek", {igraphNet}, true),
+                        pythonPeer("igraph.gml.write.t1", "igraph-write-gml", {t1.path, igraphGml}, true),
+                        pythonPeer("igraph.gml.read.t1", "igraph-read-gml", {igraphGml}, true),
+                        pythonPeer("networkx.gexf.write.t1", "networkx-write-gexf", {t1.path, networkxGexf}, true),
+                        pythonPeer("networkx.gexf.read.t1", "networkx-read-gexf", {networkxGexf}, true),
+                        pythonPeer("pandas.edges.write.t1", "pandas-write-edges", {t1.path, pandasEdges}, true),
+                        pythonPeer("pandas.edges.read.t1", "pandas-read-edges", {pandasEdges}, true)}});
+    }
     works.push_back({"dl", {readDl()}, {pythonPeer("igraph.dl.d1", "igraph-read-dl", {dlD1()})}});
     works.push_back({"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
     works.push_back({"t1big", {addGraph("t1big", big.path, true)},
@@ -450,6 +502,20 @@ public:
                        "igraph.write.t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
       specs.push_back({"GraphML read, T1", "igraph Read_GraphML", "edges/s", "tabulink.graphml.read.t1",
                        "igraph.read.t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+      // Each exchange format, one thread, against the faster peer that
+      // writes and reads it.
+      for (const auto& [work, peer, ours, theirs] :
+           {std::tuple{"Pajek write, T1", "igraph write_pajek", "pajek.write", "igraph.pajek.write"},
+            std::tuple{"Pajek read, T1", "igraph Read_Pajek", "pajek.read", "igraph.pajek.read"},
+            std::tuple{"GML write, T1", "igraph write_gml", "gml.write", "igraph.gml.write"},
+            std::tuple{"GML read, T1", "igraph Read_GML", "gml.read", "igraph.gml.read"},
+            std::tuple{"GEXF write, T1", "networkx write_gexf", "gexf.write", "networkx.gexf.write"},
+            std::tuple{"GEXF read, T1", "networkx read_gexf", "gexf.read", "networkx.gexf.read"},
+            std::tuple{"Edge tables write, T1", "pandas to_csv", "edges.write", "pandas.edges.write"},
+            std::tuple{"Edge tables read, T1", "pandas read_csv", "edges.read", "pandas.edges.read"}}) {
+        specs.push_back({work, peer, "edges/s", "tabulink." + std::string(ours) + ".t1",
+                         std::string(theirs) + ".t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+      }
       specs.push_back({"Load Network, T1 file", "expat counting start tags", "s", "tabulink.load.t1.seconds",
                        "expat.t1", Kind::kFaster, "ratio >= 6", ratioAtLeast(6)});
       specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "app/dialog_resources.h"
+#include "app/exchange_formats.h"
+#include "base/atomic_file.h"
 #include "app/headless_toolkit.h"
 #include "app/tabulink_dlg.h"
 #include "bench/bench_report.h"
@@ -98,6 +100,26 @@ double CTabulinkSide::readDl(const std::string& path, std::int64_t& edges) {
   const double seconds = nowSeconds() - start;
   edges = 0;
   for (const CGraph& graph : parser.graphs()) edges += graph.edgeCount();
+  return seconds;
+}
+
+double CTabulinkSide::writeExchange(const std::string& format, const std::string& path) const {
+  CLeftBehind leftBehind;
+  CAtomicFile::setDiskWaits(false);
+  const double start = nowSeconds();
+  writeExchangeFile(state_->dialog.network(), path, *parseGraphFileFormat(format), leftBehind);
+  const double seconds = nowSeconds() - start;
+  CAtomicFile::setDiskWaits(true);
+  return seconds;
+}
+
+double CTabulinkSide::readExchange(const std::string& format, const std::string& path, std::int64_t& edges) {
+  CNetwork network;
+  const double start = nowSeconds();
+  readExchangeFile(path, *parseGraphFileFormat(format), network);
+  const double seconds = nowSeconds() - start;
+  edges = 0;
+  for (const CGraph& graph : network.graphs) edges += graph.edgeCount();
   return seconds;
 }
 

@@ -37,6 +37,14 @@ public:
   // answers the seconds and sets `edges` to the edges read.
   static double readDl(const std::string& path, std::int64_t& edges);
 
+  // Writes the network in an exchange format (pajek, gml, gexf, edges) to
+  // `path`, as convert does, to the page cache alone, as the peers write;
+  // answers the seconds.
+  double writeExchange(const std::string& format, const std::string& path) const;
+  // Reads such a file into a network of its own, as convert does; answers
+  // the seconds and sets `edges` to the edges read.
+  static double readExchange(const std::string& format, const std::string& path, std::int64_t& edges);
+
   // Edges over the network's graphs.
   std::int64_t edgeCount() const;
 

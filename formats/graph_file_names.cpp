@@ -11,7 +11,7 @@ struct CFormatName {
   GraphFileFormat format;
 };
 
-constexpr std::array<CFormatName, 9> kWords{{
+constexpr std::array<CFormatName, 10> kWords{{
     {"raw", GraphFileFormat::kRaw},
     {"csv", GraphFileFormat::kCsv},
     {"dl", GraphFileFormat::kDl},
@@ -21,6 +21,7 @@ constexpr std::array<CFormatName, 9> kWords{{
     {"pajek", GraphFileFormat::kPajek},
     {"gml", GraphFileFormat::kGml},
     {"gexf", GraphFileFormat::kGexf},
+    {"edges", GraphFileFormat::kEdges},
 }};
 
 constexpr std::array<CFormatName, 12> kExtensions{{
@@ -75,7 +76,8 @@ std::optional<GraphFileType> graphFileTypeOf(GraphFileFormat format) noexcept {
     case GraphFileFormat::kGraphml:
     case GraphFileFormat::kPajek:
     case GraphFileFormat::kGml:
-    case GraphFileFormat::kGexf: return std::nullopt;
+    case GraphFileFormat::kGexf:
+    case GraphFileFormat::kEdges: return std::nullopt;
   }
   return std::nullopt;
 }

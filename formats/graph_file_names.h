@@ -7,13 +7,14 @@
 #include "model/graph_file_type.h"
 
 // The formats a graph can be read from or written to by name, as the command
-// line spells them; DyNetML, GraphML, Pajek, GML and GEXF hold
-// whole networks, the others single graphs.
-enum class GraphFileFormat { kRaw, kCsv, kDl, kUcinet, kDynetml, kGraphml, kPajek, kGml, kGexf };
+// line spells them; DyNetML, GraphML, Pajek, GML, GEXF and edge and node
+// tables hold whole networks, the others single graphs. Edge tables are .csv
+// files like matrices, so they are chosen by name alone.
+enum class GraphFileFormat { kRaw, kCsv, kDl, kUcinet, kDynetml, kGraphml, kPajek, kGml, kGexf, kEdges };
 
 // The words a user may give for a format, for usage messages.
 inline constexpr std::string_view kGraphFileFormatWords =
-    "raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf";
+    "raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf, edges";
 
 // The format of a file by its extension, in any letter case: .txt and .raw
 // raw, .csv csv, .dl dl, .##h and .##d ucinet, .xml and .dynetml DyNetML,

@@ -38,6 +38,7 @@ TEST(GraphFileNames, ParsesFormatWordsAndMapsThemToFileTypes) {
       {GraphFileFormat::kDynetml, std::nullopt}, {GraphFileFormat::kGraphml, std::nullopt},
       {GraphFileFormat::kPajek, std::nullopt},   {GraphFileFormat::kGml, std::nullopt},
       {GraphFileFormat::kGexf, std::nullopt},
+      {GraphFileFormat::kEdges, std::nullopt},
   };
   std::string words;
   for (const auto& [format, type] : formats) {

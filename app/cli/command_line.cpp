@@ -26,7 +26,8 @@ constexpr std::string_view kKeysSynopsis =
     "  tabulink keys --table FILE --columns C1,C2,... [--numeric | --catenation]\n"
     "                [--encoding NAME] [--delimiter D] -o FILE\n";
 constexpr std::string_view kConvertSynopsis =
-    "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID|#N|all] [--force]\n";
+    "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID|#N|all] [--force]\n"
+    "                 [--nodes FILE] [--dialect plain|gephi|neo4j|graphframes]\n";
 constexpr std::string_view kSummarySynopsis = "  tabulink summary IN [--from FORMAT] [--graph ID] [--csv] [--force]\n";
 
 constexpr std::string_view kBuildDetails =
@@ -116,7 +117,9 @@ constexpr std::string_view kGraphFileDetails =
     "graph: the one a raw, csv, dl or ucinet output holds (required when there are several),\n"
     "the only one a dynetml or graphml output holds, the one summary shows (all without it);\n"
     "--graph all writes every graph between the same two node sets as dl matrices or ucinet\n"
-    "levels.\n";
+    "levels. --to edges writes an edge table to OUT and its node table beside it (OUT with\n"
+    "-nodes before the extension) or to --nodes FILE, with the headers of --dialect; --from\n"
+    "edges reads such a pair back.\n";
 
 constexpr std::string_view kConvertExample =
     "\n"

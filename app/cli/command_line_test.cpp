@@ -373,7 +373,7 @@ TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
        "tabulink: cannot tell the format of a.dat by its extension; give --from FORMAT; see tabulink --help\n"},
       {{"summary", "a.dl", "--to", "csv"}, kExitUsage, "tabulink: unknown option --to; see tabulink --help\n"},
       {{"convert", "a.dl", "b.x", "--to", "png"}, kExitUsage,
-       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf); see tabulink --help\n"},
+       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf, edges); see tabulink --help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

@@ -52,6 +52,9 @@ struct CGraphFileRequest {
   bool csv = false;
   bool json = false;
   bool force = false;
+  // The node table of edge tables, and the headers' dialect of those written.
+  CExchangeOptions tables;
+  bool dialectGiven = false;
 };
 
 GraphFileFormat formatWord(const std::vector<std::string>& args, std::size_t& at, std::string_view option) {
@@ -70,6 +73,16 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.to = formatWord(args, at, "--to");
     } else if (isOptionNamed(arg, "--graph")) {
       request.graphId = optionValue(args, at, "--graph", "graph id");
+    } else if (isOptionNamed(arg, "--nodes")) {
+      request.tables.nodesPath = optionValue(args, at, "--nodes", "file name");
+    } else if (allowsOutput && isOptionNamed(arg, "--dialect")) {
+      const std::string word = optionValue(args, at, "--dialect", "dialect");
+      const std::optional<EdgeTableDialect> dialect = parseEdgeTableDialect(word);
+      if (!dialect) {
+        throw CUsageError("unknown dialect " + word + " (one of " + std::string(kEdgeTableDialectWords) + ")");
+      }
+      request.tables.dialect = *dialect;
+      request.dialectGiven = true;
     } else if (allowsOutput && isOptionNamed(arg, "--duplicates")) {
       const std::string word = optionValue(args, at, "--duplicates", "duplicate policy");
       const auto policy = std::find_if(std::begin(kDuplicatePolicyWords), std::end(kDuplicatePolicyWords),
@@ -85,8 +98,8 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
     } else if (arg == "--force") {
       request.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      constexpr std::string_view kConvertOptions[] = {"--from", "--to", "--graph", "--force"};
-      constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--force"};
+      constexpr std::string_view kConvertOptions[] = {"--from", "--to", "--graph", "--force", "--nodes", "--dialect"};
+      constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--force", "--nodes"};
       throw CUsageError("unknown option " + arg +
                         (allowsOutput ? didYouMean(arg, kConvertOptions) : didYouMean(arg, kSummaryOptions)));
     } else {
@@ -222,7 +235,7 @@ bool holdsNetworks(GraphFileFormat format) {
 class CInput {
 public:
   CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId,
-         DuplicatePolicy duplicates) {
+         DuplicatePolicy duplicates, const CExchangeOptions& tables) {
     switch (format) {
       case GraphFileFormat::kDynetml:
         network_.emplace();
@@ -244,7 +257,7 @@ public:
       default:
         if (isExchangeFormat(format)) {
           network_.emplace();
-          passedOver_ = readExchangeFile(file, format, *network_).passedOver;
+          passedOver_ = readExchangeFile(file, format, *network_, tables).passedOver;
           break;
         }
         content_ = readGraphFileContent(file, *graphFileTypeOf(format));
@@ -310,9 +323,10 @@ std::string accountOf(const std::vector<const CGraph*>& graphs) {
          countText(edgesOf(graphs), "edge");
 }
 
-void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format, CLeftBehind& leftBehind) {
+void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format, CLeftBehind& leftBehind,
+                 const CExchangeOptions& tables) {
   if (isExchangeFormat(format)) {
-    writeExchangeFile(network, file, format, leftBehind);
+    writeExchangeFile(network, file, format, leftBehind, tables);
   } else if (format == GraphFileFormat::kGraphml) {
     writeGraphmlFile(network, file);
   } else {
@@ -434,6 +448,14 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   const std::string& out = request.files[1];
   const GraphFileFormat to = formatOf(request.to, out, "--to");
   refuseStandardUcinet(out, to, "written to standard output");
+  if (request.dialectGiven && to != GraphFileFormat::kEdges) {
+    throw CUsageError("--dialect is for edge tables; give --to edges");
+  }
+  // --nodes names the node table of the side that is edge tables: the
+  // output's when both are.
+  CExchangeOptions inputTables;
+  CExchangeOptions outputTables = request.tables;
+  if (to != GraphFileFormat::kEdges) std::swap(inputTables, outputTables);
   std::optional<CStandardInputFile> standardInput;
   GraphFileFormat from = request.from.value_or(GraphFileFormat::kRaw);
   if (given == kStandardStream) {
@@ -449,18 +471,18 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     CLeftBehind leftBehind;
     std::int64_t passedOver = 0;
     fileWork([&] {
-      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, inputTables);
       passedOver = input.passedOver();
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
         if (request.graphId && *request.graphId != kAllGraphs) {
           const CNetwork alone = networkOfGraph(network, *graphs.front());
-          saveNetwork(alone, out, to, leftBehind);
+          saveNetwork(alone, out, to, leftBehind, outputTables);
           account = accountOf(alone);
           note = xmlReplacementNote(alone, to == GraphFileFormat::kGraphml);
         } else {
-          saveNetwork(network, out, to, leftBehind);
+          saveNetwork(network, out, to, leftBehind, outputTables);
           account = accountOf(network);
           note = xmlReplacementNote(network, to == GraphFileFormat::kGraphml);
         }
@@ -507,7 +529,7 @@ int withInput(CGraphFileRequest& request, const CConsole& console, const std::st
   try {
     from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
-      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, request.tables);
       use(input, in);
     });
     return kExitOk;

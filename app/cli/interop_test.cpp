@@ -17,6 +17,7 @@
 #include "base/worker_pool.h"
 #include "formats/graph_file_network.h"
 #include "model/graph_test_support.h"
+#include "model/network_text_test_support.h"
 #include "table/table_pieces.h"
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
@@ -662,6 +663,33 @@ std::string guardLines(const CNetwork& network) {
   return text;
 }
 
+// Labels with blanks at their ends, quotes, commas and characters beyond
+// ASCII; an id two node sets share; a directed and an undirected graph and
+// one between the node sets; a real and a text property.
+CNetwork tablesNetwork() {
+  CNetwork network;
+  CGraph& likes = network.addGraph(CGraphDescriptor("agent", "agent", "likes"), 5, 5);
+  CGraph& friends = network.addGraph(CGraphDescriptor("agent", "agent", "friends"), 5, 5);
+  CGraph& does = network.addGraph(CGraphDescriptor("agent", "task", "does, \"often\""), 5, 2);
+  CNodeSet& agents = *network.findNodeSet(CNodeSetKey("agent"));
+  CNodeSet& tasks = *network.findNodeSet(CNodeSetKey("task"));
+  const char* agentIds[] = {" ann lee ", "say \"hi\"", "\xC3\xA4nne \xE6\x9D\x8E", "a, b", "x"};
+  for (std::int32_t i = 0; i < 5; ++i) agents.setNodeId(i, agentIds[i]);
+  tasks.setNodeId(0, "x");
+  tasks.setNodeId(1, "weld & <cut>");
+  addProperty(agents.node(0).editProperties(), "age", CData(30.5));
+  addProperty(agents.node(2).editProperties(), "city", CData("K\xC3\xB6ln, \"Altstadt\""));
+  likes.setEdge(0, 1, CGraph::Edge(2.5f));
+  likes.setEdge(1, 2, CGraph::Edge(0.1f));
+  likes.setEdge(3, 0, CGraph::Edge(1.0f));
+  friends.setUndirected(true);
+  friends.setEdge(2, 3, CGraph::Edge(4.0f));
+  friends.setEdge(3, 2, CGraph::Edge(4.0f));
+  does.setEdge(4, 0, CGraph::Edge(7.0f));
+  does.setEdge(2, 1, CGraph::Edge(0.25f));
+  return network;
+}
+
 }  // namespace
 
 // The round-trip guard's networks through the peers' readers: networkx and
@@ -679,4 +707,104 @@ TEST(Interop, PeersReadEveryNodeAndExactWeightOfTheGuardsNetworks) {
     ASSERT_EQ(runCaptured(script("guard '" + dir.path().string() + "' 2>&1"), seen), 0) << seen;
     EXPECT_EQ(seen, guardLines(network));
   }
+}
+
+// pandas reads every dialect's tables node for node, edge for edge and
+// weight for weight, under the headers each importer wants; the tables
+// read back as the network they were written from.
+TEST(Interop, PandasReadsOurEdgeAndNodeTablesInEveryDialect) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  const CNetwork network = tablesNetwork();
+  for (const char* dialect : {"plain", "gephi", "neo4j", "graphframes"}) {
+    CLeftBehind leftBehind;
+    writeExchangeFile(network, dir.file(std::string(dialect) + ".csv"), GraphFileFormat::kEdges, leftBehind,
+                      {"", *parseEdgeTableDialect(dialect)});
+    EXPECT_EQ(leftBehind.text(), "") << dialect;
+    CNetwork back;
+    readExchangeFile(dir.file(std::string(dialect) + ".csv"), GraphFileFormat::kEdges, back);
+    EXPECT_EQ(networkText(back), networkText(network)) << dialect;
+  }
+  std::string seen;
+  ASSERT_EQ(runCaptured(script("tables '" + dir.path().string() + "' 2>&1"), seen), 0) << seen;
+
+  struct CDialect {
+    std::string name;
+    std::string nodesHeader;
+    std::string edgesHeader;
+    bool gephi;  // Label before Type, and the direction as a word before the weight
+    bool neo4j;  // the graph before the weight
+  };
+  const CDialect dialects[] = {
+      {"plain", R"(["id", "type", "label", "age", "city"])", R"(["source", "target", "weight", "graph", "directed"])",
+       false, false},
+      {"gephi", R"(["Id", "Label", "Type", "age", "city"])", R"(["Source", "Target", "Type", "Weight", "Kind"])", true,
+       false},
+      {"neo4j", R"(["id:ID", ":LABEL", "label", "age:float", "city"])",
+       R"([":START_ID", ":END_ID", ":TYPE", "weight:float", "directed:boolean"])", false, true},
+      {"graphframes", R"(["id", "type", "label", "age", "city"])", R"(["src", "dst", "weight", "graph", "directed"])",
+       false, false},
+  };
+  // The ids: a node's own, or its type before it where the other node set has it too.
+  const auto name = [&](const CNodeSet& set, std::int32_t i) {
+    const std::string id(set.node(i).id());
+    return id == "x" ? set.typeName() + ":" + id : id;
+  };
+  std::string expected;
+  std::vector<std::string> lines;
+  for (const CDialect& d : dialects) {
+    expected += d.name + " nodes header " + d.nodesHeader + "\n" + d.name + " edges header " + d.edgesHeader + "\n";
+    for (const CNodeSet& set : network.nodeSets) {
+      for (std::int32_t i = 0; i < set.nodeCount(); ++i) {
+        const CNode& node = set.node(i);
+        std::string age;
+        std::string city;
+        for (const CAttribute& property : node.properties()) {
+          double real = 0;
+          if (property.data.getReal(0, real)) age = g(real);
+          if (property.name == "city") property.data.getText(0, city);
+        }
+        const std::string typeAndLabel = d.gephi ? jsonText(node.id()) + " " + jsonText(set.typeName())
+                                                 : jsonText(set.typeName()) + " " + jsonText(node.id());
+        lines.push_back(d.name + " node " + jsonText(name(set, i)) + " " + typeAndLabel + " " + jsonText(age) + " " +
+                        jsonText(city));
+      }
+    }
+    for (const CGraph& graph : network.graphs) {
+      const CNodeSet& rows = *network.findNodeSet(graph.descriptor.source);
+      const CNodeSet& columns = *network.findNodeSet(graph.descriptor.target);
+      for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+        for (const auto& entry : graph.row(row)) {
+          if (graph.undirected() && entry.column < row) continue;
+          const std::string ends = jsonText(name(rows, row)) + " " + jsonText(name(columns, entry.column));
+          const std::string weight = jsonText(g(entry.edge().value));
+          const std::string id = jsonText(graph.id());
+          const std::string directed = jsonText(graph.undirected() ? "false" : "true");
+          if (d.gephi) {
+            lines.push_back(d.name + " edge " + ends + " " + jsonText(graph.undirected() ? "Undirected" : "Directed") +
+                            " " + weight + " " + id);
+          } else if (d.neo4j) {
+            lines.push_back(d.name + " edge " + ends + " " + id + " " + weight + " " + directed);
+          } else {
+            lines.push_back(d.name + " edge " + ends + " " + weight + " " + id + " " + directed);
+          }
+        }
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const std::string& line : lines) expected += line + "\n";
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(Interop, AnEdgeListOfPandasLoadsWithItsLabelsAndWeights) {
+  SKIP_WITHOUT_PYTHON_PEERS();
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(runCaptured(script("tables-write '" + dir.path().string() + "' 2>&1"), out), 0) << out;
+  CNetwork network;
+  readExchangeFile(dir.file("pandas.csv"), GraphFileFormat::kEdges, network);
+  EXPECT_EQ(networkText(network),
+            "set agent: \xC3\xA4nne bob say \"hi\" a, b  c \n"
+            "graph agent x agent : agent x agent directed 5x5: (0,1)=2.5 (2,0)=0.1 (3,4)=3\n");
 }

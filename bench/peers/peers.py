@@ -119,6 +119,68 @@ def igraph_ncol_memory(path):
     report(seconds, graph.ecount(), bytes_per_edge="%.3f" % (added / graph.ecount()))
 
 
+def igraph_write_pajek(path, out):
+    graph = tuple_list(path)
+    graph.vs["id"] = graph.vs["name"]
+    seconds, _ = timed(lambda: graph.write_pajek(out))
+    report(seconds, graph.ecount())
+
+
+def igraph_read_pajek(path):
+    import igraph
+
+    warm(path)
+    seconds, graph = timed(lambda: igraph.Graph.Read_Pajek(path))
+    report(seconds, graph.ecount())
+
+
+def igraph_write_gml(path, out):
+    graph = tuple_list(path)
+    seconds, _ = timed(lambda: graph.write_gml(out))
+    report(seconds, graph.ecount())
+
+
+def igraph_read_gml(path):
+    import igraph
+
+    warm(path)
+    seconds, graph = timed(lambda: igraph.Graph.Read_GML(path))
+    report(seconds, graph.ecount())
+
+
+def networkx_write_gexf(path, out):
+    import networkx
+
+    graph = networkx_graph(path)
+    seconds, _ = timed(lambda: networkx.write_gexf(graph, out))
+    report(seconds, graph.number_of_edges())
+
+
+def networkx_read_gexf(path):
+    import networkx
+
+    warm(path)
+    seconds, graph = timed(lambda: networkx.read_gexf(path))
+    report(seconds, graph.number_of_edges())
+
+
+def pandas_write_edges(path, out):
+    import pandas
+
+    frame = pandas.read_csv(path)
+    frame["weight"] = 1.0
+    seconds, _ = timed(lambda: frame.to_csv(out, index=False))
+    report(seconds, len(frame))
+
+
+def pandas_read_edges(path):
+    import pandas
+
+    warm(path)
+    seconds, frame = timed(lambda: pandas.read_csv(path))
+    report(seconds, len(frame))
+
+
 def check():
     import igraph
     import networkx
@@ -136,6 +198,14 @@ WORKS = {
     "networkx-read-graphml": networkx_read_graphml,
     "igraph-read-dl": igraph_read_dl,
     "igraph-ncol-memory": igraph_ncol_memory,
+    "igraph-write-pajek": igraph_write_pajek,
+    "igraph-read-pajek": igraph_read_pajek,
+    "igraph-write-gml": igraph_write_gml,
+    "igraph-read-gml": igraph_read_gml,
+    "networkx-write-gexf": networkx_write_gexf,
+    "networkx-read-gexf": networkx_read_gexf,
+    "pandas-write-edges": pandas_write_edges,
+    "pandas-read-edges": pandas_read_edges,
 }
 
 

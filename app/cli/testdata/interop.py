@@ -25,6 +25,13 @@
     interop.py exchange-write DIR
                               writes one small network with igraph and
                               networkx as Pajek, GML and GEXF files in DIR
+    interop.py tables DIR     reads the edge and node tables DIR/DIALECT.csv and
+                              DIR/DIALECT-nodes.csv of each dialect with pandas
+                              and prints each header as JSON, then one line per
+                              node and edge, strings as JSON, sorted
+    interop.py tables-write DIR
+                              writes DIR/pandas.csv, an edge list of source,
+                              target and weight, with pandas
     interop.py compare DIR    reads DIR/table.csv with pandas, and with lxml
                               DIR/table.xml and DIR/graphml.xml, the networks
                               Tabulink made of it and of DIR/table.graphml, and
@@ -384,6 +391,43 @@ def guard(folder):
         print(line)
 
 
+def tables(folder):
+    """Prints what pandas reads of each dialect's edge and node tables."""
+    import json
+    import pandas
+
+    def q(text):
+        return json.dumps(text, ensure_ascii=False)
+
+    lines = []
+    for dialect in ("plain", "gephi", "neo4j", "graphframes"):
+        # Every cell as the text it holds: "NA" and "" stay what they are.
+        nodes = pandas.read_csv(folder + "/" + dialect + "-nodes.csv", dtype=str, keep_default_na=False,
+                                encoding="utf-8")
+        edges = pandas.read_csv(folder + "/" + dialect + ".csv", dtype=str, keep_default_na=False, encoding="utf-8")
+        print("%s nodes header %s" % (dialect, q(list(nodes.columns))))
+        print("%s edges header %s" % (dialect, q(list(edges.columns))))
+        for row in nodes.itertuples(index=False):
+            lines.append("%s node %s" % (dialect, " ".join(q(cell) for cell in row)))
+        for row in edges.itertuples(index=False):
+            cells = list(row)
+            weight = [i for i, name in enumerate(edges.columns) if name.lower().startswith("weight")][0]
+            cells[weight] = g(cells[weight])
+            lines.append("%s edge %s" % (dialect, " ".join(q(cell) for cell in cells)))
+    for line in sorted(lines):
+        print(line)
+
+
+def tables_write(folder):
+    """Writes an edge list with pandas, labels of other scripts and quotes."""
+    import pandas
+
+    frame = pandas.DataFrame({"source": ["\u00e4nne", "say \"hi\"", "a, b"],
+                              "target": ["bob", "\u00e4nne", " c "],
+                              "weight": [2.5, 0.1, 3.0]})
+    frame.to_csv(folder + "/pandas.csv", index=False)
+
+
 # The commands that take one argument, a folder or a file.
 COMMANDS = {
     "read": read,
@@ -395,6 +439,8 @@ COMMANDS = {
     "labels": labels,
     "exchange": exchange,
     "exchange-write": exchange_write,
+    "tables": tables,
+    "tables-write": tables_write,
     "compare": compare,
     "figures": figures,
     "guard": guard,
