@@ -14,6 +14,8 @@
 #include "app/cli/file_problem.h"
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
+#include "base/nsp_exception.h"
+#include "base/stream_budget.h"
 #include "app/cli/table_options.h"
 #include "app/exchange_formats.h"
 #include "app/cli/usage_error.h"
@@ -38,6 +40,7 @@ enum class StepKind {
   // Settings of the whole run, wherever they stand.
   LogFolder,
   NoLog,
+  MaxInputBytes,
 };
 
 // What follows a --graph step (or -o, for SaveFormat) and changes how it runs.
@@ -85,6 +88,7 @@ constexpr COption kOptions[] = {
     {"--to", "", "network format", false, {}, ModifierKind::SaveFormat},
     {"--log-dir", "", "log folder", true, StepKind::LogFolder, {}},
     {"--no-log", "", "", false, StepKind::NoLog, {}},
+    {"--max-input-bytes", "", "byte count", false, StepKind::MaxInputBytes, {}},
 };
 
 constexpr auto kOptionNames = [] {
@@ -284,6 +288,7 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
       if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
       if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
       if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
+      if (step.kind == StepKind::MaxInputBytes) maxInputBytes(step.value);
       steps.push_back(std::move(step));
     } catch (const CUsageError& usage) {
       if (origin.empty()) throw;
@@ -341,6 +346,7 @@ std::string saveAccount(const CNetwork& network, const std::string& path, bool g
 // How the run keeps its logs and where its accounts go.
 struct CBuildSettings {
   CLogPlace logs;
+  std::optional<std::uint64_t> maxInputBytes;  // none: the default limit
   // An output of the run is standard output: it gets the file's bytes alone.
   bool accountsToErr = false;
 };
@@ -373,6 +379,7 @@ CBuildSettings settingsOf(const std::vector<CBuildStep>& steps) {
       if (settings.logs.off) throw CUsageError("give --log-dir or --no-log, not both");
       settings.logs.folder = step.value;
     }
+    if (step.kind == StepKind::MaxInputBytes) settings.maxInputBytes = maxInputBytes(step.value);
     if (step.kind == StepKind::NoLog) {
       if (!settings.logs.folder.empty()) throw CUsageError("give --log-dir or --no-log, not both");
       settings.logs.off = true;
@@ -393,7 +400,7 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
     case StepKind::LoadNetwork: {
       const DuplicatePolicy duplicates = step.duplicatesGiven ? step.graphOptions.duplicates : DuplicatePolicy::Sum;
       std::optional<CStandardInputFile> input;
-      if (step.value == CTable::kStandardInput) input.emplace();
+      if (readsOnlyOnce(step.value)) input.emplace(step.value);
       const bool done = driver.loadNetwork(input ? input->path() : step.value, duplicates);
       const std::string& account = driver.dialog().lastLoadAccount();
       if (done && !account.empty()) out << step.option << ": " << account.substr(2) << "\n";
@@ -411,7 +418,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       return true;
     case StepKind::ClearNetwork: return driver.clearNetwork();
     case StepKind::LogFolder:
-    case StepKind::NoLog: return true;
+    case StepKind::NoLog:
+    case StepKind::MaxInputBytes: return true;
     case StepKind::SaveNetwork: {
       const GraphFileFormat format = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
       const bool saved = driver.saveNetwork(step.value, format);
@@ -457,6 +465,7 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
   addArguments(arguments, args, "", recipes);
   const std::vector<CBuildStep> steps = parseSteps(arguments);
   const CBuildSettings settings = settingsOf(steps);
+  setStreamByteLimit(settings.maxInputBytes);
   std::ostream& out = settings.accountsToErr ? console.err : console.out;
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
@@ -478,6 +487,9 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
     } catch (const CUsageError& usage) {
       if (step.origin.empty()) throw;
       throw CUsageError(step.origin + ": " + usage.what());
+    } catch (const nsp_exception& failure) {
+      // An input held before the dialog reads it: one too large to hold.
+      console.err << "tabulink: " << failure.what() << "\n";
     }
     if (!done) {
       console.err << "tabulink: " << step.option << " failed; the steps after it did not run\n";
