@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "app/cli/arguments.h"
 #include "app/cli/column_choice.h"
@@ -120,6 +121,7 @@ constexpr std::size_t kDeepestRecipe = 8;
 // all of them together are bounded, so that a few hundred bytes cannot ask
 // for millions of steps.
 constexpr std::size_t kMostRecipeLines = 10000;
+constexpr std::size_t kLargestRecipeBytes = std::size_t{1} << 20;
 
 void addArguments(CArguments& into, const std::vector<std::string>& args, const std::string& origin,
                   std::vector<std::filesystem::path>& recipes);
@@ -136,9 +138,21 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
     throw CUsageError("the recipe " + path + " is nested deeper than " +
                       intToText(static_cast<std::int64_t>(kDeepestRecipe)) + " recipes");
   }
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
-  if (!in.is_open()) throw CUsageError("cannot read the recipe " + path);
+  std::ifstream file;
+  if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
+  if (!file.is_open()) throw CUsageError("cannot read the recipe " + path);
+  // Read whole first, within a bound: a recipe named by mistake as a device
+  // or a pipe that never ends must not take the machine's memory.
+  std::string text;
+  std::array<char, 65536> block{};
+  while (text.size() <= kLargestRecipeBytes && file.read(block.data(), block.size()).gcount() > 0) {
+    text.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  }
+  if (text.size() > kLargestRecipeBytes) {
+    throw CUsageError("the recipe " + path + " is larger than " +
+                      intToText(static_cast<std::int64_t>(kLargestRecipeBytes)) + " bytes");
+  }
+  std::istringstream in(text);
   recipes.push_back(identity);
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::string line;
@@ -457,13 +471,25 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
   return false;
 }
 
-}  // namespace
-
-int runBuild(const std::vector<std::string>& args, const CConsole& console) {
+std::vector<CBuildStep> readSteps(const std::vector<std::string>& args) {
   CArguments arguments;
   std::vector<std::filesystem::path> recipes;
   addArguments(arguments, args, "", recipes);
-  const std::vector<CBuildStep> steps = parseSteps(arguments);
+  return parseSteps(arguments);
+}
+
+}  // namespace
+
+std::vector<CBuildStepText> readBuildSteps(const std::vector<std::string>& args) {
+  const std::vector<CBuildStep> steps = readSteps(args);
+  settingsOf(steps);
+  std::vector<CBuildStepText> texts;
+  for (const CBuildStep& step : steps) texts.push_back({step.option, step.value, step.origin});
+  return texts;
+}
+
+int runBuild(const std::vector<std::string>& args, const CConsole& console) {
+  const std::vector<CBuildStep> steps = readSteps(args);
   const CBuildSettings settings = settingsOf(steps);
   setStreamByteLimit(settings.maxInputBytes);
   std::ostream& out = settings.accountsToErr ? console.err : console.out;
