@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CNetwork network;
   const std::string one = readOnThreads(document, 1, network);
   {
-    const std::string padded = paddedDocument(document, stride, kMostRuns, kPieceReadBytes, startsEdge);
+    const std::string padded = paddedDocument(document, blankRun(), stride, kMostRuns, kPieceReadBytes, startsEdge);
     CNetwork onOne;
     const std::string paddedOne = readOnThreads(padded, 1, onOne);
     CNetwork onMany;
