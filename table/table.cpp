@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <filesystem>
 #include <istream>
 #include <streambuf>
 
 #include "base/nsp_exception.h"
+#include "base/stream_budget.h"
 #include "base/text.h"
 #include "table/tokenizer.h"
 
@@ -81,42 +81,21 @@ private:
   CBuffer buffer_;
 };
 
-// Whether `path` names something that reads only once: a pipe, a terminal,
-// a socket, standard input.
-bool readsOnce(const std::string& path) {
-  if (path == CTable::kStandardInput) return true;
-  std::error_code unknown;
-  const std::filesystem::file_status status = std::filesystem::status(path, unknown);
-  if (unknown) return false;
-  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-         !std::filesystem::is_directory(status);
-}
-
-// Everything `file` gives, read in large blocks straight into the copy: a
-// stream's character at a time made standard input four times slower than
-// a file.
-bool readAll(int file, std::string& into) {
-  constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-  std::size_t used = 0;
-  for (;;) {
-    if (into.size() - used < kBlockBytes) into.resize(std::max(into.size() * 2, used + kBlockBytes));
-    const ssize_t count = ::read(file, into.data() + used, into.size() - used);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    used += static_cast<std::size_t>(count);
-  }
-  into.resize(used);
-  return true;
-}
-
+// Everything the table gives, read in large blocks: a stream's character at
+// a time made standard input four times slower than a file.
 std::shared_ptr<const std::string> readWhole(const std::string& path) {
   auto copy = std::make_shared<std::string>();
   const bool standardInput = path == CTable::kStandardInput;
   const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool read = file >= 0 && readAll(file, *copy);
+  bool read = false;
+  try {
+    read = file >= 0 && readStreamWithinLimit(file, path, [&](const char* bytes, std::size_t size) {
+             copy->append(bytes, size);
+           });
+  } catch (...) {
+    if (file >= 0 && !standardInput) ::close(file);
+    throw;
+  }
   if (file >= 0 && !standardInput) ::close(file);
   if (!read) throw nsp_exception(std::string(kCouldNotOpenText));
   return copy;
@@ -162,7 +141,7 @@ std::unique_ptr<CTokenizer> CTable::openRowPass() const {
 void CTable::loadColumnNames() {
   columnNames.clear();
   copy_ = nullptr;
-  if (readsOnce(path)) copy_ = readWhole(path);
+  if (readsOnlyOnce(path)) copy_ = readWhole(path);
   const std::unique_ptr<CTokenizer> tokenizer = openAtHeader();
   for (auto token = tokenizer->firstToken(); token; token = tokenizer->nextToken()) {
     for (int skipped = tokenizer->skippedDelimiters(); skipped > 0; --skipped) {

@@ -233,6 +233,8 @@ bool CTokenizer::findLineEnd(std::size_t& keep, std::size_t& from, std::size_t& 
       }
       searched = at;  // the end, or a CR waiting for the byte after it
     }
+    // A line that runs on (keep before from) is the current row's.
+    if (blockEnd_ - keep > largestLine_) raiseLargestLinePassed(keep == from ? linesRead_ + 1 : lineNumber_);
     std::size_t shift = 0;
     const bool more = refill(keep, shift);
     keep -= shift;
@@ -247,6 +249,11 @@ bool CTokenizer::findLineEnd(std::size_t& keep, std::size_t& from, std::size_t& 
       return true;
     }
   }
+}
+
+void CTokenizer::raiseLargestLinePassed(std::int64_t line) const {
+  throw nsp_exception("Line " + intToText(line) + " holds a field of more than " +
+                      intToText(static_cast<std::int64_t>(largestLine_)) + " bytes");
 }
 
 bool CTokenizer::readLine() {
@@ -274,6 +281,7 @@ bool CTokenizer::readLine() {
       return false;
     }
   }
+  if (end - from > largestLine_) raiseLargestLinePassed(linesRead_ + 1);
   blockBegin_ = next;
   lineNumber_ = ++linesRead_;
 
@@ -303,6 +311,7 @@ bool CTokenizer::extendLine() {
   std::size_t end = 0;
   std::size_t next = 0;
   if (!findLineEnd(keep, from, end, next)) return false;
+  if (end - keep > largestLine_) raiseLargestLinePassed(lineNumber_);
   blockBegin_ = next;
   ++linesRead_;
   line_ = block_.data() + keep;

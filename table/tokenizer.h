@@ -109,6 +109,13 @@ public:
   char chosenDelimiter() const noexcept { return chosenDelimiter_; }
   static char headerDelimiter(std::string_view line) noexcept;
 
+  // The most bytes a line may hold, with a quoted field running over lines
+  // the lines it spans: one field past it raises "Line N holds a field of
+  // more than B bytes" (N the line the row starts on), rather than the
+  // block growing without end. Lowered in tests.
+  static constexpr std::size_t kLargestLine = std::size_t{1} << 30;
+  void setLargestLine(std::size_t bytes) noexcept { largestLine_ = bytes; }
+
   // Bytes of the text consumed so far, up to the end of the current line
   // (after conversion when the input is converted).
   std::uint64_t bytesConsumed() const noexcept { return bytesRead_ - (blockEnd_ - blockBegin_); }
@@ -140,6 +147,7 @@ private:
   bool refillDecoded();
   [[noreturn]] void raiseDecodingFailure() const;
   [[noreturn]] void raiseUnclosedQuote(std::size_t fieldLine) const;
+  [[noreturn]] void raiseLargestLinePassed(std::int64_t line) const;
   std::string_view cutQuoted(char quote);
   std::string_view cutUnquoted();
   std::size_t compactQuoted(std::size_t start, std::size_t close, char quote);
@@ -151,6 +159,7 @@ private:
   std::size_t blockBegin_ = 0;  // first byte not yet taken into a line
   std::size_t blockEnd_ = 0;    // end of the bytes read into the block
   std::uint64_t bytesRead_ = 0;
+  std::size_t largestLine_ = kLargestLine;
   bool inputEnded_ = false;
   bool blockHasNul_ = false;  // a NUL among the block's bytes: only then may a line end early
   bool linesEnded_ = false;

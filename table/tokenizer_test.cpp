@@ -281,6 +281,47 @@ TEST(Tokenizer, AQuoteLeftOpenNamesTheLineWhereItsFieldBegan) {
   EXPECT_NSP(show(split("\"a\nb\"", ",", true)), "No closing quotation mark in the line: \"a");
 }
 
+// A field past the largest line is refused with the line its row starts on,
+// within a block or across blocks, in one line or quoted over several; one
+// of exactly that size is read.
+TEST(Tokenizer, AFieldPastTheLargestLineNamesItsLine) {
+  const std::string big(300000, 'x');
+  const std::string over(300001, 'x');
+  struct Case {
+    const char* name;
+    std::string input;
+    std::size_t largest;
+    std::string message;  // empty: read whole
+  };
+  const Case cases[] = {
+      {"within a block", "h\nab\n" + std::string(1001, 'y') + "\n", 1000, "Line 3 holds a field of more than 1000 bytes"},
+      {"exactly the largest", "h\n" + big + "\nz\n", big.size(), ""},
+      {"across blocks", "h\n" + over + "\nz\n", big.size(), "Line 2 holds a field of more than 300000 bytes"},
+      {"never ending", "h\n" + std::string(3000000, 'x'), big.size(), "Line 2 holds a field of more than 300000 bytes"},
+      {"quoted over lines", "h\nr,\"" + std::string(200000, 'q') + "\n" + std::string(200000, 'q') + "\"\n",
+       big.size(), "Line 2 holds a field of more than 300000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream stream(c.input);
+    CTokenizer tokenizer(stream);
+    tokenizer.readAsTable(TextEncoding::Detect);
+    tokenizer.setDelimiters(",");
+    tokenizer.setLargestLine(c.largest);
+    const auto readAll = [&] {
+      while (tokenizer.firstToken()) {
+        while (tokenizer.nextToken()) {
+        }
+      }
+    };
+    if (c.message.empty()) {
+      EXPECT_NO_THROW(readAll());
+    } else {
+      EXPECT_NSP(readAll(), c.message);
+    }
+  }
+}
+
 // A field of several megabytes over many lines, behind and across read blocks.
 TEST(Tokenizer, AQuotedFieldOfAnyLengthOverLines) {
   std::string field;

@@ -1,5 +1,7 @@
 #include "app/cli/arguments.h"
 
+#include <charconv>
+
 #include "app/cli/usage_error.h"
 
 bool isOptionNamed(std::string_view arg, std::string_view name) {
@@ -17,4 +19,13 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t& at, s
   }
   if (at + 1 >= args.size() || args[at + 1].empty()) throw missing();
   return args[++at];
+}
+
+std::uint64_t maxInputBytes(std::string_view text) {
+  std::uint64_t bytes = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  if (failure != std::errc() || end != text.data() + text.size() || bytes == 0) {
+    throw CUsageError("--max-input-bytes takes a whole number of bytes, not " + std::string(text));
+  }
+  return bytes;
 }

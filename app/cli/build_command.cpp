@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "app/cli/arguments.h"
 #include "app/cli/column_choice.h"
@@ -14,6 +15,8 @@
 #include "app/cli/file_problem.h"
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
+#include "base/nsp_exception.h"
+#include "base/stream_budget.h"
 #include "app/cli/table_options.h"
 #include "app/exchange_formats.h"
 #include "app/cli/usage_error.h"
@@ -39,6 +42,7 @@ enum class StepKind {
   // Settings of the whole run, wherever they stand.
   LogFolder,
   NoLog,
+  MaxInputBytes,
 };
 
 // What follows a --graph step (or -o, for SaveFormat) and changes how it runs.
@@ -86,6 +90,7 @@ constexpr COption kOptions[] = {
     {"--to", "", "network format", false, {}, ModifierKind::SaveFormat},
     {"--log-dir", "", "log folder", true, StepKind::LogFolder, {}},
     {"--no-log", "", "", false, StepKind::NoLog, {}},
+    {"--max-input-bytes", "", "byte count", false, StepKind::MaxInputBytes, {}},
 };
 
 constexpr auto kOptionNames = [] {
@@ -117,6 +122,7 @@ constexpr std::size_t kDeepestRecipe = 8;
 // all of them together are bounded, so that a few hundred bytes cannot ask
 // for millions of steps.
 constexpr std::size_t kMostRecipeLines = 10000;
+constexpr std::size_t kLargestRecipeBytes = std::size_t{1} << 20;
 
 void addArguments(CArguments& into, const std::vector<std::string>& args, const std::string& origin,
                   std::vector<std::filesystem::path>& recipes);
@@ -133,9 +139,21 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
     throw CUsageError("the recipe " + path + " is nested deeper than " +
                       intToText(static_cast<std::int64_t>(kDeepestRecipe)) + " recipes");
   }
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
-  if (!in.is_open()) throw CUsageError("cannot read the recipe " + path);
+  std::ifstream file;
+  if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
+  if (!file.is_open()) throw CUsageError("cannot read the recipe " + path);
+  // Read whole first, within a bound: a recipe named by mistake as a device
+  // or a pipe that never ends must not take the machine's memory.
+  std::string text;
+  std::array<char, 65536> block{};
+  while (text.size() <= kLargestRecipeBytes && file.read(block.data(), block.size()).gcount() > 0) {
+    text.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  }
+  if (text.size() > kLargestRecipeBytes) {
+    throw CUsageError("the recipe " + path + " is larger than " +
+                      intToText(static_cast<std::int64_t>(kLargestRecipeBytes)) + " bytes");
+  }
+  std::istringstream in(text);
   recipes.push_back(identity);
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::string line;
@@ -285,6 +303,7 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
       if (step.kind == StepKind::AddGraph || step.kind == StepKind::AddAttribute) checkFields(step);
       if (step.kind == StepKind::Encoding) chooseEncoding(step.value, step.option);
       if (step.kind == StepKind::Delimiter) chooseDelimiter(step.value, step.option);
+      if (step.kind == StepKind::MaxInputBytes) maxInputBytes(step.value);
       steps.push_back(std::move(step));
     } catch (const CUsageError& usage) {
       if (origin.empty()) throw;
@@ -324,6 +343,7 @@ std::string saveAccount(const CNetwork& network, const std::string& path, bool g
 // How the run keeps its logs and where its accounts go.
 struct CBuildSettings {
   CLogPlace logs;
+  std::optional<std::uint64_t> maxInputBytes;  // none: the default limit
   // An output of the run is standard output: it gets the file's bytes alone.
   bool accountsToErr = false;
 };
@@ -356,6 +376,7 @@ CBuildSettings settingsOf(const std::vector<CBuildStep>& steps) {
       if (settings.logs.off) throw CUsageError("give --log-dir or --no-log, not both");
       settings.logs.folder = step.value;
     }
+    if (step.kind == StepKind::MaxInputBytes) settings.maxInputBytes = maxInputBytes(step.value);
     if (step.kind == StepKind::NoLog) {
       if (!settings.logs.folder.empty()) throw CUsageError("give --log-dir or --no-log, not both");
       settings.logs.off = true;
@@ -376,7 +397,7 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
     case StepKind::LoadNetwork: {
       const DuplicatePolicy duplicates = step.duplicatesGiven ? step.graphOptions.duplicates : DuplicatePolicy::Sum;
       std::optional<CStandardInputFile> input;
-      if (step.value == CTable::kStandardInput) input.emplace();
+      if (readsOnlyOnce(step.value)) input.emplace(step.value);
       const bool done = driver.loadNetwork(input ? input->path() : step.value, duplicates);
       const std::string& account = driver.dialog().lastLoadAccount();
       if (done && !account.empty()) out << step.option << ": " << account.substr(2) << "\n";
@@ -394,7 +415,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       return true;
     case StepKind::ClearNetwork: return driver.clearNetwork();
     case StepKind::LogFolder:
-    case StepKind::NoLog: return true;
+    case StepKind::NoLog:
+    case StepKind::MaxInputBytes: return true;
     case StepKind::SaveNetwork: {
       const GraphFileFormat format = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
       const bool saved = driver.saveNetwork(step.value, format);
@@ -432,14 +454,27 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
   return false;
 }
 
-}  // namespace
-
-int runBuild(const std::vector<std::string>& args, const CConsole& console) {
+std::vector<CBuildStep> readSteps(const std::vector<std::string>& args) {
   CArguments arguments;
   std::vector<std::filesystem::path> recipes;
   addArguments(arguments, args, "", recipes);
-  const std::vector<CBuildStep> steps = parseSteps(arguments);
+  return parseSteps(arguments);
+}
+
+}  // namespace
+
+std::vector<CBuildStepText> readBuildSteps(const std::vector<std::string>& args) {
+  const std::vector<CBuildStep> steps = readSteps(args);
+  settingsOf(steps);
+  std::vector<CBuildStepText> texts;
+  for (const CBuildStep& step : steps) texts.push_back({step.option, step.value, step.origin});
+  return texts;
+}
+
+int runBuild(const std::vector<std::string>& args, const CConsole& console) {
+  const std::vector<CBuildStep> steps = readSteps(args);
   const CBuildSettings settings = settingsOf(steps);
+  setStreamByteLimit(settings.maxInputBytes);
   std::ostream& out = settings.accountsToErr ? console.err : console.out;
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
   CDialogDriver driver(toolkit);
@@ -461,6 +496,9 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
     } catch (const CUsageError& usage) {
       if (step.origin.empty()) throw;
       throw CUsageError(step.origin + ": " + usage.what());
+    } catch (const nsp_exception& failure) {
+      // An input held before the dialog reads it: one too large to hold.
+      console.err << "tabulink: " << failure.what() << "\n";
     }
     if (!done) {
       console.err << "tabulink: " << step.option << " failed; the steps after it did not run\n";

@@ -78,6 +78,8 @@ constexpr std::string_view kBuildDetails =
     "Settings of the whole run:\n"
     "  --log-dir DIR         keep the logs of Add Graph and Add Attribute in DIR\n"
     "  --no-log              keep no log\n"
+    "  --max-input-bytes N   the most an input that is not a regular file (a pipe, -) may\n"
+    "                        hold (the larger of 1 GiB and half the free memory)\n"
     "\n"
     "A column is named as the column list shows it (trimmed, lower case) or as #N, the\n"
     "N-th column counting from 1. A node-set type is one of agent, event, knowledge,\n"
@@ -119,7 +121,9 @@ constexpr std::string_view kGraphFileDetails =
     "--graph all writes every graph between the same two node sets as dl matrices or ucinet\n"
     "levels. --to edges writes an edge table to OUT and its node table beside it (OUT with\n"
     "-nodes before the extension) or to --nodes FILE, with the headers of --dialect; --from\n"
-    "edges reads such a pair back.\n";
+    "edges reads such a pair back.\n"
+    "An input that is not a regular file (-, a pipe) is held in memory: at most\n"
+    "--max-input-bytes N bytes (the larger of 1 GiB and half the free memory).\n";
 
 constexpr std::string_view kConvertExample =
     "\n"

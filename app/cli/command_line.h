@@ -31,6 +31,17 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console);
 int runInfo(const std::vector<std::string>& args, const CConsole& console);
 int runDraw(const std::vector<std::string>& args, const CConsole& console);
 
+// The steps `build ARGS...` would run, read from its arguments and recipes
+// and checked as runBuild checks them, but none run: each step's option as
+// messages name it ("--table t.csv"), its value and the recipe line it came
+// from (empty: the command line). CUsageError as runBuild raises it.
+struct CBuildStepText {
+  std::string option;
+  std::string value;
+  std::string origin;
+};
+std::vector<CBuildStepText> readBuildSteps(const std::vector<std::string>& args);
+
 // The usage text of --help.
 void writeHelp(std::ostream& out);
 

@@ -797,6 +797,8 @@ TEST_F(CommandLineTest, RecipesAreBoundedAndKeepTheirValuesOnTheirLines) {
        dir_.file("wide.txt") + " line 10: the recipe " + dir_.file("ten.txt") + " passes 10000 steps in all recipes"},
       {{"build", "@" + dir_.file("bare.txt"), leak},
        dir_.file("bare.txt") + " line 2: -o needs its network file name on its line"},
+      // A recipe that never ends is refused, not read on.
+      {{"build", "@/dev/zero"}, "the recipe /dev/zero is larger than 1048576 bytes"},
   };
   for (const auto& [args, reason] : cases) expectUsageError(args, reason);
   EXPECT_FALSE(std::filesystem::exists(leak));

@@ -16,6 +16,7 @@
 #include "app/cli/file_problem.h"
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
+#include "base/stream_budget.h"
 #include "app/cli/usage_error.h"
 #include "app/edge_batch.h"
 #include "app/exchange_formats.h"
@@ -55,6 +56,7 @@ struct CGraphFileRequest {
   // The node table of edge tables, and the headers' dialect of those written.
   CExchangeOptions tables;
   bool dialectGiven = false;
+  std::optional<std::uint64_t> maxInputBytes;
 };
 
 GraphFileFormat formatWord(const std::vector<std::string>& args, std::size_t& at, std::string_view option) {
@@ -97,15 +99,21 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       request.json = true;
     } else if (arg == "--force") {
       request.force = true;
+    } else if (isOptionNamed(arg, "--max-input-bytes")) {
+      request.maxInputBytes = maxInputBytes(optionValue(args, at, "--max-input-bytes", "byte count"));
     } else if (arg.size() > 1 && arg[0] == '-') {
-      constexpr std::string_view kConvertOptions[] = {"--from", "--to", "--graph", "--force", "--nodes", "--dialect"};
-      constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--force", "--nodes"};
+      constexpr std::string_view kConvertOptions[] = {"--from",  "--to",      "--graph",     "--force",
+                                                      "--nodes", "--dialect", "--duplicates", "--max-input-bytes"};
+      constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--json", "--force", "--nodes",
+                                                      "--max-input-bytes"};
       throw CUsageError("unknown option " + arg +
                         (allowsOutput ? didYouMean(arg, kConvertOptions) : didYouMean(arg, kSummaryOptions)));
     } else {
       request.files.push_back(arg);
     }
   }
+  // The limit holds for the command that parses it, and no other.
+  setStreamByteLimit(request.maxInputBytes);
   return request;
 }
 
@@ -420,11 +428,11 @@ void refuseStandardUcinet(const std::string& file, GraphFileFormat format, std::
   }
 }
 
-// The path the readers open for `in`: standard input held as a file of its
-// own (taken on first use), or `in` itself.
+// The path the readers open for `in`: standard input, a pipe or a device
+// held as a file of its own (taken on first use), or `in` itself.
 std::string readablePath(const std::string& in, std::optional<CStandardInputFile>& input) {
-  if (in != kStandardStream) return in;
-  if (!input) input.emplace();
+  if (!readsOnlyOnce(in)) return in;
+  if (!input) input.emplace(in);
   return input->path();
 }
 

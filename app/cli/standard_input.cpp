@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "base/nsp_exception.h"
+#include "base/stream_budget.h"
+#include "base/text.h"
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kHeadBytes = 4096;
 
 bool writeAll(int file, const char* bytes, std::size_t size) {
@@ -29,18 +30,20 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
   return true;
 }
 
-[[noreturn]] void raiseUnreadable() { throw nsp_exception("Could not read standard input"); }
+[[noreturn]] void raiseUnreadable(const std::string& given) {
+  throw nsp_exception(given == "-" ? std::string("Could not read standard input") : std::string(kCouldNotOpenText));
+}
 
 }  // namespace
 
-CStandardInputFile::CStandardInputFile() {
+CStandardInputFile::CStandardInputFile(const std::string& given) {
   // Redirected from a file at its start: that file is read as it is.
   struct stat status {};
-  if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+  if (given == "-" && ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
     path_ = "/dev/stdin";
     std::vector<char> head(kHeadBytes);
     const ssize_t count = ::pread(STDIN_FILENO, head.data(), head.size(), 0);
-    if (count < 0) raiseUnreadable();
+    if (count < 0) raiseUnreadable(given);
     head_.assign(head.data(), static_cast<std::size_t>(count));
     return;
   }
@@ -53,29 +56,34 @@ CStandardInputFile::CStandardInputFile() {
     std::error_code failed;
     std::string name = (std::filesystem::temp_directory_path(failed) / "tabulink-input-XXXXXX").string();
     file_ = ::mkstemp(name.data());
-    if (file_ < 0) raiseUnreadable();
+    if (file_ < 0) raiseUnreadable(given);
     path_ = name;
     removeAtEnd_ = true;
   }
   try {
-    copyStandardInput();
+    copyInput(given);
   } catch (...) {
     release();
     throw;
   }
 }
 
-void CStandardInputFile::copyStandardInput() {
-  std::vector<char> block(kBlockBytes);
-  for (;;) {
-    const ssize_t count = ::read(STDIN_FILENO, block.data(), block.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) raiseUnreadable();
-    if (count == 0) break;
-    const auto size = static_cast<std::size_t>(count);
-    if (head_.size() < kHeadBytes) head_.append(block.data(), std::min(size, kHeadBytes - head_.size()));
-    if (!writeAll(file_, block.data(), size)) raiseUnreadable();
+void CStandardInputFile::copyInput(const std::string& given) {
+  const bool standardInput = given == "-";
+  const int from = standardInput ? STDIN_FILENO : ::open(given.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) raiseUnreadable(given);
+  bool read = false;
+  try {
+    read = readStreamWithinLimit(from, given, [&](const char* bytes, std::size_t size) {
+      if (head_.size() < kHeadBytes) head_.append(bytes, std::min(size, kHeadBytes - head_.size()));
+      if (!writeAll(file_, bytes, size)) raiseUnreadable(given);
+    });
+  } catch (...) {
+    if (!standardInput) ::close(from);
+    throw;
   }
+  if (!standardInput) ::close(from);
+  if (!read) raiseUnreadable(given);
 }
 
 CStandardInputFile::~CStandardInputFile() { release(); }

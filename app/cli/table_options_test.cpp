@@ -354,3 +354,55 @@ TEST_F(TableTextTest, AnOutputNamingATableOfTheRunIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(log));
   }
 }
+
+// An input that reads once is held in memory up to --max-input-bytes: one
+// that never ends, or is larger, is refused by its name as given; one of
+// exactly the limit is read.
+TEST_F(TableTextTest, AnInputThatReadsOnceIsHeldUpToTheLimit) {
+  const std::string dl = file("g.dl", "dl n=2 format=edgelist1\ndata:\n1 2 5\n");  // 36 bytes
+  const std::string team = file("team.csv", "a,b\nx,y\n");                          // 8 bytes
+  const std::string out = dir_.file("out.xml");
+  const auto q = [](const std::string& path) { return quoted(path); };
+  const auto larger = [](std::string_view name, int limit) {
+    return std::string(name) + " is larger than " + std::to_string(limit) +
+           " bytes; save it to a file or raise --max-input-bytes";
+  };
+  struct Case {
+    std::string command;
+    std::string message;  // in standard error; empty: the command succeeds
+  };
+  const Case cases[] = {
+      {"build --table /dev/zero --max-input-bytes 100000 --no-log", larger("/dev/zero", 100000)},
+      {"build --max-input-bytes=100000 --table - --no-log < /dev/zero", larger("-", 100000)},
+      {"build --network /dev/zero --max-input-bytes 100000 --no-log", larger("/dev/zero", 100000)},
+      {"build --network - --max-input-bytes 100000 --no-log < /dev/zero", larger("-", 100000)},
+      {"convert --from graphml /dev/zero " + q(out) + " --max-input-bytes 100000", larger("/dev/zero", 100000)},
+      {"convert --from dl - " + q(out) + " --max-input-bytes 100000 < /dev/zero", larger("-", 100000)},
+      {"summary --from dl /dev/zero --max-input-bytes 100000", larger("/dev/zero", 100000)},
+      {"info --from graphml - --max-input-bytes 100000 < /dev/zero", larger("-", 100000)},
+      {"draw --from dl /dev/zero -o " + q(dir_.file("d.svg")) + " --max-input-bytes 100000", larger("/dev/zero", 100000)},
+      {"convert --from dl - " + q(out) + " --max-input-bytes 35 < <(cat " + q(dl) + ")", larger("-", 35)},
+      {"convert --from dl - " + q(out) + " --max-input-bytes 36 < <(cat " + q(dl) + ")", ""},
+      {"summary --from dl <(cat " + q(dl) + ") --max-input-bytes 36", ""},
+      {"build --table <(cat " + q(team) + ") --graph a,b --no-log --max-input-bytes 7", larger("/dev/fd/63", 7)},
+      {"build --table - --graph a,b -o " + q(out) + " --no-log --max-input-bytes 8 < <(cat " + q(team) + ")", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const int status = shell(c.command);
+    if (c.message.empty()) {
+      EXPECT_EQ(status, kExitOk) << readFile(dir_.file("err.txt"));
+    } else {
+      EXPECT_EQ(status, kExitFailed);
+      EXPECT_NE(readFile(dir_.file("err.txt")).find(c.message), std::string::npos) << readFile(dir_.file("err.txt"));
+    }
+  }
+  for (const std::string value : {"0", "-1", "12x", ""}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(shell("summary " + q(dl) + " --max-input-bytes=" + value), kExitUsage);
+  }
+  EXPECT_EQ(readFile(dir_.file("err.txt")), "tabulink: missing byte count after --max-input-bytes; see tabulink --help\n");
+  EXPECT_EQ(shell("build --max-input-bytes 1k --table " + q(team)), kExitUsage);
+  EXPECT_EQ(readFile(dir_.file("err.txt")),
+            "tabulink: --max-input-bytes takes a whole number of bytes, not 1k; see tabulink --help\n");
+}

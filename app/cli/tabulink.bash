@@ -29,17 +29,17 @@ _tabulink() {
     --table | --network | -o | --save | --output | --passed-over)
       COMPREPLY=($(compgen -f -- "$cur"))
       return ;;
-    --graph | --attribute | --columns | --weight) return ;;
+    --graph | --attribute | --columns | --weight | --max-input-bytes) return ;;
   esac
   local options=""
   case "$command" in
     build)
       options="--network --table --encoding --delimiter --graph --weight --duplicates --undirected
         --passed-over --attribute --create-nodes --no-create-nodes --clear --save -o --to --log-dir
-        --no-log --help" ;;
+        --no-log --max-input-bytes --help" ;;
     keys) options="--table --columns --numeric --catenation --encoding --delimiter --output -o --help" ;;
-    convert) options="--from --to --graph --force --help" ;;
-    summary) options="--from --graph --csv --force --help" ;;
+    convert) options="--from --to --graph --force --max-input-bytes --help" ;;
+    summary) options="--from --graph --csv --force --max-input-bytes --help" ;;
     help) COMPREPLY=($(compgen -W "build keys convert summary" -- "$cur")); return ;;
     *) return ;;
   esac
