@@ -7,8 +7,10 @@
 
 #include "app/cli/command_line.h"
 #include "app/window_main.h"
+#include "base/large_array.h"
 
 int main(int argc, char** argv) {
+  keepFreedMemory();
   if (argc < 2) {
 #ifdef TABULINK_HAS_WINDOW
     return runTabulinkWindow(argc, argv);
