@@ -477,6 +477,7 @@ bool CAtomicFile::moveIntoPlace() {
   const bool hasEarlier = ::stat(writtenPath_.c_str(), &earlier) == 0;
   const bool large = hasEarlier && earlier.st_size >= kLargeFile;
   const bool quick = hasEarlier && replacement_ == Replacement::Quick;
+  if (hasEarlier && !quick && exchangeIntoPlace(large)) return true;
   std::string aside = large || quick ? secondName(writtenPath_, folder_) : std::string();
   const bool nameFreed = quick && !aside.empty() && ::unlink(writtenPath_.c_str()) == 0;
 
@@ -517,6 +518,41 @@ bool CAtomicFile::moveIntoPlace() {
     ::unlink(aside.c_str());
   }
   return true;
+}
+
+// Swaps the file with the earlier one, which then holds the temporary's
+// name and is removed after, off the caller's path when it is large. A file
+// renamed over another has the file system start writing it out there and
+// then (tens of milliseconds for a large one); an exchange drops no file and
+// starts nothing. False when the system offers no exchange: nothing changed.
+bool CAtomicFile::exchangeIntoPlace(bool large) {
+#if defined(RENAME_EXCHANGE)
+  if (unnamed_) {
+    const std::string name = ownName(folder_, ".tmp");
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#ifdef AT_EMPTY_PATH
+    if (!linked) linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#endif
+    if (!linked) return false;
+    temporaryName_ = name;
+    unnamed_ = false;
+  }
+  if (temporaryName_.empty() ||
+      ::renameat2(AT_FDCWD, temporaryName_.c_str(), AT_FDCWD, writtenPath_.c_str(), RENAME_EXCHANGE) != 0) {
+    return false;
+  }
+  std::string earlier = std::exchange(temporaryName_, std::string());
+  if (large) {
+    removeInBackground(std::move(earlier));
+  } else {
+    ::unlink(earlier.c_str());
+  }
+  return true;
+#else
+  (void)large;
+  return false;
+#endif
 }
 
 void CAtomicFile::discard() noexcept {

@@ -84,6 +84,7 @@ private:
 
   bool open();
   bool moveIntoPlace();
+  bool exchangeIntoPlace(bool large);
   bool prepareForRename(bool durable);
   [[noreturn]] static void failPair(CAtomicFile& failed, CAtomicFile& other);
 

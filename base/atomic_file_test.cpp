@@ -72,6 +72,25 @@ TEST(AtomicFile, ReplacesALargeTargetAndRemovesTheEarlierFile) {
   }
 }
 
+// The earlier file is set aside whole, never written into: another name of
+// it still reads what it held, small or large, durable or quick.
+TEST(AtomicFile, AnotherNameOfTheEarlierFileKeepsItsText) {
+  for (const CAtomicFile::Replacement replacement : kReplacements) {
+    for (const std::size_t size : {std::size_t{7}, std::size_t{9} << 20}) {
+      TempDir dir;
+      const std::string target = dir.file("out.txt");
+      const std::string earlier(size, 'e');
+      writeFile(target, earlier);
+      fs::create_hard_link(target, dir.file("kept.txt"));
+      save(target, "new", replacement);
+      finishBackgroundRemovals();
+      EXPECT_EQ(readFile(target), "new");
+      EXPECT_EQ(readFile(dir.file("kept.txt")), earlier);
+      EXPECT_EQ(filesIn(dir.path()), 2u);
+    }
+  }
+}
+
 TEST(AtomicFile, AFolderIsRefusedAndKept) {
   for (const CAtomicFile::Replacement replacement : kReplacements) {
     TempDir dir;

@@ -7,33 +7,41 @@
 #include <utility>
 #include <vector>
 
-// Tells the kernel that `bytes` from `block` are one large array, to be backed
-// by huge pages where it can. A fresh block of ordinary 4 KiB pages costs a
-// page fault per page when it is first filled; one 2 MiB page covers 512 of
-// them. Blocks below a few megabytes are left as they are.
-void adviseLargeArray(void* block, std::size_t bytes) noexcept;
-// Has the kernel put memory behind the whole huge pages of a large block now,
-// on a few threads at once, rather than one fault at a time as the block is
-// first filled. Fresh memory is cleared by the kernel of the thread that
-// faults it, and in a virtual machine it may also have to come from the
-// host: for a block of a hundred megabytes that is a tenth of a second on one
-// thread. The contents stay as they are; a kernel that cannot do it leaves
-// the block to be faulted as usual.
+// Has the kernel put memory behind the 4 KiB pages of a large block now, on
+// the worker pool's threads, rather than one fault at a time on the thread
+// that first fills it. Fresh memory is cleared by the kernel of the thread
+// that faults it, and in a virtual machine it may also have to come from the
+// host: for a block of a hundred megabytes that is tens of milliseconds on
+// one thread, and the rate rises with the threads up to eight and beyond.
+// Memory the process used before is already in place and costs next to
+// nothing here. The contents stay as they are; a kernel that cannot do it
+// leaves the block to be faulted as usual.
 void populateLargeArray(void* block, std::size_t bytes) noexcept;
 
-inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Has the C library keep the memory the process frees for its next blocks,
+// rather than hand large blocks back to the system and fault them in afresh
+// the next time: the second Add Graph of a large table, or a save after a
+// load, then finds its memory in place. For the start of a program's main(),
+// before any thread; the process keeps its peak until it ends.
+void keepFreedMemory() noexcept;
+// Whether keepFreedMemory() is in force, for code that would otherwise give
+// pages back itself.
+bool freedMemoryKept() noexcept;
+
+// The step in which a large block is populated, a thread's share at a time.
+inline constexpr std::size_t kPopulateStepBytes = std::size_t{2} << 20;
 // Blocks from this size on are large arrays.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 
 // The allocator of the arrays that grow to tens of megabytes on a large
 // table: a node set's nodes, a graph's rows, a node set's index, batches of
 // edges. Memory comes from the ordinary heap (and is counted as any other);
-// large blocks get the advice above, and start on a huge page, so that all
-// of a block can be backed by huge pages, not only the whole ones that
-// happen to lie inside it, and are populated at once. On a table of a million
-// new nodes the page faults this saves are a quarter of Add Graph's time.
-// Nearly every large block is filled soon after it is made; what a vector
-// holds in reserve beyond its size is populated with the rest.
+// large blocks are populated at once, on the threads. They keep 4 KiB pages:
+// a huge page that the host has not served for a while costs it far more to
+// clear on first touch (under half a gigabyte a second on one thread, against
+// nearly three for small pages), and most large blocks are filled once, soon
+// after they are made. What a vector holds in reserve beyond its size is
+// populated with the rest.
 template <typename T>
 struct CLargeArrayAllocator {
   using value_type = T;
@@ -45,8 +53,7 @@ struct CLargeArrayAllocator {
   T* allocate(std::size_t count) {
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
     if (isLarge(count)) {
-      void* block = ::operator new(count * sizeof(T), std::align_val_t{kHugePageBytes});
-      adviseLargeArray(block, count * sizeof(T));
+      void* block = ::operator new(count * sizeof(T));
       populateLargeArray(block, count * sizeof(T));
       return static_cast<T*>(block);
     }
@@ -54,7 +61,7 @@ struct CLargeArrayAllocator {
   }
   void deallocate(T* block, std::size_t count) noexcept {
     if (isLarge(count)) {
-      ::operator delete(block, std::align_val_t{kHugePageBytes});
+      ::operator delete(block);
     } else {
       std::allocator<T>{}.deallocate(block, count);
     }
@@ -72,7 +79,7 @@ using CLargeArray = std::vector<T, CLargeArrayAllocator<T>>;
 // A buffer of bytes left uninitialised, from the allocator above: for blocks
 // that are filled before they are read (a sort's scratch space, the rows a
 // graph's setEdges fills together, the command logs' blocks), so that a
-// large one costs a huge-page fault per 2 MiB and nothing is cleared twice.
+// large one is populated on the threads and nothing is cleared twice.
 class CLargeBlock {
 public:
   CLargeBlock() = default;

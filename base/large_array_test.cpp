@@ -3,9 +3,9 @@
 #include "base/test_support.h"
 
 // Populating a block that is already partly written, from an offset that is
-// not on a huge page, changes no byte of it.
+// not on a page, changes no byte of it.
 TEST(LargeArray, PopulatingKeepsWhatTheBlockHolds) {
-  const std::size_t bytes = 6 * kHugePageBytes + 12345;
+  const std::size_t bytes = 6 * kPopulateStepBytes + 12345;
   CLargeBlock block(bytes + 100);
   char* start = block.get() + 100;
   for (std::size_t i = 0; i < bytes; i += 4093) start[i] = static_cast<char>(i % 251 + 1);

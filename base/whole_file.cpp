@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 
+#include "base/large_array.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -26,7 +27,8 @@ void CWholeFileRelease::operator()(char* bytes) const noexcept {
   CWorkerPool& pool = CWorkerPool::current();
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const bool wholePages = page > 0 && (page & (page - 1)) == 0;
-  if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && wholePages) {
+  // A process that keeps its freed memory wants these pages again, in place.
+  if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && wholePages && !freedMemoryKept()) {
     // Only whole pages inside the block: the allocator's own bookkeeping
     // before and after it stays as it was.
     const auto begin = reinterpret_cast<std::uintptr_t>(bytes);

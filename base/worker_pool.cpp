@@ -147,7 +147,7 @@ CWorkerPool::~CWorkerPool() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
-    announceWork();
+    announceWork(threads_);
   }
   for (std::thread& helper : helpers_) helper.join();
 }
@@ -206,9 +206,16 @@ void CWorkerPool::finish(CJob& job, std::unique_lock<std::mutex>& lock) {
   std::erase(jobs_, &job);
 }
 
-void CWorkerPool::announceWork() {
+void CWorkerPool::announceWork(std::size_t tasks) {
+  // Helpers still watching see the serial move; of those asleep, as many
+  // are woken as there are tasks for them, as a woken thread that finds
+  // nothing to do costs the machine a switch for nothing.
   workSerial_.fetch_add(1, std::memory_order_release);
-  workChanged_.notify_all();
+  if (tasks + 1 >= threads_) {
+    workChanged_.notify_all();
+  } else {
+    for (std::size_t i = 0; i < tasks; ++i) workChanged_.notify_one();
+  }
 }
 
 void CWorkerPool::await(std::unique_lock<std::mutex>& lock, const std::atomic<std::uint64_t>& serial,
@@ -257,7 +264,7 @@ void CWorkerPool::run(std::size_t count, const std::function<void(std::size_t)>&
   std::unique_lock<std::mutex> lock(mutex_);
   startHelpers();
   jobs_.push_back(&job);
-  announceWork();
+  announceWork(count - 1);  // the caller takes one
   while (const std::optional<std::size_t> index = claim(job)) perform(job, *index, lock);
   finish(job, lock);
   if (job.failure) std::rethrow_exception(job.failure);
@@ -284,7 +291,7 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
   std::unique_lock<std::mutex> lock(mutex_);
   startHelpers();
   jobs_.push_back(&job);
-  announceWork();
+  announceWork(std::min(count, ahead) - 1);
   for (std::size_t i = 0; i < count; ++i) {
     // Until result i is there the caller produces it, when no thread has
     // taken it yet, or waits: a result further ahead would keep it from
@@ -310,7 +317,7 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
     }
     lock.lock();
     job.window = i + 1 + ahead;
-    announceWork();
+    announceWork(1);
   }
   finish(job, lock);
 }

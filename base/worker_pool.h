@@ -102,8 +102,9 @@ private:
   void perform(CJob& job, std::size_t index, std::unique_lock<std::mutex>& lock);
   // Waits for the started tasks of `job` to end and takes it off the list.
   void finish(CJob& job, std::unique_lock<std::mutex>& lock);
-  // Books that work may be claimable now, for the helpers; under the lock.
-  void announceWork();
+  // Books that `tasks` more may be claimable now, for the helpers; under the
+  // lock.
+  void announceWork(std::size_t tasks);
   // Waits under `lock` until `ready()`, which `woken` and `serial` announce
   // a change of; watching `serial` a while first, since a thread put to
   // sleep takes long to wake.

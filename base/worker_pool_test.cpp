@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/test_support.h"
@@ -237,6 +238,26 @@ TEST(WorkerPool, TasksMayHandOutWorkOfTheirOwn) {
   std::atomic<int> inner{0};
   pool.run(6, [&](std::size_t) { pool.run(20, [&](std::size_t) { ++inner; }); });
   EXPECT_EQ(inner.load(), 120);
+}
+
+// Helpers that went to sleep are woken for as many tasks as a round holds:
+// tasks that each wait for all the others end only when every one of them
+// found a thread, round after round, with pauses long enough to sleep in.
+TEST(WorkerPool, ARoundAfterAPauseFindsAThreadForEachTask) {
+  for (const unsigned threads : {2U, 4U, 7U}) {
+    CWorkerPool pool(threads);
+    for (const std::size_t tasks : {std::size_t{2}, std::size_t{threads}}) {
+      for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::atomic<std::size_t> arrived{0};
+        pool.run(tasks, [&](std::size_t) {
+          ++arrived;
+          while (arrived.load() < tasks) std::this_thread::yield();
+        });
+        EXPECT_EQ(arrived.load(), tasks) << threads << " threads, " << tasks << " tasks";
+      }
+    }
+  }
 }
 
 TEST(WorkerPool, SeveralCallersAtOnce) {

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "base/large_array.h"
+
 namespace tabulink_bench {
 namespace {
 
@@ -113,6 +115,8 @@ void useScratchStateFolder() {
 }  // namespace tabulink_bench
 
 int main(int argc, char** argv) {
+  // As the program does, so that the figures are those of its memory.
+  keepFreedMemory();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tabulink_bench::CRecordingReporter reporter;

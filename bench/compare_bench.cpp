@@ -29,6 +29,7 @@
 #include "base/atomic_file.h"
 #include "base/worker_pool.h"
 #include "bench/bench_report.h"
+#include "bench/machine_floors.h"
 #include "bench/peer_runner.h"
 #include "bench/tabulink_side.h"
 #include "bench/workloads.h"
@@ -88,6 +89,9 @@ struct CRowSpec {
   // cores, for the row's fraction of it; empty: none.
   std::string rateFigure = {};
   std::string ceilingFigure = {};
+  // Tabulink's time over the floor that bounds it, filed per run by its
+  // step; empty: none.
+  std::string floorFigure = {};
 };
 
 // What one full comparison gave for a row.
@@ -96,6 +100,7 @@ struct CRowResult {
   double reference = 0;
   double ratio = 0;
   std::optional<double> ofCeiling;
+  std::optional<double> ofFloor;
 };
 
 std::function<bool(double, double)> ratioAtLeast(double bound) {
@@ -128,28 +133,6 @@ double ceilingSeconds(const std::string& path) {
   std::fclose(file);
   const double seconds = nowSeconds() - start;
   lineSink = lines;
-  return seconds;
-}
-
-// The same on all the pool's threads: each reads 1 MiB blocks at their
-// places with pread, so that the figure is what the machine gives a reader
-// that uses every core.
-double parallelCeilingSeconds(const std::string& path) {
-  const double start = nowSeconds();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return -1;
-  const int descriptor = ::fileno(file);
-  const std::size_t size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::vector<std::size_t> lines((size + kBlock - 1) / kBlock, 0);
-  CWorkerPool::current().run(lines.size(), [&](std::size_t b) {
-    thread_local std::vector<char> block(kBlock);
-    const ssize_t n = ::pread(descriptor, block.data(), kBlock, static_cast<off_t>(b * kBlock));
-    if (n > 0) lines[b] = static_cast<std::size_t>(std::count(block.data(), block.data() + n, '\n'));
-  });
-  std::fclose(file);
-  const double seconds = nowSeconds() - start;
-  lineSink = std::accumulate(lines.begin(), lines.end(), std::size_t{0});
   return seconds;
 }
 
@@ -189,6 +172,7 @@ public:
     for (int run = 0; run < runs; ++run) {
       std::printf("run %d of %d\n", run + 1, runs);
       std::fflush(stdout);
+      measureFloors();
       for (const CWork& work : works) {
         // Alternate which side goes first, so neither always finds the
         // caches the other left.
@@ -218,12 +202,13 @@ public:
         results.emplace_back();
         continue;
       }
-      CRowResult result{*value, *reference, ratioOf(spec.kind, *value, *reference), std::nullopt};
+      CRowResult result{*value, *reference, ratioOf(spec.kind, *value, *reference), std::nullopt, std::nullopt};
       if (!spec.rateFigure.empty()) {
         const auto rate = figures_.median(spec.rateFigure);
         const auto ceiling = figures_.median(spec.ceilingFigure);
         if (rate && ceiling && *ceiling > 0) result.ofCeiling = *rate / *ceiling;
       }
+      if (!spec.floorFigure.empty()) result.ofFloor = figures_.median(spec.floorFigure);
       results.push_back(result);
     }
     return results;
@@ -231,7 +216,32 @@ public:
 
   void writeRuns(const std::string& path) const { figures_.writeRuns(path); }
 
+  // This comparison's median of a floor, in GB/s; 0 when it was not measured.
+  double floorRate(const std::string& name) const { return figures_.median("floor." + name).value_or(0) / 1e9; }
+
 private:
+  // The machine's floors of this run, filed and kept for the steps that
+  // follow: each step's time is set against the floors of its own run.
+  void measureFloors() {
+    ::sync();
+    floors_ = measureMachineFloors(dataDir());
+    figures_.add("floor.fresh", floors_.freshBytesPerSecond);
+    figures_.add("floor.warm", floors_.warmBytesPerSecond);
+    figures_.add("floor.file", floors_.fileBytesPerSecond);
+  }
+
+  // The time of reading `path` at `ceilingMbPerSecond` and of the memory
+  // `touched`, or of writing `path` as one new file.
+  double readFloor(const std::string& path, double ceilingMbPerSecond, const CMemoryTouched& touched) const {
+    return readAndMemoryFloorSeconds(megabytes(path) * 1e6, ceilingMbPerSecond * 1e6, touched, floors_);
+  }
+  double writeFloor(const std::string& path) const {
+    return floors_.fileBytesPerSecond > 0 ? megabytes(path) * 1e6 / floors_.fileBytesPerSecond : 0;
+  }
+  static void addMultiple(CFigures& figures, const std::string& name, double seconds, double floorSeconds) {
+    if (floorSeconds > 0) figures.add(name, seconds / floorSeconds);
+  }
+
   CTabulinkSide& side() {
     if (!side_) side_ = std::make_unique<CTabulinkSide>();
     return *side_;
@@ -244,14 +254,17 @@ private:
       side_.reset();
       warmFile(table);
       figures.add("ceiling." + name, megabytes(table) / ceilingSeconds(table));
-      figures.add("ceiling.all." + name, megabytes(table) / parallelCeilingSeconds(table));
+      const double ceiling = megabytes(table) / readCeilingSeconds(table);
+      figures.add("ceiling.all." + name, ceiling);
       {
         const CWorkerPoolOverride one(1);
         figures.add("tabulink.add." + name + ".one", side().addGraph(table));
         side_.reset();
       }
       const std::uint64_t before = heapInUse();
+      const CMemoryMark mark = markMemory();
       const double seconds = side().addGraph(table);
+      addMultiple(figures, "floor.add." + name, seconds, readFloor(table, ceiling, memoryTouchedSince(mark)));
       figures.add("tabulink.add." + name, seconds);
       figures.add("tabulink.add." + name + ".rate", megabytes(table) / seconds);
       if (memory) {
@@ -262,12 +275,15 @@ private:
   }
 
   CStep readDl() {
-    return [](CFigures& figures) {
+    return [this](CFigures& figures) {
       const std::string& path = dlD1();
       warmFile(path);
       figures.add("ceiling.dl", megabytes(path) / ceilingSeconds(path));
+      const double ceiling = megabytes(path) / readCeilingSeconds(path);
       std::int64_t edges = 0;
+      const CMemoryMark mark = markMemory();
       const double seconds = CTabulinkSide::readDl(path, edges);
+      addMultiple(figures, "floor.dl.d1", seconds, readFloor(path, ceiling, memoryTouchedSince(mark)));
       figures.add("tabulink.dl.d1", seconds);
       figures.add("tabulink.dl.d1.rate", megabytes(path) / seconds);
     };
@@ -292,6 +308,7 @@ private:
       }
       const double seconds = side().saveNetwork(dynetmlT1());
       CAtomicFile::setDiskWaits(true);
+      addMultiple(figures, "floor.save.t1", seconds, writeFloor(dynetmlT1()));
       const double edges = static_cast<double>(side().edgeCount());
       figures.add("tabulink.save.t1.one", edges / oneSeconds);
       figures.add("tabulink.save.t1.durable", edges / durable);
@@ -310,7 +327,8 @@ private:
       side_.reset();
       warmFile(path);
       figures.add("ceiling.xml", megabytes(path) / ceilingSeconds(path));
-      figures.add("ceiling.all.xml", megabytes(path) / parallelCeilingSeconds(path));
+      const double ceiling = megabytes(path) / readCeilingSeconds(path);
+      figures.add("ceiling.all.xml", ceiling);
       {
         const CWorkerPoolOverride one(1);
         const double oneSeconds = side().loadNetwork(path);
@@ -318,7 +336,9 @@ private:
       }
       side_.reset();
       warmFile(path);
+      const CMemoryMark mark = markMemory();
       const double seconds = side().loadNetwork(path);
+      addMultiple(figures, "floor.load.t1", seconds, readFloor(path, ceiling, memoryTouchedSince(mark)));
       figures.add("tabulink.load.t1.seconds", seconds);
       figures.add("tabulink.load.t1", static_cast<double>(side().edgeCount()) / seconds);
       figures.add("tabulink.load.t1.mb", megabytes(path) / seconds);
@@ -338,6 +358,7 @@ private:
       CAtomicFile::setDiskWaits(false);
       const double seconds = side().writeGraphml(graphmlT1());
       CAtomicFile::setDiskWaits(true);
+      addMultiple(figures, "floor.graphml.write.t1", seconds, writeFloor(graphmlT1()));
       figures.add("tabulink.graphml.write.t1.durable", static_cast<double>(side().edgeCount()) / durable);
       figures.add("tabulink.graphml.write.t1", static_cast<double>(side().edgeCount()) / seconds);
       figures.add("tabulink.graphml.write.t1.mb", megabytes(graphmlT1()) / seconds);
@@ -353,8 +374,11 @@ private:
       }
       warmFile(path);
       figures.add("ceiling.graphml", megabytes(path) / ceilingSeconds(path));
+      const double ceiling = megabytes(path) / readCeilingSeconds(path);
       std::int64_t edges = 0;
+      const CMemoryMark mark = markMemory();
       const double seconds = CTabulinkSide::readGraphml(path, edges);
+      addMultiple(figures, "floor.graphml.read.t1", seconds, readFloor(path, ceiling, memoryTouchedSince(mark)));
       figures.add("tabulink.graphml.read.t1", static_cast<double>(edges) / seconds);
       figures.add("tabulink.graphml.read.t1.mb", megabytes(path) / seconds);
     };
@@ -551,12 +575,33 @@ public:
       specs.push_back({"Memory kept after Add Graph, T1-big", "the bound of 24", "bytes/edge", "tabulink.memory.t1big",
                        "bound.memory", Kind::kFaster, "value <= 24", memoryMet});
     }
+    // The floor that bounds each of Tabulink's figures, whatever it is set
+    // against; growth is Tabulink against itself.
+    const std::map<std::string, std::string> floorOf = {
+        {"tabulink.add.t1", "floor.add.t1"},
+        {"tabulink.add.t1.rate", "floor.add.t1"},
+        {"tabulink.add.t1big", "floor.add.t1big"},
+        {"tabulink.add.t1big.rate", "floor.add.t1big"},
+        {"tabulink.add.t2", "floor.add.t2"},
+        {"tabulink.add.t2.rate", "floor.add.t2"},
+        {"tabulink.save.t1", "floor.save.t1"},
+        {"tabulink.load.t1", "floor.load.t1"},
+        {"tabulink.load.t1.seconds", "floor.load.t1"},
+        {"tabulink.graphml.write.t1", "floor.graphml.write.t1"},
+        {"tabulink.graphml.read.t1", "floor.graphml.read.t1"},
+        {"tabulink.dl.d1", "floor.dl.d1"},
+    };
+    for (CRowSpec& spec : specs) {
+      const auto found = floorOf.find(spec.valueFigure);
+      if (found != floorOf.end() && spec.kind != Kind::kGrowth) spec.floorFigure = found->second;
+    }
     return specs;
   }
 
 private:
   bool withPeers_;
   CFigures figures_;
+  CMachineFloors floors_;
   std::unique_ptr<CTabulinkSide> side_;
 };
 
@@ -567,9 +612,9 @@ double medianOf(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void printTable(const std::vector<std::vector<std::string>>& table, int comparisons) {
-  const std::vector<std::string> head{"Work",  "Reference", "Tabulink", "Reference figure", "Ratio", "Each comparison",
-                                      "Of read ceiling", "Target", "Met"};
+void printTable(const std::vector<std::vector<std::string>>& table, int comparisons, const std::string& floors) {
+  const std::vector<std::string> head{"Work",  "Reference",       "Tabulink", "Reference figure", "Ratio",
+                                      "Each comparison", "Of read ceiling", "Of floor", "Target", "Met"};
   std::vector<std::size_t> widths(head.size());
   for (std::size_t c = 0; c < head.size(); ++c) {
     widths[c] = head[c].size();
@@ -589,8 +634,8 @@ void printTable(const std::vector<std::vector<std::string>>& table, int comparis
                               std::to_string(CWorkerPool::current().threadCount()) + " threads; " +
                               std::to_string(comparisons) + (comparisons == 1 ? " comparison" : " comparisons") +
                               ", each figure the median of them.";
-  std::printf("\n%s\n", machine.c_str());
-  if (markdown != nullptr) std::fprintf(markdown, "%s\n\n", machine.c_str());
+  std::printf("\n%s\n%s\n", machine.c_str(), floors.c_str());
+  if (markdown != nullptr) std::fprintf(markdown, "%s\n%s\n\n", machine.c_str(), floors.c_str());
   line(head);
   std::vector<std::string> rule;
   for (const std::size_t width : widths) rule.push_back(std::string(width, '-'));
@@ -602,7 +647,8 @@ void printTable(const std::vector<std::vector<std::string>>& table, int comparis
 
 // The table of every row: its figures the medians over the comparisons, its
 // target judged on those, and each comparison's ratio beside them.
-void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<std::optional<CRowResult>>>& all) {
+void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<std::optional<CRowResult>>>& all,
+            const std::string& floors) {
   std::vector<std::vector<std::string>> table;
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const CRowSpec& spec = specs[i];
@@ -610,6 +656,7 @@ void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<st
     std::vector<double> references;
     std::vector<double> ratios;
     std::vector<double> fractions;
+    std::vector<double> multiples;
     std::string each;
     for (const auto& results : all) {
       if (!results[i]) continue;
@@ -617,6 +664,7 @@ void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<st
       references.push_back(results[i]->reference);
       ratios.push_back(results[i]->ratio);
       if (results[i]->ofCeiling) fractions.push_back(*results[i]->ofCeiling);
+      if (results[i]->ofFloor) multiples.push_back(*results[i]->ofFloor);
       each += (each.empty() ? "" : ", ") + number(results[i]->ratio);
     }
     if (values.empty()) continue;
@@ -629,9 +677,9 @@ void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<st
     addRow(name, value, spec.unit, reference, ratio);
     table.push_back({spec.work, spec.reference, number(value) + " " + spec.unit, number(reference) + " " + spec.unit,
                      number(ratio), each, fractions.empty() ? "-" : number(medianOf(fractions)),
-                     spec.goal.empty() ? "-" : spec.goal, spec.goal.empty() ? "-" : met ? "yes" : "NO"});
+                     multiples.empty() ? "-" : number(medianOf(multiples)), spec.goal.empty() ? "-" : spec.goal, spec.goal.empty() ? "-" : met ? "yes" : "NO"});
   }
-  printTable(table, static_cast<int>(all.size()));
+  printTable(table, static_cast<int>(all.size()), floors);
 }
 
 // How many full comparisons to run: $TABULINK_BENCH_COMPARISONS, 1 unless set.
@@ -651,6 +699,9 @@ const bool registered = onSummary([] {
   if (peersRequested() && !withPeers) std::fprintf(stderr, "comparisons skipped: the peers are missing\n");
   std::vector<CRowSpec> specs;
   std::vector<std::vector<std::optional<CRowResult>>> all;
+  std::vector<double> fresh;
+  std::vector<double> warm;
+  std::vector<double> file;
   const int count = comparisonCount();
   for (int c = 0; c < count; ++c) {
     if (count > 1) std::printf("comparison %d of %d\n", c + 1, count);
@@ -658,9 +709,15 @@ const bool registered = onSummary([] {
     comparisons.run(runCount());
     specs = comparisons.rows();
     all.push_back(comparisons.results(specs));
+    fresh.push_back(comparisons.floorRate("fresh"));
+    warm.push_back(comparisons.floorRate("warm"));
+    file.push_back(comparisons.floorRate("file"));
     comparisons.writeRuns(resultsFolder() + (c == 0 ? "/runs.tsv" : "/runs-" + std::to_string(c + 1) + ".tsv"));
   }
-  report(specs, all);
+  const std::string floors = "Floors (GB/s): fresh memory " + number(medianOf(fresh)) + ", warm memory " +
+                             number(medianOf(warm)) + ", one new file " + number(medianOf(file)) +
+                             "; the read ceiling is each file's own.";
+  report(specs, all, floors);
 });
 
 }  // namespace

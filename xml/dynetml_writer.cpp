@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -195,6 +197,101 @@ public:
 private:
   std::mutex mutex_;
   std::vector<std::unique_ptr<T>> free_;
+};
+
+// Writes formatted pieces into a file at their offsets, on a thread of its
+// own, in the order they come, while the pool's threads format the next
+// ones: the page cache lets one writer of a file at a time take its lock, and
+// fifteen that take turns at it write the file slower than one. Pieces are
+// formatted into its buffers, at most `limit` of them at once; a thread that
+// asks for one beyond that waits for a piece to be written. A buffer is
+// written into again and again, so that the memory is in place after the
+// first pieces. Without a thread to be had, put() writes on its caller.
+class CPlacedPieceWriter {
+public:
+  CPlacedPieceWriter(int fd, std::size_t limit) : fd_(fd), limit_(std::max<std::size_t>(limit, 1)) {
+    try {
+      writer_ = std::thread([this] { writeLoop(); });
+    } catch (...) {
+      // Each piece is written by the thread that formatted it.
+    }
+  }
+  ~CPlacedPieceWriter() { finish(); }
+  CPlacedPieceWriter(const CPlacedPieceWriter&) = delete;
+  CPlacedPieceWriter& operator=(const CPlacedPieceWriter&) = delete;
+
+  std::unique_ptr<CEdgeLines> take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !free_.empty() || made_ < limit_; });
+    if (free_.empty()) {
+      ++made_;
+      return std::make_unique<CEdgeLines>();
+    }
+    std::unique_ptr<CEdgeLines> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  // A buffer whose piece is not to be written.
+  void giveBack(std::unique_ptr<CEdgeLines> buffer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(buffer));
+    changed_.notify_all();
+  }
+  // Writes the `used` bytes of `piece` at `offset`, now or soon.
+  void put(std::unique_ptr<CEdgeLines> piece, off_t offset) {
+    if (!writer_.joinable()) {
+      if (!writeAllAt(fd_, piece->lines.data(), piece->used, offset)) failed_ = true;
+      giveBack(std::move(piece));
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({std::move(piece), offset});
+    changed_.notify_all();
+  }
+  // Waits until every piece put is written; false when a write failed.
+  bool finish() {
+    if (writer_.joinable()) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+        changed_.notify_all();
+      }
+      writer_.join();
+    }
+    return !failed_;
+  }
+
+private:
+  struct CQueued {
+    std::unique_ptr<CEdgeLines> piece;
+    off_t offset;
+  };
+
+  void writeLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      CQueued next = std::move(queue_.front());
+      queue_.erase(queue_.begin());
+      lock.unlock();
+      if (!failed_ && !writeAllAt(fd_, next.piece->lines.data(), next.piece->used, next.offset)) failed_ = true;
+      lock.lock();
+      free_.push_back(std::move(next.piece));
+      changed_.notify_all();
+    }
+  }
+
+  const int fd_;
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a buffer came free, a piece came, or the end
+  std::vector<std::unique_ptr<CEdgeLines>> free_;
+  std::vector<CQueued> queue_;  // oldest first
+  std::size_t made_ = 0;
+  bool closing_ = false;
+  std::atomic<bool> failed_{false};
+  std::thread writer_;
 };
 
 // Hands what is written to `target` in blocks of a megabyte: a file stream
@@ -514,21 +611,28 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
         out.setstate(std::ios::badbit);
         return;
       }
-      CRecycledBuffers<CEdgeLines> buffers;
+      CPlacedPieceWriter writer(placedFile_, 2 * std::size_t{pool.threadCount()});
       std::atomic<bool> failed{false};
       pool.run(pieces, [&](std::size_t i) {
-        std::unique_ptr<CEdgeLines> piece = buffers.take();
+        std::unique_ptr<CEdgeLines> piece = writer.take();
         piece->used = 0;
         piece->haveValue = false;
-        for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
-        const off_t at = start + offsets[i];
-        if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i] ||
-            !writeAllAt(placedFile_, piece->lines.data(), piece->used, at)) {
-          failed = true;
+        try {
+          for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
+        } catch (...) {
+          writer.giveBack(std::move(piece));
+          throw;
         }
-        buffers.giveBack(std::move(piece));
+        if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i]) {
+          failed = true;
+          writer.giveBack(std::move(piece));
+          return;
+        }
+        writer.put(std::move(piece), start + offsets[i]);
       });
-      if (failed || ::lseek(placedFile_, start + offsets.back(), SEEK_SET) < 0) out.setstate(std::ios::badbit);
+      if (!writer.finish() || failed || ::lseek(placedFile_, start + offsets.back(), SEEK_SET) < 0) {
+        out.setstate(std::ios::badbit);
+      }
       return;
     }
     if (pieces > 1) {

@@ -8,6 +8,7 @@
 
 #include "app/cli/command_line.h"
 #include "app/window_main.h"
+#include "base/large_array.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool opensInWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedMemory();
   if (opensInWindow(argc, argv)) {
 #ifdef TABULINK_HAS_WINDOW
     return runTabulinkWindow(argc, argv);
