@@ -8,10 +8,10 @@
 #include "app/dialog_resources.h"
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
-#include "table/tokenizer.h"
 
 namespace {
 

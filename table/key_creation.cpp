@@ -7,11 +7,11 @@
 #include "base/atomic_file.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "model/node_id_index.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
-#include "table/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace {
 

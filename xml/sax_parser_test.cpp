@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "base/test_support.h"
+#include "base/tokenizer.h"
 #include "base/utf8.h"
-#include "table/tokenizer.h"
 
 using namespace std::literals;
 using tabulink_testing::TempDir;
