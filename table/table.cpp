@@ -1,16 +1,13 @@
 #include "table/table.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <filesystem>
 #include <istream>
 #include <streambuf>
 
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/tokenizer.h"
@@ -95,17 +92,14 @@ bool readsOnce(const std::string& path) {
 // Everything `file` gives, read in large blocks straight into the copy: a
 // stream's character at a time made standard input four times slower than
 // a file.
-bool readAll(int file, std::string& into) {
+bool readAll(IFileSystem& files, int file, std::string& into) {
   constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
   std::size_t used = 0;
   for (;;) {
     if (into.size() - used < kBlockBytes) into.resize(std::max(into.size() * 2, used + kBlockBytes));
-    const ssize_t count = ::read(file, into.data() + used, into.size() - used);
+    const std::int64_t count = files.read(file, into.data() + used, into.size() - used);
     if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (count < 0) return false;
     used += static_cast<std::size_t>(count);
   }
   into.resize(used);
@@ -115,9 +109,10 @@ bool readAll(int file, std::string& into) {
 std::shared_ptr<const std::string> readWhole(const std::string& path) {
   auto copy = std::make_shared<std::string>();
   const bool standardInput = path == CTable::kStandardInput;
-  const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool read = file >= 0 && readAll(file, *copy);
-  if (file >= 0 && !standardInput) ::close(file);
+  IFileSystem& files = fileSystem();
+  const int file = standardInput ? IFileSystem::kStandardInputFile : files.openForReading(path);
+  const bool read = file >= 0 && readAll(files, file, *copy);
+  if (file >= 0 && !standardInput) files.close(file);
   if (!read) throw nsp_exception(std::string(kCouldNotOpenText));
   return copy;
 }

@@ -1,21 +1,20 @@
 #include "xml/dynetml_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/short_copy.h"
 #include "base/text.h"
@@ -158,19 +157,6 @@ private:
   std::array<CSlot, std::size_t{1} << kSlotBits> slots_{};
   std::string text_;
 };
-
-// Writes `size` bytes at `offset` of the file `fd`; false when that fails.
-bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd, data, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-    offset += written;
-  }
-  return true;
-}
 
 // Buffers that pieces are formatted into, each handed back once its piece
 // is written and taken again for a later one. A piece formatted into memory
@@ -509,8 +495,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
       writeChildlessElements({});
       std::ostream& out = stream();
       out.flush();
-      const off_t start = ::lseek(placedFile_, 0, SEEK_CUR);
-      if (start < 0 || !out.good()) {
+      IFileSystem& files = fileSystem();
+      const std::optional<std::uint64_t> start = files.position(placedFile_);
+      if (!start || !out.good()) {
         out.setstate(std::ios::badbit);
         return;
       }
@@ -521,14 +508,16 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
         piece->used = 0;
         piece->haveValue = false;
         for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
-        const off_t at = start + offsets[i];
+        const std::uint64_t at = *start + static_cast<std::uint64_t>(offsets[i]);
         if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i] ||
-            !writeAllAt(placedFile_, piece->lines.data(), piece->used, at)) {
+            !files.writeAt(placedFile_, piece->lines.data(), piece->used, at)) {
           failed = true;
         }
         buffers.giveBack(std::move(piece));
       });
-      if (failed || ::lseek(placedFile_, start + offsets.back(), SEEK_SET) < 0) out.setstate(std::ios::badbit);
+      if (failed || !files.seek(placedFile_, *start + static_cast<std::uint64_t>(offsets.back()))) {
+        out.setstate(std::ios::badbit);
+      }
       return;
     }
     if (pieces > 1) {
