@@ -413,12 +413,12 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
     case StepKind::LogFolder:
     case StepKind::NoLog: return true;
     case StepKind::SaveNetwork: {
-      const GraphFileFormat format = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
-      const bool saved = driver.saveNetwork(step.value, format);
+      const GraphFileFormat networkFormat = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
+      const bool saved = driver.saveNetwork(step.value, networkFormat);
       if (!saved) return false;
-      out << saveAccount(driver.dialog().network(), step.value, format == GraphFileFormat::kGraphml);
+      out << saveAccount(driver.dialog().network(), step.value, networkFormat == GraphFileFormat::kGraphml);
       const std::string& leftBehind = driver.dialog().lastSaveLeftBehind();
-      if (!leftBehind.empty()) out << "; " << graphFileFormatWord(format) << " left behind: " << leftBehind;
+      if (!leftBehind.empty()) out << "; " << graphFileFormatWord(networkFormat) << " left behind: " << leftBehind;
       out << "\n";
       return saved;
     }
