@@ -8,10 +8,10 @@
 #include "app/dialog_resources.h"
 #include "app/progress_pass.h"
 #include "app/tabulink_dlg.h"
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
-#include "table/tokenizer.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ struct CAttributePiece : CTablePieces::CPiece {
   std::string value;
 
   std::string_view nodeOf(std::size_t row) const {
-    const std::size_t begin = row == 0 ? 0 : rows[row - 1].valueEnd;
-    return std::string_view(cells).substr(begin, rows[row].nodeEnd - begin);
+    const std::size_t from = row == 0 ? 0 : rows[row - 1].valueEnd;
+    return std::string_view(cells).substr(from, rows[row].nodeEnd - from);
   }
   std::string_view valueOf(std::size_t row) const {
     return std::string_view(cells).substr(rows[row].nodeEnd, rows[row].valueEnd - rows[row].nodeEnd);

@@ -21,11 +21,11 @@
 #include "app/tabulink_dlg.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "model/graph_mirror.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
-#include "table/tokenizer.h"
 
 namespace {
 

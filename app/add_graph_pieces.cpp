@@ -70,8 +70,8 @@ struct CGraphPiece : CTablePieces::CPiece {
 
   std::size_t rowCount() const noexcept { return rowEnds.size(); }
   std::string_view cell(std::size_t i) const noexcept {
-    const std::size_t begin = i == 0 ? 0 : cellEnds[i - 1];
-    return std::string_view(cells).substr(begin, cellEnds[i] - begin);
+    const std::size_t from = i == 0 ? 0 : cellEnds[i - 1];
+    return std::string_view(cells).substr(from, cellEnds[i] - from);
   }
 
   // Takes the buffers of `spare`, a piece handed on, and leaves it this

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/command_guard.h"
-#include "table/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace {
 

@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "base/background_removal.h"
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 
 // Writes to a file descriptor through a buffer of its own; a write that
 // fails puts the stream in a bad state.
 class CAtomicFile::CFileBuffer : public std::streambuf {
 public:
-  explicit CFileBuffer(int fd) : fd_(fd), buffer_(new char[kSize]) { setp(buffer_.get(), buffer_.get() + kSize); }
+  explicit CFileBuffer(int fd) : fd_(fd), files_(fileSystem()), buffer_(new char[kSize]) {
+    setp(buffer_.get(), buffer_.get() + kSize);
+  }
 
 protected:
   int_type overflow(int_type c) override {
@@ -55,20 +58,12 @@ private:
     return written;
   }
   bool writeAll(const char* data, std::size_t count) {
-    while (count > 0 && !failed_) {
-      const ssize_t n = ::write(fd_, data, count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        break;
-      }
-      data += n;
-      count -= static_cast<std::size_t>(n);
-    }
+    if (!failed_ && count > 0 && !files_.write(fd_, data, count)) failed_ = true;
     return !failed_;
   }
 
   int fd_;
+  IFileSystem& files_;
   std::unique_ptr<char[]> buffer_;
   bool failed_ = false;
 };
@@ -321,7 +316,7 @@ void CAtomicFile::commit() {
     if (written) return;
   }
   const bool durable = replacement_ == Replacement::Durable && diskWaits;
-  if (written && !straight_ && (!durable || ::fsync(fd_) == 0) && moveIntoPlace()) {
+  if (written && !straight_ && (!durable || fileSystem().sync(fd_)) && moveIntoPlace()) {
     done_ = true;
     ::close(std::exchange(fd_, -1));
     if (durable) syncFolder(folder_);
@@ -353,8 +348,8 @@ std::string writeMarker(const std::string& folder, const std::string& content, b
   const std::string temporary = ownName(folder, ".tmp");
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return {};
-  const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-                       (!durable || ::fsync(fd) == 0);
+  IFileSystem& files = fileSystem();
+  const bool written = files.write(fd, content.data(), content.size()) && (!durable || files.sync(fd));
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temporary.c_str(), marker.c_str()) != 0) {
     ::unlink(temporary.c_str());
@@ -372,7 +367,7 @@ bool CAtomicFile::settleInterruptedSaves(const std::string& path) { return remov
 // gives it a name of its own, ready to be renamed over the target.
 bool CAtomicFile::prepareForRename(bool durable) {
   stream_.flush();
-  if (fd_ < 0 || !stream_.good() || (durable && ::fsync(fd_) != 0)) return false;
+  if (fd_ < 0 || !stream_.good() || (durable && !fileSystem().sync(fd_))) return false;
   if (unnamed_) {
     const std::string name = ownName(folder_, ".tmp");
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);

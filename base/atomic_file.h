@@ -47,7 +47,7 @@ public:
   std::ostream& stream() noexcept { return stream_; }
   const std::string& targetPath() const noexcept { return targetPath_; }
   // The file being written, for writers that put parts of it at their
-  // offsets (pwrite), several threads at once; -1 when it is written straight
+  // offsets (IFileSystem::writeAt), several threads at once; -1 when it is written straight
   // through (a FIFO, standard output) or could not be created. Flush stream()
   // first, and move the file's position past what was put there before the
   // stream writes again.

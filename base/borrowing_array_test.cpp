@@ -14,7 +14,7 @@ Texts contents(const CBorrowingArray<std::string>& array) { return {array.begin(
 
 // Throws when copied from "bad".
 struct CPicky {
-  explicit CPicky(std::string text) : text(std::move(text)) {}
+  explicit CPicky(std::string made) : text(std::move(made)) {}
   CPicky(const CPicky& other) : text(other.text) {
     if (text == "bad") throw std::runtime_error("bad");
   }

@@ -14,7 +14,7 @@ std::vector<std::string> contents(const CStableArray<std::string>& array) {
 
 // Throws when made from "bad".
 struct CPicky {
-  explicit CPicky(const std::string& text) : text(text) {
+  explicit CPicky(const std::string& made) : text(made) {
     if (text == "bad") throw std::runtime_error("bad");
   }
   std::string text;

@@ -1,13 +1,11 @@
 #include "base/stream_budget.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 
@@ -19,12 +17,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 // 0: none set.
 std::atomic<std::uint64_t> setLimit{0};
 
-std::uint64_t halfTheFreeMemory() {
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long pageBytes = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageBytes <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageBytes);
-}
+std::uint64_t halfTheFreeMemory() { return fileSystem().freeMemoryBytes() / 2; }
 
 }  // namespace
 
@@ -54,8 +47,7 @@ bool readStreamWithinLimit(int file, std::string_view name,
   for (;;) {
     // One byte past the limit is enough to know it is passed.
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - total + 1));
-    const ssize_t count = ::read(file, block.data(), wanted);
-    if (count < 0 && errno == EINTR) continue;
+    const std::int64_t count = fileSystem().read(file, block.data(), wanted);
     if (count < 0) return false;
     if (count == 0) return true;
     total += static_cast<std::uint64_t>(count);

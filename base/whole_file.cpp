@@ -1,9 +1,6 @@
 #include "base/whole_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +8,7 @@
 #include <new>
 
 #include "base/large_array.h"
+#include "base/file_system.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -25,7 +23,7 @@ constexpr std::size_t kReleasedOnThreads = std::size_t{16} << 20;
 
 void CWholeFileRelease::operator()(char* bytes) const noexcept {
   CWorkerPool& pool = CWorkerPool::current();
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t page = fileSystem().pageBytes();
   const bool wholePages = page > 0 && (page & (page - 1)) == 0;
   // A process that keeps its freed memory wants these pages again, in place.
   if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && wholePages && !freedMemoryKept()) {
@@ -46,29 +44,33 @@ void CWholeFileRelease::operator()(char* bytes) const noexcept {
 }
 
 std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return readWholeFile(path, leastBytes, CWorkerPool::current());
+}
+
+std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes, CWorkerPool& pool) {
+  IFileSystem& files = fileSystem();
+  const int file = files.openForReading(path);
   if (file < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-      static_cast<std::size_t>(status.st_size) < leastBytes) {
-    ::close(file);
+  const std::optional<std::uint64_t> size = files.regularFileSize(file);
+  if (!size || *size < leastBytes) {
+    files.close(file);
     return std::nullopt;
   }
   CWholeFile whole;
-  whole.size = static_cast<std::size_t>(status.st_size);
+  whole.size = static_cast<std::size_t>(*size);
   // Too large to hold is one more file the stream reads instead.
   whole.bytes = std::unique_ptr<char[], CWholeFileRelease>(new (std::nothrow) char[whole.size],
                                                           CWholeFileRelease{whole.size});
   if (!whole.bytes) {
-    ::close(file);
+    files.close(file);
     return std::nullopt;
   }
   std::atomic<bool> failed{false};
-  CWorkerPool::current().run((whole.size + kBlockBytes - 1) / kBlockBytes, [&](std::size_t block) {
+  pool.run((whole.size + kBlockBytes - 1) / kBlockBytes, [&](std::size_t block) {
     std::size_t done = block * kBlockBytes;
     const std::size_t end = std::min(whole.size, done + kBlockBytes);
     while (done < end && !failed.load(std::memory_order_relaxed)) {
-      const ssize_t count = ::pread(file, whole.bytes.get() + done, end - done, static_cast<off_t>(done));
+      const std::int64_t count = files.readAt(file, whole.bytes.get() + done, end - done, done);
       if (count <= 0) {
         failed = true;  // an error, or a file cut short while read
         break;
@@ -76,7 +78,7 @@ std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t lea
       done += static_cast<std::size_t>(count);
     }
   });
-  ::close(file);
+  files.close(file);
   if (failed) return std::nullopt;
   return whole;
 }

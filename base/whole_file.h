@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+class CWorkerPool;
+
 // Gives back the memory of a file read whole. The system takes a while over
 // each page it takes back, so the pages of a large file are dropped on the
 // worker pool's threads first.
@@ -27,3 +29,5 @@ struct CWholeFile {
 // smaller file, a FIFO or device, a file that cannot be opened or read
 // whole; the caller's reader then reads it as a stream and says what fails.
 std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes);
+// The same, read on `pool`'s threads.
+std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes, CWorkerPool& pool);

@@ -17,9 +17,9 @@
 #include "app/dialog_resources.h"
 #include "app/headless_toolkit.h"
 #include "app/tabulink_dlg.h"
+#include "base/tokenizer.h"
 #include "bench/bench_report.h"
 #include "table/table.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
+#include "base/tokenizer.h"
 #include "bench/bench_report.h"
 #include "table/table.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <limits>
 
+#include "base/tokenizer.h"
 #include "formats/dl_label_index.h"
 #include "formats/dl_reader.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/tokenizer.h"
 #include "formats/dl_reader.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "formats/edge_table_format.h"
-#include "table/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "base/atomic_file.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "formats/dl_parser.h"
 #include "formats/matrix_parser.h"
 #include "formats/ucinet_parser.h"
-#include "table/tokenizer.h"
 
 namespace {
 

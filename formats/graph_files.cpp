@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 
+#include "base/tokenizer.h"
 #include "formats/dl_parser.h"
 #include "formats/graph_summary.h"
 #include "formats/matrix_parser.h"
@@ -14,7 +15,6 @@
 #include "base/atomic_file.h"
 #include "model/graph.h"
 #include "base/nsp_exception.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "formats/quoted_label.h"
-#include "table/tokenizer.h"
 
 namespace {
 

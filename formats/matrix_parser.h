@@ -40,7 +40,7 @@ class CGraphParserT {
 public:
   using Edge = typename G::Edge;
 
-  explicit CGraphParserT(char delimiter) : delimiter(delimiter) {}
+  explicit CGraphParserT(char separator) : delimiter(separator) {}
   virtual ~CGraphParserT() = default;
 
   // Replaces the matrix of `graph` with the one read through `tokenizer`, a

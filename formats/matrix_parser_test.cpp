@@ -2,10 +2,10 @@
 
 #include <sstream>
 
+#include "base/tokenizer.h"
 #include "model/graph_test_support.h"
 #include "base/test_support.h"
 #include "base/text.h"
-#include "table/tokenizer.h"
 
 using tabulink_testing::peerPath;
 

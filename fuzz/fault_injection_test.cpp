@@ -4,15 +4,13 @@
 // folder, an unreadable file or a file cut off mid-line answers with its
 // message.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "app/dialog_test_support.h"
+#include "base/failing_file_system.h"
 #include "model/graph.h"
 #include "base/test_support.h"
 #include "table/key_creation.h"
@@ -29,62 +27,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small file system of its own (a tmpfs of kBytes), mounted for the test's
-// life; it needs root, so tests skip when it cannot be had.
+// A disk of kBytes: a folder of the test's own whose saves write through a
+// failing file system, so that no test needs root or a file system of its
+// own. Every write of the process counts against the disk while it lives.
 class CFullDisk {
  public:
   static constexpr std::size_t kBytes = 64 * 1024;
 
-  CFullDisk() {
-    if (::geteuid() != 0) {
-      reason_ = "mounting a small tmpfs needs root";
-      return;
-    }
-    const std::string options = "size=" + std::to_string(kBytes);
-    if (::mount("tabulink-full-disk", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~CFullDisk() {
-    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-  }
-  CFullDisk(const CFullDisk&) = delete;
-  CFullDisk& operator=(const CFullDisk&) = delete;
+  explicit CFullDisk(std::uint64_t writable = kBytes) : files_(writable) {}
 
-  bool mounted() const noexcept { return mounted_; }
-  const std::string& reason() const noexcept { return reason_; }
   std::string file(std::string_view name) const { return dir_.file(name); }
 
   // Takes all the space that is left, so that the next write fails.
-  void fill() const {
-    std::FILE* filler = std::fopen(file("filler").c_str(), "wb");
-    ASSERT_NE(filler, nullptr);
-    const std::vector<char> block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
-    }
-    std::fclose(filler);
-  }
+  void fill() { files_.setWritable(0); }
+  // Gives the disk its kBytes again, as when the files that took them are gone.
+  void empty() { files_.setWritable(kBytes); }
 
-  // The names in the file system, sorted, the filler left out.
+  // The names in the folder, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_.path())) {
-      if (entry.path().filename() != "filler") found.push_back(entry.path().filename().string());
-    }
+    for (const auto& entry : fs::directory_iterator(dir_.path())) found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
   }
 
  private:
   TempDir dir_;
-  bool mounted_ = false;
-  std::string reason_;
+  CFailingFileSystem files_;
 };
-
-#define SKIP_WITHOUT_FULL_DISK(disk) \
-  if (!(disk).mounted()) GTEST_SKIP() << (disk).reason()
 
 // Whether the file holds exactly `content`, without printing a whole file that does not.
 ::testing::AssertionResult holds(const std::string& path, std::string_view content) {
@@ -105,7 +75,6 @@ std::string tableOf(int rows) {
 
 TEST(FullDisk, KeyFileThatOutgrowsTheDiskKeepsTheEarlierFile) {
   CFullDisk disk;
-  SKIP_WITHOUT_FULL_DISK(disk);
   TempDir elsewhere;
   const std::string table = elsewhere.file("table.csv");
   writeFile(table, tableOf(40000));
@@ -120,7 +89,6 @@ TEST(FullDisk, KeyFileThatOutgrowsTheDiskKeepsTheEarlierFile) {
 
 TEST(FullDisk, KeyFileOnADiskAlreadyFull) {
   CFullDisk disk;
-  SKIP_WITHOUT_FULL_DISK(disk);
   TempDir elsewhere;
   const std::string table = elsewhere.file("table.csv");
   writeFile(table, tableOf(3));
@@ -210,16 +178,18 @@ class FullDiskCommandTest : public DialogTest {
     ASSERT_EQ(dialog_.network().graphs.size(), 1u);
   }
 
-  CFullDisk disk_;
+  // Its commands write logs beside the tables, so the disk takes no count of
+  // writes until a test empties or fills it.
+  CFullDisk disk_{CFailingFileSystem::kUnlimited};
 };
 
 }  // namespace
 
 TEST_F(FullDiskCommandTest, SaveNetworkReportsTheFailureAndKeepsTheEarlierFile) {
-  SKIP_WITHOUT_FULL_DISK(disk_);
   buildNetwork(2000);
   const std::string path = disk_.file("network.xml");
   writeFile(path, "earlier network");
+  disk_.empty();
   toolkit_.queueSaveFileName(path);
   window_->click(kIdSaveNetwork);
   EXPECT_EQ(boxes(), Texts{"Save Error|Could not write the file: " + path});
@@ -230,6 +200,7 @@ TEST_F(FullDiskCommandTest, SaveNetworkReportsTheFailureAndKeepsTheEarlierFile) 
   toolkit_.queueAnswer(MessageAnswer::Yes);
   window_->click(kIdClearNetwork);
   toolkit_.clearBoxes();
+  disk_.empty();
   toolkit_.queueSaveFileName(path);
   window_->click(kIdSaveNetwork);
   EXPECT_TRUE(toolkit_.boxes().empty());
@@ -238,12 +209,12 @@ TEST_F(FullDiskCommandTest, SaveNetworkReportsTheFailureAndKeepsTheEarlierFile) 
 }
 
 TEST_F(FullDiskCommandTest, CreateKeyFieldReportsTheFailureAndKeepsTheEarlierFile) {
-  SKIP_WITHOUT_FULL_DISK(disk_);
   std::string table = "name\r\n";
   for (int i = 0; i < 20000; ++i) table += "person " + std::to_string(i) + "\r\n";
   loadTable(table);
   const std::string keys = disk_.file("keys.txt");
   writeFile(keys, "Key\r\nearlier\r\n");
+  disk_.empty();
   toolkit_.queueSaveFileName(keys);
   toolkit_.queueScript([](CHeadlessDialog& window) {
     window.selectEntries(kIdKeyColumns, {0});
@@ -261,7 +232,6 @@ TEST_F(FullDiskCommandTest, CreateKeyFieldReportsTheFailureAndKeepsTheEarlierFil
 // the log could not be written; the earlier log stays whole rather than being
 // cut short, and no temporary file is left in the folder.
 TEST_F(FullDiskCommandTest, ALogOnAFullDiskIsReportedAndKeepsTheEarlierLog) {
-  SKIP_WITHOUT_FULL_DISK(disk_);
   const CStateHome onTheDisk(disk_.file("state"));
   fs::create_directories(disk_.file("state/tabulink"));
   const std::string log = disk_.file("state/tabulink/add_graph_logfile.txt");
@@ -280,7 +250,6 @@ TEST_F(FullDiskCommandTest, ALogOnAFullDiskIsReportedAndKeepsTheEarlierLog) {
 
 TEST(FullDisk, GraphFilesKeepTheEarlierFilesInEveryFormat) {
   CFullDisk disk;
-  SKIP_WITHOUT_FULL_DISK(disk);
   CGraph graph;
   graph.resize(300, 300);
   for (std::int32_t i = 0; i < 300; ++i) graph.setEdge(i, (i * 7) % 300, CAttributeEdge<float>(1.5f + i));
@@ -309,7 +278,6 @@ TEST(FullDisk, GraphFilesKeepTheEarlierFilesInEveryFormat) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(disk.names(), sorted);
     for (const std::string& name : disk.names()) fs::remove(disk.file(name));
-    fs::remove(disk.file("filler"));
   }
 }
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
 #include "table/key_creation.h"
 #include "table/table.h"
-#include "table/tokenizer.h"
 
 namespace {
 

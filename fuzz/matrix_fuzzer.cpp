@@ -9,12 +9,12 @@
 
 #include <sstream>
 
+#include "base/tokenizer.h"
 #include "formats/matrix_parser.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/graph_check.h"
 #include "fuzz/scratch_folder.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/tokenizer.h"
 #include "base/utf8.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
 #include "table/table.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/tokenizer.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // A property: a named, optionally categorised value.
 class CAttribute {
 public:
-  explicit CAttribute(std::string name) : name(std::move(name)) {}
-  CAttribute(std::string name, CData data) : name(std::move(name)), data(std::move(data)) {}
+  explicit CAttribute(std::string named) : name(std::move(named)) {}
+  CAttribute(std::string named, CData held) : name(std::move(named)), data(std::move(held)) {}
   virtual ~CAttribute() = default;
   CAttribute(const CAttribute&) = default;
   CAttribute(CAttribute&&) noexcept = default;

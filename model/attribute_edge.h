@@ -14,7 +14,7 @@ template <typename V>
 class CAttributeEdge {
 public:
   CAttributeEdge() = default;
-  explicit CAttributeEdge(V value) : value(value) {}
+  explicit CAttributeEdge(V weight) : value(weight) {}
   CAttributeEdge(const CAttributeEdge& other)
       : attributes_(other.attributes_ != 0 ? edge_attribute_lists::copy(other.attributes_) : 0), value(other.value) {}
   CAttributeEdge(CAttributeEdge&& other) noexcept

@@ -12,8 +12,8 @@ using CDescriptorSet = std::set<CGraphDescriptor, CDescriptorLess>;
 // A measure: a named value computed from the graphs named as its inputs.
 class CAttributeMeasure {
 public:
-  CAttributeMeasure(std::string name, CDescriptorSet inputs, CData value)
-      : name(std::move(name)), inputs(std::move(inputs)), value(std::move(value)) {}
+  CAttributeMeasure(std::string named, CDescriptorSet from, CData computed)
+      : name(std::move(named)), inputs(std::move(from)), value(std::move(computed)) {}
   virtual ~CAttributeMeasure() = default;
   CAttributeMeasure(const CAttributeMeasure&) = default;
   CAttributeMeasure(CAttributeMeasure&&) noexcept = default;

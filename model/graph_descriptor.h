@@ -8,10 +8,10 @@
 class CGraphDescriptor {
 public:
   CGraphDescriptor() = default;
-  CGraphDescriptor(CNodeSetKey source, CNodeSetKey target, std::string id)
-      : source(std::move(source)), target(std::move(target)), id(std::move(id)) {}
-  CGraphDescriptor(std::string sourceType, std::string targetType, std::string id)
-      : source(std::move(sourceType)), target(std::move(targetType)), id(std::move(id)) {}
+  CGraphDescriptor(CNodeSetKey from, CNodeSetKey to, std::string named)
+      : source(std::move(from)), target(std::move(to)), id(std::move(named)) {}
+  CGraphDescriptor(std::string sourceType, std::string targetType, std::string named)
+      : source(std::move(sourceType)), target(std::move(targetType)), id(std::move(named)) {}
 
   void setSource(std::string type) { source = CNodeSetKey(std::move(type)); }
   void setTarget(std::string type) { target = CNodeSetKey(std::move(type)); }

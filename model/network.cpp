@@ -104,8 +104,8 @@ void CNetworkT<G>::fitGraphs(const CNodeSet& set) {
 }
 
 template <typename G>
-std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string id) {
-  const std::int32_t index = set.appendNode(CNode(std::move(id)));
+std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string nodeId) {
+  const std::int32_t index = set.appendNode(CNode(std::move(nodeId)));
   widenGraphs(set, 1);
   return index;
 }

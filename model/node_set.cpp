@@ -22,7 +22,7 @@ CNodeIdIndex::IdAt CNodeSet::idAt() const {
   return [this](std::int32_t i) -> std::string_view { return nodes_[static_cast<std::size_t>(i)].id_; };
 }
 
-CNodeSet::CNodeSet(CNodeSetKey key, std::int32_t count) : key(std::move(key)), index_(idAt()) {
+CNodeSet::CNodeSet(CNodeSetKey keyed, std::int32_t count) : key(std::move(keyed)), index_(idAt()) {
   growNodes(count);
 }
 
@@ -68,9 +68,9 @@ std::int32_t CNodeSet::appendNode(CNode node) {
   return index;
 }
 
-std::int32_t CNodeSet::findOrAppendNode(std::string_view id, const CNodeIdKey& key, bool& appended) {
+std::int32_t CNodeSet::findOrAppendNode(std::string_view id, const CNodeIdKey& idKey, bool& appended) {
   const auto next = static_cast<std::int32_t>(nodes_.size());
-  const std::int32_t found = index_.findOrAdd(id, key, next);
+  const std::int32_t found = index_.findOrAdd(id, idKey, next);
   appended = found == next;
   if (!appended) return found;
   try {

@@ -72,10 +72,10 @@ public:
   std::int32_t findNode(std::string_view id) const noexcept { return index_.find(id); }
   // The same with `key` = nodeIdKey(id), for callers that look an id up more
   // than once or prefetch it first.
-  std::int32_t findNode(std::string_view id, const CNodeIdKey& key) const noexcept { return index_.find(id, key); }
-  // Asks the memory for what a look-up of `key` will read; changes nothing.
+  std::int32_t findNode(std::string_view id, const CNodeIdKey& idKey) const noexcept { return index_.find(id, idKey); }
+  // Asks the memory for what a look-up of `idKey` will read; changes nothing.
   // For callers that know several ids before they look any of them up.
-  void prefetchNode(const CNodeIdKey& key) const noexcept { index_.prefetch(key); }
+  void prefetchNode(const CNodeIdKey& idKey) const noexcept { index_.prefetch(idKey); }
   std::int32_t appendNode(CNode node);
   // findNode(id), or when no node has `id`, appends one with it and answers
   // its index; `appended` says which. One probe of the index for both.

@@ -9,8 +9,8 @@
 class CNodeSetKey {
 public:
   CNodeSetKey() = default;
-  explicit CNodeSetKey(std::string type) : type(std::move(type)) {}
-  CNodeSetKey(std::string type, std::string name) : type(std::move(type)), name(std::move(name)) {}
+  explicit CNodeSetKey(std::string typed) : type(std::move(typed)) {}
+  CNodeSetKey(std::string typed, std::string named) : type(std::move(typed)), name(std::move(named)) {}
 
   // type, or type + " : " + name when there is a name.
   std::string keyText() const;

@@ -75,7 +75,7 @@ public:
   // An entry is the edge with its column: for the graph's edge of a weight
   // and an attribute handle, 12 bytes.
   struct Entry : E {
-    Entry(std::int32_t column, E edge) : E(std::move(edge)), column(column) {}
+    Entry(std::int32_t at, E edge) : E(std::move(edge)), column(at) {}
     const E& edge() const noexcept { return *this; }
     E& edge() noexcept { return *this; }
     std::int32_t column;

@@ -7,11 +7,11 @@
 #include "base/atomic_file.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "model/node_id_index.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
-#include "table/tokenizer.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ struct CKeyPiece : CTablePieces::CPiece {
   std::string composite;
 
   std::string_view compositeOf(std::size_t row) const {
-    const std::size_t begin = row == 0 ? 0 : keyed[row - 1].end;
-    return std::string_view(text).substr(begin, keyed[row].end - begin);
+    const std::size_t from = row == 0 ? 0 : keyed[row - 1].end;
+    return std::string_view(text).substr(from, keyed[row].end - from);
   }
 };
 

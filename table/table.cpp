@@ -1,8 +1,5 @@
 #include "table/table.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -10,10 +7,11 @@
 #include <istream>
 #include <streambuf>
 
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/stream_budget.h"
 #include "base/text.h"
-#include "table/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace {
 
@@ -86,17 +84,18 @@ private:
 std::shared_ptr<const std::string> readWhole(const std::string& path) {
   auto copy = std::make_shared<std::string>();
   const bool standardInput = path == CTable::kStandardInput;
-  const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  IFileSystem& files = fileSystem();
+  const int file = standardInput ? IFileSystem::kStandardInputFile : files.openForReading(path);
   bool read = false;
   try {
     read = file >= 0 && readStreamWithinLimit(file, path, [&](const char* bytes, std::size_t size) {
              copy->append(bytes, size);
            });
   } catch (...) {
-    if (file >= 0 && !standardInput) ::close(file);
+    if (file >= 0 && !standardInput) files.close(file);
     throw;
   }
-  if (file >= 0 && !standardInput) ::close(file);
+  if (file >= 0 && !standardInput) files.close(file);
   if (!read) throw nsp_exception(std::string(kCouldNotOpenText));
   return copy;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/text_decoder.h"
+#include "base/text_decoder.h"
 
 class CTokenizer;
 

@@ -1,8 +1,5 @@
 #include "table/table_pieces.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <new>
 #include <streambuf>
 
+#include "base/file_system.h"
 #include "base/utf8.h"
 #include "table/table.h"
 
@@ -47,11 +45,12 @@ private:
 // The file's bytes, read on the pool's threads; null when they cannot be
 // read so (one reader then says why).
 std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWorkerPool& pool) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  IFileSystem& files = fileSystem();
+  const int file = files.openForReading(path);
   if (file < 0) return nullptr;
   std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
   if (!bytes) {
-    ::close(file);
+    files.close(file);
     return nullptr;
   }
   std::atomic<bool> failed{false};
@@ -59,7 +58,7 @@ std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWo
     std::size_t done = block * kReadBlockBytes;
     const std::size_t end = std::min(size, done + kReadBlockBytes);
     while (done < end && !failed.load(std::memory_order_relaxed)) {
-      const ssize_t count = ::pread(file, bytes.get() + done, end - done, static_cast<off_t>(done));
+      const std::int64_t count = files.readAt(file, bytes.get() + done, end - done, done);
       if (count <= 0) {
         failed = true;
         break;
@@ -67,7 +66,7 @@ std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWo
       done += static_cast<std::size_t>(count);
     }
   });
-  ::close(file);
+  files.close(file);
   if (failed) return nullptr;
   return bytes;
 }
@@ -76,11 +75,7 @@ std::unique_ptr<char[]> readWhole(const std::string& path, std::size_t size, CWo
 // than an eighth of the machine's memory is read as it streams, by one
 // reader, rather than pushing the network it makes out of memory.
 std::uintmax_t largestHeldTable() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageBytes = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageBytes <= 0) return 0;
-  return std::min<std::uintmax_t>(std::uintmax_t{1} << 40,
-                                  static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(pageBytes) / 8);
+  return std::min<std::uintmax_t>(std::uintmax_t{1} << 40, fileSystem().physicalMemoryBytes() / 8);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
-#include "table/tokenizer.h"
 
 class CTable;
 

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "base/test_support.h"
+#include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "table/table_pieces.h"
 #include "base/text.h"
-#include "table/tokenizer.h"
 
 using tabulink_testing::TempDir;
 using tabulink_testing::writeFile;

@@ -1,16 +1,14 @@
 #include "xml/dynetml_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/short_copy.h"
 #include "base/text.h"
@@ -161,19 +160,6 @@ private:
   std::string text_;
 };
 
-// Writes `size` bytes at `offset` of the file `fd`; false when that fails.
-bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd, data, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-    offset += written;
-  }
-  return true;
-}
-
 // Buffers that pieces are formatted into, each handed back once its piece
 // is written and taken again for a later one. A piece formatted into memory
 // used a moment before spares the threads the kernel's fresh pages, which
@@ -238,9 +224,9 @@ public:
     changed_.notify_all();
   }
   // Writes the `used` bytes of `piece` at `offset`, now or soon.
-  void put(std::unique_ptr<CEdgeLines> piece, off_t offset) {
+  void put(std::unique_ptr<CEdgeLines> piece, std::uint64_t offset) {
     if (!writer_.joinable()) {
-      if (!writeAllAt(fd_, piece->lines.data(), piece->used, offset)) failed_ = true;
+      if (!fileSystem().writeAt(fd_, piece->lines.data(), piece->used, offset)) failed_ = true;
       giveBack(std::move(piece));
       return;
     }
@@ -264,7 +250,7 @@ public:
 private:
   struct CQueued {
     std::unique_ptr<CEdgeLines> piece;
-    off_t offset;
+    std::uint64_t offset;
   };
 
   void writeLoop() {
@@ -275,7 +261,7 @@ private:
       CQueued next = std::move(queue_.front());
       queue_.erase(queue_.begin());
       lock.unlock();
-      if (!failed_ && !writeAllAt(fd_, next.piece->lines.data(), next.piece->used, next.offset)) failed_ = true;
+      if (!failed_ && !fileSystem().writeAt(fd_, next.piece->lines.data(), next.piece->used, next.offset)) failed_ = true;
       lock.lock();
       free_.push_back(std::move(next.piece));
       changed_.notify_all();
@@ -606,8 +592,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
       writeChildlessElements({});
       std::ostream& out = stream();
       out.flush();
-      const off_t start = ::lseek(placedFile_, 0, SEEK_CUR);
-      if (start < 0 || !out.good()) {
+      IFileSystem& files = fileSystem();
+      const std::optional<std::uint64_t> start = files.position(placedFile_);
+      if (!start || !out.good()) {
         out.setstate(std::ios::badbit);
         return;
       }
@@ -628,9 +615,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
           writer.giveBack(std::move(piece));
           return;
         }
-        writer.put(std::move(piece), start + offsets[i]);
+        writer.put(std::move(piece), *start + static_cast<std::uint64_t>(offsets[i]));
       });
-      if (!writer.finish() || failed || ::lseek(placedFile_, start + offsets.back(), SEEK_SET) < 0) {
+      if (!writer.finish() || failed || !files.seek(placedFile_, *start + static_cast<std::uint64_t>(offsets.back()))) {
         out.setstate(std::ios::badbit);
       }
       return;

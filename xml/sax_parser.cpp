@@ -17,8 +17,8 @@
 #include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "base/utf8.h"
-#include "table/tokenizer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "base/test_support.h"
+#include "base/tokenizer.h"
 #include "base/utf8.h"
-#include "table/tokenizer.h"
 
 using namespace std::literals;
 using tabulink_testing::TempDir;
@@ -304,6 +304,26 @@ TEST(SaxParser, FilesAreReadAsText) {
   EXPECT_EQ(recorder.events, "[S a][C " + std::string(256 * 1024 - 4, 'x') + "\n][E a][S b][C 1\r2\n\n][E b]");
 }
 
+namespace {
+
+// The events of a parse, or "!" and the message of its failure; anything
+// but an nsp_exception fails the test.
+std::string outcomeOf(const std::string& document) {
+  CRecorder recorder;
+  std::istringstream in(document);
+  try {
+    recorder.parse(in);
+    return recorder.events;
+  } catch (const nsp_exception& failure) {
+    return "!" + std::string(failure.what());
+  } catch (const std::exception& other) {
+    ADD_FAILURE() << "not an nsp_exception: " << other.what();
+    return {};
+  }
+}
+
+}  // namespace
+
 TEST(SaxParser, GarbageEndsInEventsOrAMessage) {
   // Bytes biased towards the characters the scanner cares about.
   constexpr std::string_view kAlphabet = "<>/=\"' &;#xa\n\r!?";
@@ -313,12 +333,10 @@ TEST(SaxParser, GarbageEndsInEventsOrAMessage) {
     for (char& c : document) {
       c = random() % 4 == 0 ? static_cast<char>(random() % 256) : kAlphabet[random() % kAlphabet.size()];
     }
-    CRecorder recorder;
-    std::istringstream in(document);
-    try {
-      recorder.parse(in);
-    } catch (const nsp_exception&) {
-    }
+    SCOPED_TRACE(round);
+    const std::string first = outcomeOf(document);
+    EXPECT_NE(first, "!") << "a failure without a message";
+    EXPECT_EQ(outcomeOf(document), first) << "the same bytes parsed differently";
   }
 }
 

@@ -144,16 +144,16 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
   if (!file.is_open()) throw CUsageError("cannot read the recipe " + path);
   // Read whole first, within a bound: a recipe named by mistake as a device
   // or a pipe that never ends must not take the machine's memory.
-  std::string text;
+  std::string whole;
   std::array<char, 65536> block{};
-  while (text.size() <= kLargestRecipeBytes && file.read(block.data(), block.size()).gcount() > 0) {
-    text.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  while (whole.size() <= kLargestRecipeBytes && file.read(block.data(), block.size()).gcount() > 0) {
+    whole.append(block.data(), static_cast<std::size_t>(file.gcount()));
   }
-  if (text.size() > kLargestRecipeBytes) {
+  if (whole.size() > kLargestRecipeBytes) {
     throw CUsageError("the recipe " + path + " is larger than " +
                       intToText(static_cast<std::int64_t>(kLargestRecipeBytes)) + " bytes");
   }
-  std::istringstream in(text);
+  std::istringstream in(whole);
   recipes.push_back(identity);
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::string line;
@@ -418,12 +418,12 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
     case StepKind::NoLog:
     case StepKind::MaxInputBytes: return true;
     case StepKind::SaveNetwork: {
-      const GraphFileFormat format = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
-      const bool saved = driver.saveNetwork(step.value, format);
+      const GraphFileFormat networkFormat = step.saveFormat.value_or(CTabulinkDlg::networkFormatOfName(step.value));
+      const bool saved = driver.saveNetwork(step.value, networkFormat);
       if (!saved) return false;
-      out << saveAccount(driver.dialog().network(), step.value, format == GraphFileFormat::kGraphml);
+      out << saveAccount(driver.dialog().network(), step.value, networkFormat == GraphFileFormat::kGraphml);
       const std::string& leftBehind = driver.dialog().lastSaveLeftBehind();
-      if (!leftBehind.empty()) out << "; " << graphFileFormatWord(format) << " left behind: " << leftBehind;
+      if (!leftBehind.empty()) out << "; " << graphFileFormatWord(networkFormat) << " left behind: " << leftBehind;
       out << "\n";
       return saved;
     }

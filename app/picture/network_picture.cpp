@@ -224,8 +224,8 @@ bool isPictureLayout(const std::string& layout) {
   return layout == "sfdp" || layout == "neato" || layout == "fdp" || layout == "circo";
 }
 
-bool pictureFormatOfName(const std::string& path, PictureFormat& format) {
-  const std::string name = toLower(path);
+bool pictureFormatOfName(const std::string& fileName, PictureFormat& format) {
+  const std::string name = toLower(fileName);
   if (name.ends_with(".svg")) {
     format = PictureFormat::kSvg;
   } else if (name.ends_with(".png")) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/text_decoder.h"
+#include "base/text_decoder.h"
 
 // Splits text into tokens one line at a time: the scanner under every reader of
 // delimited text. A token is a run of bytes between delimiters, or a run in

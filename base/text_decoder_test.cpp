@@ -1,4 +1,4 @@
-#include "table/text_decoder.h"
+#include "base/text_decoder.h"
 
 #include "base/test_support.h"
 

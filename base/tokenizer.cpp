@@ -1,4 +1,4 @@
-#include "table/tokenizer.h"
+#include "base/tokenizer.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The operating system's files as every floor reaches them: the one place
+// that reads, writes and syncs file descriptors and asks the machine for its
+// memory. Files are the system's descriptors, so that the atomic replacement
+// (base/atomic_file.h), which names and renames them, and the writers that
+// put parts of a file at their offsets share one open file.
+//
+// posixFileSystem() is the system's own; a CFailingFileSystem (see
+// base/failing_file_system.h) fails writes past a budget of bytes, as a full
+// disk does, or reads, as a bad disk does, so that tests of every save and
+// reader run without a disk of their own. fileSystem() is the one in force.
+class IFileSystem {
+public:
+  // Standard input, open for reading from the start.
+  static constexpr int kStandardInputFile = 0;
+
+  IFileSystem() = default;
+  IFileSystem(const IFileSystem&) = delete;
+  IFileSystem& operator=(const IFileSystem&) = delete;
+  virtual ~IFileSystem() = default;
+
+  // The file at `path` opened for reading; -1 when it cannot be.
+  virtual int openForReading(const std::string& path) = 0;
+  // The size of the open `file` when it is a regular file; nothing else.
+  virtual std::optional<std::uint64_t> regularFileSize(int file) = 0;
+  virtual void close(int file) = 0;
+
+  // Sequential read: up to `count` bytes from the file's position; the
+  // number read, 0 at its end, -1 when the read failed.
+  virtual std::int64_t read(int file, char* into, std::size_t count) = 0;
+  // Positional read: up to `count` bytes at `offset`, the position left as
+  // it was, from several threads at once; as read() for the result.
+  virtual std::int64_t readAt(int file, char* into, std::size_t count, std::uint64_t offset) = 0;
+  // Sequential write of all `count` bytes at the file's position; false when
+  // any of them could not be written.
+  virtual bool write(int file, const char* from, std::size_t count) = 0;
+  // Positional write of all `count` bytes at `offset`, from several threads
+  // at once; false as for write().
+  virtual bool writeAt(int file, const char* from, std::size_t count, std::uint64_t offset) = 0;
+  // The file's position; nothing when it has none (a pipe).
+  virtual std::optional<std::uint64_t> position(int file) = 0;
+  virtual bool seek(int file, std::uint64_t offset) = 0;
+  // The file's bytes on the disk; false when the disk says they are not.
+  virtual bool sync(int file) = 0;
+
+  // The machine's memory, the part of it free now, and the size of its
+  // pages; 0 when unknown.
+  virtual std::uint64_t physicalMemoryBytes() = 0;
+  virtual std::uint64_t freeMemoryBytes() = 0;
+  virtual std::size_t pageBytes() = 0;
+};
+
+// The system's own files.
+IFileSystem& posixFileSystem();
+// The file system in force: posixFileSystem() but while a test's
+// CFailingFileSystem lives.
+IFileSystem& fileSystem();
