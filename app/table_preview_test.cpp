@@ -35,7 +35,7 @@ TEST_F(TablePreviewTest, ShowsTheHeaderAndRowsAsTheCommandsReadThem) {
       {"tab", "a\tb\nx y\tz\n", {}, '\t', "UTF-8", {"a", "b"}, {{"x y", "z"}}},
       {"given delimiter", "a|b,c\nx|y,z\n", {TextEncoding::Detect, '|'}, '|', "UTF-8", {"a", "b,c"}, {{"x", "y,z"}}},
       {"quoted over lines", "a,b\n\"x\ny\",z\n", {}, ',', "UTF-8", {"a", "b"}, {{"x\ny", "z"}}},
-      {"UTF-16 by its mark", std::string("\xFF\xFE" "A\0,\0b\0\n\0x\0,\0y\0\n\0", 20), {}, ',', "UTF-16LE",
+      {"UTF-16 by its mark", std::string("\xFF\xFE" "A\0,\0b\0\n\0x\0,\0y\0\n\0", 18), {}, ',', "UTF-16LE",
        {"a", "b"}, {{"x", "y"}}},
       {"Windows-1252 given", "a,b\n\xE9,y\n", {TextEncoding::Windows1252, 0}, ',', "Windows-1252", {"a", "b"},
        {{"\xC3\xA9", "y"}}},
