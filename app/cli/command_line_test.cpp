@@ -313,6 +313,13 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"keys", "--table", team_, "--column", "person"}, "unknown keys option --column (did you mean --columns?)"},
       {{"convert", "a.dl", "b.csv", "--grpah", "x"}, "unknown option --grpah (did you mean --graph?)"},
       {{"summary", "a.dl", "--cvs"}, "unknown option --cvs (did you mean --csv?)"},
+      {{"draw", "a.dl", "-o", "a.svg", "--layuot", "neato"}, "unknown option --layuot (did you mean --layout?)"},
+      {{"convert", "a.dl", "b.csv", "--dialct", "neo4j"}, "unknown option --dialct (did you mean --dialect?)"},
+      {{"info", "a.dl", "--jsn"}, "unknown option --jsn (did you mean --json?)"},
+      {{"help", "inof"}, "help: unknown command inof (did you mean info?)"},
+      // An option a command would do nothing with is refused.
+      {{"summary", "a.dl", "--json"}, "unknown option --json"},
+      {{"draw", "a.dl", "-o", "a.svg", "--csv"}, "unknown option --csv"},
       {{"biuld"}, "unknown command biuld (did you mean build?)"},
       {{"build", "-x"}, "unknown build step -x"},
       {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
