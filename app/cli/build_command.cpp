@@ -264,7 +264,7 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
       const std::optional<GraphFileFormat> format = parseGraphFileFormat(value);
       if (!format || (*format != GraphFileFormat::kDynetml && *format != GraphFileFormat::kGraphml &&
                       !isExchangeFormat(*format))) {
-        throw CUsageError(option + ": a network is saved as dynetml, graphml, pajek, gml or gexf");
+        throw CUsageError(option + ": a network is saved as dynetml, graphml, pajek, gml, gexf or edges");
       }
       graph.saveFormat = format;
       return;
@@ -462,6 +462,8 @@ std::vector<CBuildStep> readSteps(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> buildOptions() { return kOptionNames; }
 
 std::vector<CBuildStepText> readBuildSteps(const std::vector<std::string>& args) {
   const std::vector<CBuildStep> steps = readSteps(args);

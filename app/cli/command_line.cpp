@@ -24,17 +24,23 @@ constexpr std::string_view kBuildSynopsis =
     "  tabulink build @RECIPE   the same, with steps read from a file\n";
 constexpr std::string_view kKeysSynopsis =
     "  tabulink keys --table FILE --columns C1,C2,... [--numeric | --catenation]\n"
-    "                [--encoding NAME] [--delimiter D] -o FILE\n";
+    "                [--encoding NAME] [--delimiter D] -o FILE | --output FILE\n";
 constexpr std::string_view kConvertSynopsis =
     "  tabulink convert IN OUT [--from FORMAT] [--to FORMAT] [--graph ID|#N|all] [--force]\n"
-    "                 [--nodes FILE] [--dialect plain|gephi|neo4j|graphframes]\n";
-constexpr std::string_view kSummarySynopsis = "  tabulink summary IN [--from FORMAT] [--graph ID] [--csv] [--force]\n";
+    "                 [--nodes FILE] [--dialect plain|gephi|neo4j|graphframes]\n"
+    "                 [--duplicates last|first|count|sum|max] [--max-input-bytes N]\n";
+constexpr std::string_view kSummarySynopsis =
+    "  tabulink summary IN [--from FORMAT] [--graph ID] [--csv] [--force] [--nodes FILE]\n"
+    "                 [--max-input-bytes N]\n";
 
 constexpr std::string_view kBuildDetails =
     "Steps of build:\n"
-    "  --network FILE        Load Network from a DyNetML or GraphML file (- for standard\n"
-    "                        input)\n"
+    "  --network FILE        Load Network from a DyNetML, GraphML, Pajek, GML or GEXF file\n"
+    "                        (- for standard input), known by its content\n"
     "                          --network team.xml\n"
+    "    --duplicates last|first|count|sum|max\n"
+    "                        after --network: how a GraphML file's parallel edges combine\n"
+    "                        (sum when left out)\n"
     "  --table FILE          Load Table; the following steps use this table (- for\n"
     "                        standard input)\n"
     "                          --table examples/team.csv\n"
@@ -69,10 +75,13 @@ constexpr std::string_view kBuildDetails =
     "                        steps, or pass over their rows (on at start)\n"
     "                          --no-create-nodes\n"
     "  --clear               Clear Network\n"
-    "  -o FILE, --save FILE  Save Network as DyNetML, or GraphML for a .graphml name (-\n"
+    "  -o FILE, --save FILE  Save Network by the name's extension: GraphML for .graphml,\n"
+    "                        Pajek for .net, GML for .gml, GEXF for .gexf, else DyNetML (-\n"
     "                        for standard output)\n"
     "                          -o team.xml\n"
-    "    --to dynetml|graphml  after -o: the format, whatever the name says\n"
+    "    --to dynetml|graphml|pajek|gml|gexf|edges\n"
+    "                        after -o: the format, whatever the name says (edges: an edge\n"
+    "                        table and its node table beside it, FILE-nodes.csv)\n"
     "                          -o - --to graphml\n"
     "\n"
     "Settings of the whole run:\n"
@@ -111,17 +120,20 @@ constexpr std::string_view kKeysDetails =
 
 constexpr std::string_view kGraphFileDetails =
     "convert and summary read any input into a network: FORMAT is one of raw, csv, dl, ucinet,\n"
-    "dynetml, graphml; without --from/--to it follows the extension (.txt/.raw, .csv, .dl,\n"
-    ".##h/.##d, .xml/.dynetml, .graphml). IN may be - for standard input (--from for a raw or\n"
-    "csv matrix; the rest are known by their content), and OUT - for standard output (the\n"
-    "account then goes to standard error). Labels become node ids, DL row and column types node\n"
+    "dynetml, graphml, pajek, gml, gexf, edges; without --from/--to it follows the extension\n"
+    "(.txt/.raw, .csv, .dl, .##h/.##d, .xml/.dynetml, .graphml, .net, .gml, .gexf; edge tables\n"
+    "are .csv files, so --from/--to edges names them). IN may be - for standard input (--from\n"
+    "for a raw or csv matrix or edges; the rest are known by their content), and OUT - for\n"
+    "standard output (the account then goes to standard error). Labels become node ids, DL row and column types node\n"
     "sets, matrices and levels graphs named by their labels. --graph ID (or #N) picks one\n"
     "graph: the one a raw, csv, dl or ucinet output holds (required when there are several),\n"
     "the only one a dynetml or graphml output holds, the one summary shows (all without it);\n"
     "--graph all writes every graph between the same two node sets as dl matrices or ucinet\n"
     "levels. --to edges writes an edge table to OUT and its node table beside it (OUT with\n"
     "-nodes before the extension) or to --nodes FILE, with the headers of --dialect; --from\n"
-    "edges reads such a pair back.\n"
+    "edges reads such a pair back. --duplicates says how a GraphML input's parallel edges\n"
+    "combine (sum when left out). --force writes or shows a matrix past 1 GiB; summary --csv\n"
+    "writes it comma-separated.\n"
     "An input that is not a regular file (-, a pipe) is held in memory: at most\n"
     "--max-input-bytes N bytes (the larger of 1 GiB and half the free memory).\n";
 
@@ -134,24 +146,28 @@ constexpr std::string_view kSummaryExample =
     "Example:\n"
     "  tabulink summary team.dl\n";
 
-constexpr std::string_view kInfoSynopsis = "  tabulink info IN [--from FORMAT] [--graph ID] [--json]\n";
+constexpr std::string_view kInfoSynopsis =
+    "  tabulink info IN [--from FORMAT] [--graph ID] [--json] [--nodes FILE] [--max-input-bytes N]\n";
 constexpr std::string_view kInfoDetails =
     "info reads any input as convert does and prints, per node set, its nodes and how many hold\n"
     "each property; per graph its direction, nodes, edges (an undirected pair once), density,\n"
     "self-loops, reciprocity, weights, isolated nodes, weakly connected components and the five\n"
-    "nodes of highest degree. --graph ID (or #N) shows one graph; --json prints one JSON object.\n";
+    "nodes of highest degree. --graph ID (or #N) shows one graph; --json prints one JSON object.\n"
+    "--from, --nodes and --max-input-bytes read IN as they do for convert.\n";
 constexpr std::string_view kInfoExample =
     "\n"
     "Example:\n"
     "  tabulink info team.xml --json\n";
 
 constexpr std::string_view kDrawSynopsis =
-    "  tabulink draw IN -o FILE.svg|.png|.pdf [--from FORMAT] [--graph ID] [--layout NAME]\n";
+    "  tabulink draw IN -o FILE.svg|.png|.pdf [--from FORMAT] [--graph ID] [--layout NAME]\n"
+    "              [--nodes FILE] [--max-input-bytes N]\n";
 constexpr std::string_view kDrawDetails =
     "draw lays out any input with Graphviz (--layout sfdp, the default, neato, fdp or circo) and\n"
     "writes a picture: a colour a node set with a legend, edges wider the larger their weight,\n"
     "labels up to 300 nodes. --graph ID (or #N) draws one graph, all of them without it. Past\n"
-    "5,000 nodes the highest-degree nodes of the largest component are drawn, and it says so.\n";
+    "5,000 nodes the highest-degree nodes of the largest component are drawn, and it says so.\n"
+    "--from, --nodes and --max-input-bytes read IN as they do for convert.\n";
 constexpr std::string_view kDrawExample =
     "\n"
     "Example:\n"
@@ -168,16 +184,22 @@ struct CSubcommand {
   std::string_view synopsis;
   std::string_view details;
   std::string_view example;
+  std::span<const std::string_view> (*options)();
 };
+
+std::span<const std::string_view> convertOptions() { return graphCommandOptions("convert"); }
+std::span<const std::string_view> summaryOptions() { return graphCommandOptions("summary"); }
+std::span<const std::string_view> infoOptions() { return graphCommandOptions("info"); }
+std::span<const std::string_view> drawOptions() { return graphCommandOptions("draw"); }
 
 // The one place a subcommand joins the command line.
 constexpr CSubcommand kSubcommands[] = {
-    {"build", runBuild, kBuildSynopsis, kBuildDetails, ""},
-    {"keys", runKeys, kKeysSynopsis, kKeysDetails, ""},
-    {"convert", runConvert, kConvertSynopsis, kGraphFileDetails, kConvertExample},
-    {"summary", runSummary, kSummarySynopsis, kGraphFileDetails, kSummaryExample},
-    {"info", runInfo, kInfoSynopsis, kInfoDetails, kInfoExample},
-    {"draw", runDraw, kDrawSynopsis, kDrawDetails, kDrawExample},
+    {"build", runBuild, kBuildSynopsis, kBuildDetails, "", buildOptions},
+    {"keys", runKeys, kKeysSynopsis, kKeysDetails, "", keysOptions},
+    {"convert", runConvert, kConvertSynopsis, kGraphFileDetails, kConvertExample, convertOptions},
+    {"summary", runSummary, kSummarySynopsis, kGraphFileDetails, kSummaryExample, summaryOptions},
+    {"info", runInfo, kInfoSynopsis, kInfoDetails, kInfoExample, infoOptions},
+    {"draw", runDraw, kDrawSynopsis, kDrawDetails, kDrawExample, drawOptions},
 };
 
 constexpr std::string_view kCommandNames[] = {"build", "keys", "convert", "summary", "info", "draw", "help"};
@@ -185,6 +207,8 @@ constexpr std::string_view kCommandNames[] = {"build", "keys", "convert", "summa
 }  // namespace
 
 bool isCommandName(std::string_view word) { return std::ranges::find(kCommandNames, word) != std::end(kCommandNames); }
+
+std::span<const std::string_view> commandNames() { return kCommandNames; }
 
 namespace {
 
@@ -202,6 +226,11 @@ void writeCommandHelp(std::ostream& out, const CSubcommand& command) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> commandOptions(std::string_view name) {
+  const CSubcommand* command = findSubcommand(name);
+  return command == nullptr ? std::span<const std::string_view>() : command->options();
+}
 
 void writeHelp(std::ostream& out) {
   out << "Usage:\n"

@@ -5,6 +5,7 @@
 // too. Messages go to `err`, accounts of what was done to `out`.
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,17 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console);
 int runSummary(const std::vector<std::string>& args, const CConsole& console);
 int runInfo(const std::vector<std::string>& args, const CConsole& console);
 int runDraw(const std::vector<std::string>& args, const CConsole& console);
+
+// The options each subcommand's parser takes (--help aside), which its help
+// and the completion scripts must name.
+std::span<const std::string_view> buildOptions();
+std::span<const std::string_view> keysOptions();
+// Of convert, summary, info or draw.
+std::span<const std::string_view> graphCommandOptions(std::string_view command);
+// Of the command `name` (nothing for one that is none), and the commands'
+// names, help among them.
+std::span<const std::string_view> commandOptions(std::string_view name);
+std::span<const std::string_view> commandNames();
 
 // The steps `build ARGS...` would run, read from its arguments and recipes
 // and checked as runBuild checks them, but none run: each step's option as

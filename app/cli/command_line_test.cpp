@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/add_graph_options.h"
 #include "app/cli/command_line_test_support.h"
 #include "app/dialog_test_support.h"
+#include "app/picture/network_picture.h"
 #include "base/text.h"
+#include "base/text_decoder.h"
+#include "formats/edge_table_format.h"
+#include "formats/graph_file_names.h"
 
 using namespace tabulink_testing;
 
@@ -203,6 +208,57 @@ TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
   }
 }
 
+// A reader's message names no file, as the window shows it beside the file:
+// the command line names the file once, before the message, and leaves a
+// message that names its file, and the window's box, as they are.
+TEST_F(CommandLineTest, AReadersFailureNamesTheFileItIsAbout) {
+  const auto file = [&](std::string_view name, std::string_view content) {
+    writeFile(dir_.file(name), content);
+    return dir_.file(name);
+  };
+  const std::string gml = file("bad.gml", "graph [\n node [ id 1 ]\n edge [ source 1 target\n");
+  const std::string pajek = file("bad.net", "*Vertices 2\n1 \"a\"\n*Arcs\n1 x\n");
+  const std::string graphml = file("bad.graphml", "<graphml><graph><node id=\"a\"/><edge source=\"a\"/></graph>");
+  const std::string dynetml = file("bad.xml", "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node>");
+  const std::string dl = file("bad.dl", "dl n=2\ndata:\n1 x\n");
+  const std::string header = file("u.##h", "junk");
+  file("u.##d", "junk");
+  const std::string edges = file("e.csv", "source,target\nx,y\n");
+  const std::string nodes = file("n.csv", "id,type\nx,agent\nx,agent\n");
+  const std::string quoted = file("q.csv", "source,target\n\"x\n");
+  file("q-nodes.csv", "id\nx\n");
+  const std::string picture = dir_.file("out.svg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"convert", gml, dir_.file("out.xml")}, gml + ": Invalid GML at line 4: the value  is no number"},
+      {{"summary", pajek}, pajek + ": Invalid Pajek at line 4: the edge x is no vertex number"},
+      {{"info", graphml}, graphml + ": Invalid GraphML at line 1: an edge without a target"},
+      {{"draw", dynetml, "-o", picture}, dynetml + ": Could not parse the element: <node>"},
+      {{"summary", dl}, dl + ": Encountered an unexpected non-numeric value."},
+      // The message names its file already.
+      {{"summary", header}, "Invalid UCINET header file " + header + ": it ends early"},
+      // An edge table's node table is a file of its own.
+      {{"info", edges, "--from", "edges", "--nodes", nodes}, nodes + ": Invalid node table at line 3: the id x is given twice"},
+      {{"convert", quoted, dir_.file("q.xml"), "--from", "edges"},
+       quoted + " or its node table " + dir_.file("q-nodes.csv") + ": No closing quotation mark in the line: \"x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+    const CRun result = run(c.args);
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_EQ(result.err, "tabulink: " + c.err + "\n");
+  }
+  // build shows the window's box, its text as the window has it, and names
+  // the file in the step that failed.
+  const CRun build = run({"build", "--network", gml});
+  EXPECT_EQ(build.status, kExitFailed);
+  EXPECT_EQ(build.err, "[Invalid GML at line 4: the value  is no number] Load Error\ntabulink: --network " + gml +
+                           " failed; the steps after it did not run\n");
+}
+
 // A line or a tag of megabytes is quoted by its first 200 bytes.
 TEST_F(CommandLineTest, AMessageQuotesAtMostTheFirst200BytesOfALineOrTag) {
   const std::string line = "a,\"" + std::string(4998, 'x');
@@ -257,11 +313,18 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"keys", "--table", team_, "--column", "person"}, "unknown keys option --column (did you mean --columns?)"},
       {{"convert", "a.dl", "b.csv", "--grpah", "x"}, "unknown option --grpah (did you mean --graph?)"},
       {{"summary", "a.dl", "--cvs"}, "unknown option --cvs (did you mean --csv?)"},
+      {{"draw", "a.dl", "-o", "a.svg", "--layuot", "neato"}, "unknown option --layuot (did you mean --layout?)"},
+      {{"convert", "a.dl", "b.csv", "--dialct", "neo4j"}, "unknown option --dialct (did you mean --dialect?)"},
+      {{"info", "a.dl", "--jsn"}, "unknown option --jsn (did you mean --json?)"},
+      {{"help", "inof"}, "help: unknown command inof (did you mean info?)"},
+      // An option a command would do nothing with is refused.
+      {{"summary", "a.dl", "--json"}, "unknown option --json"},
+      {{"draw", "a.dl", "-o", "a.svg", "--csv"}, "unknown option --csv"},
       {{"biuld"}, "unknown command biuld (did you mean build?)"},
       {{"build", "-x"}, "unknown build step -x"},
       {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
       {{"build", "--to", "graphml"}, "--to graphml: give it after the -o step it belongs to"},
-      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml, graphml, pajek, gml or gexf"},
+      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml, graphml, pajek, gml, gexf or edges"},
       {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
       {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
@@ -507,22 +570,53 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
   }
 }
 
+namespace {
+
+// The words the completion script offers for `words`, the word being
+// completed last, each on a line of its own, a line break first.
+std::string completionOf(const TempDir& dir, const std::string& words) {
+  const std::string script = "source '" TABULINK_COMPLETION "'; COMP_WORDS=(" + words +
+                             "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tabulink; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  const std::string out = dir.file("completion.txt");
+  writeFile(dir.file("completion.sh"), script);
+  const int raw = std::system(("bash '" + dir.file("completion.sh") + "' >'" + out + "'").c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  return "\n" + readFile(out);
+}
+
+// "a, b, c" as its words.
+std::vector<std::string> listWords(std::string_view list) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find(", ", at), list.size());
+    words.emplace_back(list.substr(at, end - at));
+    at = end + 2;
+  }
+  return words;
+}
+
+bool offers(const std::string& offered, std::string_view word) {
+  return offered.find("\n" + std::string(word) + "\n") != std::string::npos;
+}
+
+// The list of a usage error's "(one of a, b, c)".
+std::vector<std::string> oneOf(const std::string& message) {
+  const std::size_t start = message.find("(one of ");
+  if (start == std::string::npos) return {"(none in: " + message + ")"};
+  const std::size_t from = start + 8;
+  return listWords(std::string_view(message).substr(from, message.find(')', from) - from));
+}
+
+}  // namespace
+
 // The completion script offers every option a command's help names in its
-// synopsis and its option lines, and the values of --encoding.
+// synopsis and its option lines.
 TEST_F(CommandLineTest, TheCompletionScriptOffersWhatTheHelpNames) {
-  const auto complete = [&](const std::string& words) {
-    const std::string script = "source '" TABULINK_COMPLETION "'; COMP_WORDS=(" + words +
-                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tabulink; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    const std::string out = dir_.file("completion.txt");
-    writeFile(dir_.file("completion.sh"), script);
-    const int raw = std::system(("bash '" + dir_.file("completion.sh") + "' >'" + out + "'").c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
-    return "\n" + readFile(out);
-  };
-  for (const char* command : {"build", "keys", "convert", "summary"}) {
+  for (const std::string_view command : commandNames()) {
+    if (command == "help") continue;
     SCOPED_TRACE(command);
-    const std::string offered = complete(std::string("tabulink ") + command + " -");
-    std::istringstream help(run({"help", command}).out);
+    const std::string offered = completionOf(dir_, "tabulink " + std::string(command) + " -");
+    std::istringstream help(run({"help", std::string(command)}).out);
     bool synopsis = true;
     for (std::string line; std::getline(help, line);) {
       if (line.empty()) synopsis = false;
@@ -532,12 +626,79 @@ TEST_F(CommandLineTest, TheCompletionScriptOffersWhatTheHelpNames) {
         const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
         const std::string option = line.substr(at + 1, end - at - 1);
         if (option.size() < 2 || option == "--") continue;
-        EXPECT_NE(offered.find("\n" + option + "\n"), std::string::npos) << option << " in: " << line;
+        EXPECT_TRUE(offers(offered, option)) << option << " in: " << line;
       }
     }
   }
-  EXPECT_NE(complete("tabulink build --encoding la").find("\nlatin-1\n"), std::string::npos);
-  EXPECT_NE(complete("tabulink b").find("\nbuild\n"), std::string::npos);
+}
+
+// Every option a command's parser takes is in its help and its completion,
+// and every command is completed, so that neither drifts from the parsers.
+TEST_F(CommandLineTest, HelpAndCompletionNameEveryOptionOfEveryCommand) {
+  const std::string commandsOffered = completionOf(dir_, "tabulink ''");
+  const std::string helpOffered = completionOf(dir_, "tabulink help ''");
+  for (const std::string_view command : commandNames()) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(offers(commandsOffered, command));
+    if (command == "help") continue;
+    EXPECT_TRUE(offers(helpOffered, command));
+    const std::string help = run({"help", std::string(command)}).out;
+    const std::string offered = completionOf(dir_, "tabulink " + std::string(command) + " -");
+    EXPECT_TRUE(offers(offered, "--help"));
+    for (const std::string_view option : commandOptions(command)) {
+      EXPECT_TRUE(offers(offered, option)) << option;
+      bool inHelp = false;
+      for (std::size_t at = help.find(option); at != std::string::npos && !inHelp; at = help.find(option, at + 1)) {
+        const std::size_t end = at + option.size();
+        inHelp = (at == 0 || help[at - 1] == ' ' || help[at - 1] == '[') &&
+                 (end == help.size() || std::string_view(" ]\n=,").find(help[end]) != std::string_view::npos);
+      }
+      EXPECT_TRUE(inHelp) << option;
+    }
+  }
+}
+
+// The values an option takes are the program's own: encodings, formats,
+// dialects, duplicate policies, layouts and the formats a build saves.
+TEST_F(CommandLineTest, TheCompletionOffersTheValuesTheOptionsTake) {
+  std::vector<std::string> policies;
+  for (const auto& [word, policy] : kDuplicatePolicyWords) policies.emplace_back(word);
+  const std::vector<std::string> formats = listWords(kGraphFileFormatWords);
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"tabulink build --encoding ''", {std::begin(kEncodingNames), std::end(kEncodingNames)}},
+      {"tabulink keys --encoding ''", {std::begin(kEncodingNames), std::end(kEncodingNames)}},
+      {"tabulink convert --from ''", formats},
+      {"tabulink convert x --to ''", formats},
+      {"tabulink info --from ''", formats},
+      {"tabulink convert --dialect ''", listWords(kEdgeTableDialectWords)},
+      {"tabulink build --duplicates ''", policies},
+      {"tabulink convert --duplicates ''", policies},
+      {"tabulink draw --layout ''", oneOf(run({"draw", "x", "-o", "x.svg", "--layout", "?"}).err)},
+  };
+  for (const auto& [words, values] : cases) {
+    SCOPED_TRACE(words);
+    const std::string offered = completionOf(dir_, words);
+    for (const std::string& value : values) EXPECT_TRUE(offers(offered, value)) << value;
+  }
+  // The layouts the usage error lists, and no other, are the layouts.
+  const std::string layouts = completionOf(dir_, "tabulink draw --layout ''");
+  std::istringstream each(layouts);
+  for (std::string layout; std::getline(each, layout);) {
+    if (!layout.empty()) {
+      EXPECT_TRUE(isPictureLayout(layout)) << layout;
+    }
+  }
+  // build -o saves the network formats: offered for --to exactly when taken.
+  const std::string saved = completionOf(dir_, "tabulink build -o x --to ''");
+  for (const std::string& format : formats) {
+    bool taken = true;
+    try {
+      readBuildSteps({"-o", "x", "--to", format});
+    } catch (const std::exception&) {
+      taken = false;
+    }
+    EXPECT_EQ(offers(saved, format), taken) << format;
+  }
 }
 
 TEST_F(CommandLineTest, HelpListsEveryStepWithAnExample) {
@@ -569,6 +730,11 @@ TEST_F(CommandLineTest, TheProgramAnswersItsExitStatuses) {
   EXPECT_EQ(readFile(err).substr(0, 37), "[Could not open the file] Load Error\n");
   EXPECT_EQ(status("build --bogus"), 2);
   EXPECT_EQ(readFile(err), "tabulink: unknown build step --bogus; see tabulink --help\n");
+
+  // A reader's failure on standard input names it so.
+  writeFile(dir_.file("bad.gml"), "graph [\n node [ id 1 ]\n edge [ source 1 target\n");
+  EXPECT_EQ(status("info - <'" + dir_.file("bad.gml") + "' --from gml"), 1);
+  EXPECT_EQ(readFile(err), "tabulink: standard input: Invalid GML at line 4: the value  is no number\n");
 }
 
 TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {

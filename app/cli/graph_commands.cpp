@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <ostream>
 
 #include "app/cli/arguments.h"
@@ -23,6 +24,7 @@
 #include "app/network_overview_text.h"
 #include "app/picture/network_picture.h"
 #include "base/atomic_file.h"
+#include "formats/edge_table_format.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
@@ -42,6 +44,16 @@ namespace {
 
 // --graph all: every graph, where the output holds several.
 constexpr std::string_view kAllGraphs = "all";
+
+// The options of each command, for its parser, its did-you-mean and the
+// tests that hold help and completion to them. draw reads -o and --layout
+// itself.
+constexpr std::string_view kConvertOptions[] = {"--from",  "--to",      "--graph",      "--force",
+                                                "--nodes", "--dialect", "--duplicates", "--max-input-bytes"};
+constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--force", "--nodes", "--max-input-bytes"};
+constexpr std::string_view kInfoOptions[] = {"--from", "--graph", "--json", "--nodes", "--max-input-bytes"};
+constexpr std::string_view kDrawOptions[] = {"-o",      "--layout", "--from", "--graph",
+                                             "--nodes", "--max-input-bytes"};
 
 struct CGraphFileRequest {
   std::vector<std::string> files;
@@ -65,19 +77,28 @@ GraphFileFormat formatWord(const std::vector<std::string>& args, std::size_t& at
   throw CUsageError("unknown format " + word + " (one of " + std::string(kGraphFileFormatWords) + ")");
 }
 
-CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allowsOutput) {
+bool takes(std::span<const std::string_view> options, std::string_view name) {
+  return std::ranges::find(options, name) != options.end();
+}
+
+// Reads the options of a command that takes `options` (all of them flags or
+// options with a value that this parser knows); any other is a usage error.
+CGraphFileRequest parseRequest(const std::vector<std::string>& args, std::span<const std::string_view> options) {
   CGraphFileRequest request;
+  const auto named = [&](const std::string& arg, std::string_view name) {
+    return takes(options, name) && isOptionNamed(arg, name);
+  };
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
-    if (isOptionNamed(arg, "--from")) {
+    if (named(arg, "--from")) {
       request.from = formatWord(args, at, "--from");
-    } else if (allowsOutput && isOptionNamed(arg, "--to")) {
+    } else if (named(arg, "--to")) {
       request.to = formatWord(args, at, "--to");
-    } else if (isOptionNamed(arg, "--graph")) {
+    } else if (named(arg, "--graph")) {
       request.graphId = optionValue(args, at, "--graph", "graph id");
-    } else if (isOptionNamed(arg, "--nodes")) {
+    } else if (named(arg, "--nodes")) {
       request.tables.nodesPath = optionValue(args, at, "--nodes", "file name");
-    } else if (allowsOutput && isOptionNamed(arg, "--dialect")) {
+    } else if (named(arg, "--dialect")) {
       const std::string word = optionValue(args, at, "--dialect", "dialect");
       const std::optional<EdgeTableDialect> dialect = parseEdgeTableDialect(word);
       if (!dialect) {
@@ -85,7 +106,7 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
       }
       request.tables.dialect = *dialect;
       request.dialectGiven = true;
-    } else if (allowsOutput && isOptionNamed(arg, "--duplicates")) {
+    } else if (named(arg, "--duplicates")) {
       const std::string word = optionValue(args, at, "--duplicates", "duplicate policy");
       const auto policy = std::find_if(std::begin(kDuplicatePolicyWords), std::end(kDuplicatePolicyWords),
                                        [&](const auto& each) { return equalsNoCase(each.first, word); });
@@ -93,21 +114,16 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, bool allows
         throw CUsageError("--duplicates " + word + ": unknown policy; the policies are last, first, count, sum, max");
       }
       request.duplicates = policy->second;
-    } else if (!allowsOutput && arg == "--csv") {
+    } else if (takes(options, "--csv") && arg == "--csv") {
       request.csv = true;
-    } else if (!allowsOutput && arg == "--json") {
+    } else if (takes(options, "--json") && arg == "--json") {
       request.json = true;
-    } else if (arg == "--force") {
+    } else if (takes(options, "--force") && arg == "--force") {
       request.force = true;
-    } else if (isOptionNamed(arg, "--max-input-bytes")) {
+    } else if (named(arg, "--max-input-bytes")) {
       request.maxInputBytes = maxInputBytes(optionValue(args, at, "--max-input-bytes", "byte count"));
     } else if (arg.size() > 1 && arg[0] == '-') {
-      constexpr std::string_view kConvertOptions[] = {"--from",  "--to",      "--graph",     "--force",
-                                                      "--nodes", "--dialect", "--duplicates", "--max-input-bytes"};
-      constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--json", "--force", "--nodes",
-                                                      "--max-input-bytes"};
-      throw CUsageError("unknown option " + arg +
-                        (allowsOutput ? didYouMean(arg, kConvertOptions) : didYouMean(arg, kSummaryOptions)));
+      throw CUsageError("unknown option " + arg + didYouMean(arg, options));
     } else {
       request.files.push_back(arg);
     }
@@ -412,11 +428,28 @@ std::string readFileOf(const std::string& in, GraphFileFormat from) {
   return in;
 }
 
-// The failure, and when a file could not be opened, which one and why.
-int reportFailure(const nsp_exception& failure, const CConsole& console, const std::string& in,
-                  const std::string& out) {
-  console.err << "tabulink: " << failure.what() << "\n";
-  const std::string problem = fileProblemLine(failure.what(), in == kStandardStream ? std::string() : in, out);
+// The input a reader's failure is about, as messages name it: for edge
+// tables the node table when the message is about it, both files when it
+// may be about either.
+std::string failedInputName(std::string_view message, const std::string& given, GraphFileFormat from,
+                            const CExchangeOptions& tables) {
+  const std::string in = fileName(given);
+  if (from != GraphFileFormat::kEdges || given == kStandardStream) return in;
+  const std::string nodes = tables.nodesPath.empty() ? edgeTableNodesPath(given) : tables.nodesPath;
+  if (message.starts_with("Invalid node table")) return nodes;
+  if (message.starts_with("Invalid edge table") || !readProblem(nodes).empty()) return in;
+  return in + " or its node table " + nodes;
+}
+
+// The failure, and when a file could not be opened, which one and why. A
+// reader's message names no file (the window shows it beside the file's
+// name): `readName`, the input being read when it failed, comes before it.
+int reportFailure(const nsp_exception& failure, const CConsole& console, const std::string& in, const std::string& out,
+                  const std::string& readName) {
+  const std::string_view message = failure.what();
+  const std::string problem = fileProblemLine(message, in == kStandardStream ? std::string() : in, out);
+  const bool named = readName.empty() || !problem.empty() || message.find(readName) != std::string_view::npos;
+  console.err << "tabulink: " << (named ? std::string() : readName + ": ") << message << "\n";
   if (!problem.empty()) console.err << "tabulink: " << problem << "\n";
   return kExitFailed;
 }
@@ -448,8 +481,16 @@ GraphFileFormat inputFormat(const std::optional<GraphFileFormat>& given, const s
 
 }  // namespace
 
+std::span<const std::string_view> graphCommandOptions(std::string_view command) {
+  if (command == "convert") return kConvertOptions;
+  if (command == "summary") return kSummaryOptions;
+  if (command == "info") return kInfoOptions;
+  if (command == "draw") return kDrawOptions;
+  return {};
+}
+
 int runConvert(const std::vector<std::string>& args, const CConsole& console) {
-  CGraphFileRequest request = parseRequest(args, true);
+  CGraphFileRequest request = parseRequest(args, kConvertOptions);
   if (request.files.size() != 2) throw CUsageError("convert needs IN and OUT");
   const std::string& given = request.files[0];
   const std::string in = fileName(given);
@@ -466,6 +507,7 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
   if (to != GraphFileFormat::kEdges) std::swap(inputTables, outputTables);
   std::optional<CStandardInputFile> standardInput;
   GraphFileFormat from = request.from.value_or(GraphFileFormat::kRaw);
+  bool reading = false;  // while IN is read: a failure is then the reader's
   if (given == kStandardStream) {
     refuseStandardUcinet(given, from, "read from standard input");
   } else {
@@ -479,7 +521,9 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     CLeftBehind leftBehind;
     std::int64_t passedOver = 0;
     fileWork([&] {
+      reading = true;
       CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, inputTables);
+      reading = false;
       passedOver = input.passedOver();
       if (holdsNetworks(to)) {
         const CNetwork& network = input.network();
@@ -511,7 +555,8 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     accountOut << "\n";
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, readFileOf(given, from), out);
+    return reportFailure(failure, console, readFileOf(given, from), out,
+                         reading ? failedInputName(failure.what(), given, from, inputTables) : std::string());
   }
 }
 
@@ -534,20 +579,24 @@ int withInput(CGraphFileRequest& request, const CConsole& console, const std::st
   const std::string in = fileName(given);
   std::optional<CStandardInputFile> standardInput;
   GraphFileFormat from = givenFormat(request, given);
+  bool reading = false;  // while IN is read: a failure is then the reader's
   try {
     from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
+      reading = true;
       CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, request.tables);
+      reading = false;
       use(input, in);
     });
     return kExitOk;
   } catch (const nsp_exception& failure) {
-    return reportFailure(failure, console, readFileOf(given, from), written);
+    return reportFailure(failure, console, readFileOf(given, from), written,
+                         reading ? failedInputName(failure.what(), given, from, request.tables) : std::string());
   }
 }
 
 int runSummary(const std::vector<std::string>& args, const CConsole& console) {
-  CGraphFileRequest request = parseRequest(args, false);
+  CGraphFileRequest request = parseRequest(args, kSummaryOptions);
   if (request.files.size() != 1) throw CUsageError("summary needs IN");
   return withInput(request, console, {}, [&](const CInput& input, const std::string& in) {
     const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
@@ -571,9 +620,9 @@ int runSummary(const std::vector<std::string>& args, const CConsole& console) {
 }
 
 int runInfo(const std::vector<std::string>& args, const CConsole& console) {
-  CGraphFileRequest request = parseRequest(args, false);
+  if (std::ranges::find(args, "--csv") != args.end()) throw CUsageError("info writes text or --json, not --csv");
+  CGraphFileRequest request = parseRequest(args, kInfoOptions);
   if (request.files.size() != 1) throw CUsageError("info needs IN");
-  if (request.csv) throw CUsageError("info writes text or --json, not --csv");
   return withInput(request, console, {}, [&](CInput& input, const std::string& in) {
     const CNetwork& network = input.network();
     CNetworkOverview overview = overviewOf(network);
@@ -617,7 +666,7 @@ int runDraw(const std::vector<std::string>& args, const CConsole& console) {
       rest.push_back(args[at]);
     }
   }
-  CGraphFileRequest request = parseRequest(rest, false);
+  CGraphFileRequest request = parseRequest(rest, kDrawOptions);
   if (request.files.size() != 1) throw CUsageError("draw needs IN");
   if (output.empty()) throw CUsageError("draw needs -o FILE.svg, FILE.png or FILE.pdf");
   PictureFormat format = PictureFormat::kSvg;

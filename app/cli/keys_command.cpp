@@ -75,6 +75,8 @@ std::vector<int> chooseColumns(const std::string& givenColumns, const std::vecto
 
 }  // namespace
 
+std::span<const std::string_view> keysOptions() { return kKeysOptions; }
+
 int runKeys(const std::vector<std::string>& args, const CConsole& console) {
   const CKeysRequest request = parseKeys(args);
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);

@@ -5,12 +5,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli/command_line.h"
 #include "base/test_support.h"
 
 using tabulink_testing::readFile;
@@ -83,5 +85,29 @@ TEST(ReadmeExamples, EveryCommandRunsAsWrittenFromAFreshClone) {
                              }() + "' >'" + output + "' 2>&1";
     const int raw = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(output);
+  }
+}
+
+// Between them the examples give every command, each of its options, and
+// help, so that what the README shows is what runs.
+TEST(ReadmeExamples, EveryCommandAndOptionHasAnExample) {
+  const CReadmeCommands readme = readmeCommands(readFile(sourcePath("README.md")));
+  for (const std::string_view command : commandNames()) {
+    SCOPED_TRACE(command);
+    const std::string start = std::string(kProgram) + " " + std::string(command) + " ";
+    std::vector<std::string> examples;
+    for (const std::string& each : readme.commands) {
+      if (each.starts_with(start)) examples.push_back(each + " ");
+    }
+    EXPECT_FALSE(examples.empty());
+    for (const std::string_view option : commandOptions(command)) {
+      const bool given = std::any_of(examples.begin(), examples.end(), [&](const std::string& example) {
+        for (const char* after : {" ", "\n", "="}) {
+          if (example.find(" " + std::string(option) + after) != std::string::npos) return true;
+        }
+        return false;
+      });
+      EXPECT_TRUE(given) << option;
+    }
   }
 }
