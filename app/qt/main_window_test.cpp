@@ -3,6 +3,10 @@
 
 #include "app/qt/main_window.h"
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -11,16 +15,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
+#include "app/command_log.h"
 #include "app/dialog_resources.h"
 #include "app/dialog_test_support.h"
 #include "app/qt/qt_dialog.h"
 #include "app/qt/qt_test_support.h"
+#include "app/user_state_folder.h"
 #include "xml/dynetml_writer.h"
 
 using namespace tabulink_testing;
@@ -132,6 +139,54 @@ TEST_F(MainWindowTest, UndoAndRedoFromTheEditMenuGiveBackTheSameBytes) {
   window_.redoAction()->trigger();
   EXPECT_EQ(bytes(), after);
   EXPECT_EQ(control<QComboBox>(kIdGraphs)->count(), 1);
+}
+
+TEST_F(MainWindowTest, TheLogPaneShowsTheStartOfTheLatestLog) {
+  // Long enough that each pass's log runs past what the pane holds.
+  std::string table = "name,boss,dept\r\n";
+  for (int row = 0; row < 4000; ++row) {
+    table += "person" + std::to_string(row) + ",boss" + std::to_string(row % 9) + ",dept" + std::to_string(row % 3) + "\r\n";
+  }
+  loadTable(table);
+  EXPECT_TRUE(window_.logDock()->isHidden());
+  for (QAction* action : window_.menuBar()->actions()) {
+    if (action->menu() == nullptr || action->menu()->objectName() != "viewMenu") continue;
+    for (QAction* pane : action->menu()->actions()) {
+      if (pane->text() == "Log") pane->trigger();
+    }
+  }
+  EXPECT_FALSE(window_.logDock()->isHidden());
+
+  const struct {
+    std::function<void()> step;
+    std::string_view log;
+  } steps[] = {
+      {[&] {
+         addGraph(0, 1);
+         // Files' times do not say which pass ran last: a clock set back, a
+         // file system that keeps whole seconds.
+         const std::filesystem::path log = userStateFolder() / CCommandLog::kAddGraphLog;
+         std::filesystem::last_write_time(log, std::filesystem::last_write_time(log) + std::chrono::hours(1));
+       },
+       CCommandLog::kAddGraphLog},
+      {[&] {
+         control<QComboBox>(kIdNodeColumn)->setCurrentIndex(0);
+         control<QComboBox>(kIdValueColumn)->setCurrentIndex(2);
+         control<QLineEdit>(kIdAttributeName)->setText("dept");
+         press(kIdAddAttribute);
+       },
+       CCommandLog::kAddAttributesLog},
+      {[&] { addGraph(0, 2); }, CCommandLog::kAddGraphLog},
+  };
+  for (const auto& each : steps) {
+    each.step();
+    std::string log = readFile((userStateFolder() / each.log).string());
+    std::erase(log, '\r');
+    const std::string shown = window_.logPane()->toPlainText().toStdString();
+    ASSERT_FALSE(shown.empty()) << each.log;
+    EXPECT_TRUE(log.starts_with(shown)) << each.log << ": " << shown.substr(0, 200);
+    EXPECT_LT(shown.size(), log.size()) << each.log;
+  }
 }
 
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel) {
