@@ -6,6 +6,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/headless_toolkit.h"
+#include "app/network_overview_text.h"
 #include "app/tabulink_dlg.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
@@ -98,6 +99,15 @@ double CTabulinkSide::readDl(const std::string& path, std::int64_t& edges) {
   const double seconds = nowSeconds() - start;
   edges = 0;
   for (const CGraph& graph : parser.graphs()) edges += graph.edgeCount();
+  return seconds;
+}
+
+double CTabulinkSide::overview(CNetworkOverview& found) const {
+  const double start = nowSeconds();
+  found = overviewOf(state_->dialog.network());
+  const std::string text = overviewText(found);
+  const double seconds = nowSeconds() - start;
+  if (text.empty()) throw std::runtime_error("the overview is empty");
   return seconds;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "model/network_overview.h"
+
 namespace tabulink_bench {
 
 class CTabulinkSide {
@@ -36,6 +38,10 @@ public:
   // Reads a DL file into graphs of its own, as the graph file interface does;
   // answers the seconds and sets `edges` to the edges read.
   static double readDl(const std::string& path, std::int64_t& edges);
+
+  // The overview of the network and its text, as `tabulink info` prints
+  // them; answers the seconds and sets `found` to the overview.
+  double overview(CNetworkOverview& found) const;
 
   // Edges over the network's graphs.
   std::int64_t edgeCount() const;
