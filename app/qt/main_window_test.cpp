@@ -189,6 +189,51 @@ TEST_F(MainWindowTest, TheLogPaneShowsTheStartOfTheLatestLog) {
   }
 }
 
+// The picture follows the network through every step: drawn at once while
+// the network is small, left to the Draw button past that, gone with the
+// last graph.
+TEST_F(MainWindowTest, ThePicturePaneIsDrawnAgainAfterEachStep) {
+  std::string table = "name,boss,dept\r\n";
+  for (int row = 0; row < CQtMainWindow::kDrawnAtOnce; ++row) {
+    table += "p" + std::to_string(row) + ",b" + std::to_string(row % 5) + ",d" + std::to_string(row) + "\r\n";
+  }
+  loadTable(table);
+  const auto picture = [&] { return window_.picturePane()->pixmap().toImage(); };
+  const struct {
+    std::string_view step;
+    std::function<void()> run;
+    bool drawn;  // the pane shows a picture once the step is done
+  } steps[] = {
+      // 505 nodes: past what is drawn at once.
+      {"Add Graph of name and boss", [&] { addGraph(0, 1); }, false},
+      {"Draw", [&] { window_.drawButton()->click(); }, true},
+      // 1,005 nodes.
+      {"Add Graph of name and dept", [&] { addGraph(0, 2); }, false},
+      {"Undo", [&] { window_.undoAction()->trigger(); }, false},
+      {"Undo", [&] { window_.undoAction()->trigger(); }, false},
+  };
+  QImage before;
+  for (const auto& each : steps) {
+    SCOPED_TRACE(each.step);
+    each.run();
+    EXPECT_EQ(!picture().isNull(), each.drawn);
+    EXPECT_EQ(window_.drawButton()->isHidden(), dialog_.network().graphs.empty());
+  }
+
+  // A network small enough is drawn after every step, each time anew.
+  loadTable();
+  for (const int target : {1, 2}) {
+    addGraph(0, target);
+    ASSERT_FALSE(picture().isNull());
+    EXPECT_NE(picture(), before) << target;
+    EXPECT_TRUE(window_.drawButton()->isHidden());
+    before = picture();
+  }
+  window_.undoAction()->trigger();
+  EXPECT_FALSE(picture().isNull());
+  EXPECT_NE(picture(), before);
+}
+
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel) {
   loadTable();
   addGraph(0, 1);
