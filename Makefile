@@ -73,7 +73,7 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD_SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
 	  -DTABULINK_SANITIZE=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF
 	cmake --build $(BUILD_SANITIZE) -j $(JOBS)
-	@$(call run_tests,$(BUILD_SANITIZE),ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/app/picture/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+	@$(call run_tests,$(BUILD_SANITIZE),ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/app/picture/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 # The tests under ThreadSanitizer, which sees the worker pool's threads race;
 # the pool is sized from the machine, so each test that compares thread

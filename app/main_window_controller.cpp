@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/command_log.h"
 #include "app/dialog_resources.h"
 #include "app/row_pass_account.h"
 #include "app/user_state_folder.h"
@@ -82,11 +83,13 @@ void CMainWindowController::onButton(int id) {
       CAddGraphOptions options;
       options.passedOverPath = passedOverPath();
       runStep("Add Graph", true, [&] { dialog_.addGraph(options); });
+      lastLogName_ = CCommandLog::kAddGraphLog;
       account_ = rowPassAccount("Add Graph", RowPassKind::AddGraph, dialog_.lastRowPass(), options.passedOverPath);
       return done();
     }
     case kIdAddAttribute:
       runStep("Add Attribute", true, [&] { dialog_.onAddAttribute(); });
+      lastLogName_ = CCommandLog::kAddAttributesLog;
       account_ = rowPassAccount("Add Attribute", RowPassKind::AddAttribute, dialog_.lastRowPass(), {});
       return done();
     case kIdClearNetwork:

@@ -83,6 +83,9 @@ public:
   const std::string& networkPath() const noexcept { return networkPath_; }
   // The files opened or saved, the latest first, for the recent-files menu.
   const std::vector<std::string>& recentFiles() const noexcept { return recentFiles_; }
+  // The name of the log the last row pass of this window wrote (in the
+  // user's state folder); empty before the first.
+  std::string_view lastLogName() const noexcept { return lastLogName_; }
   // Where Add Graph lists the rows it passed over (in the user's state folder).
   static std::string passedOverPath();
 
@@ -108,5 +111,6 @@ private:
   std::uint64_t savedState_ = 0;
   std::string account_;
   std::string networkPath_;
+  std::string_view lastLogName_;
   std::vector<std::string> recentFiles_;
 };

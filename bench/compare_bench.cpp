@@ -422,6 +422,57 @@ private:
     };
   }
 
+  // The overview `tabulink info` gives of T1-big's network, on the network
+  // Add Graph left, beside the same figures from networkx on its graph of the
+  // same table. Once both sides have run, their figures are checked against
+  // each other: an overview that counts wrongly has no speed worth telling.
+  CStep overviewT1Big() {
+    return [this](CFigures& figures) {
+      const CTableWorkload& big = tableT1Big();
+      if (side().edgeCount() < big.rows / 2) side().addGraph(big.path);
+      CNetworkOverview found;
+      figures.add("tabulink.overview.t1big", side().overview(found));
+      if (!found.graphs.empty()) tabulinkOverview_ = found.graphs.front();
+      checkOverviews();
+    };
+  }
+
+  CStep networkxOverview() {
+    return [this](CFigures& figures) {
+      const auto fields = runPythonPeer("networkx-overview", {tableT1Big().path});
+      if (!fields) return;
+      figures.add("networkx.overview.t1big", fields->at("seconds"));
+      networkxOverview_ = *fields;
+      checkOverviews();
+    };
+  }
+
+  void checkOverviews() {
+    if (!tabulinkOverview_ || !networkxOverview_) return;
+    const CGraphOverview& ours = *tabulinkOverview_;
+    const double topDegree = ours.highestDegree.empty() ? 0.0 : static_cast<double>(ours.highestDegree[0].degree);
+    const std::pair<const char*, double> figures[] = {
+        {"nodes", static_cast<double>(ours.nodes)},
+        {"edges", static_cast<double>(ours.edges)},
+        {"density", ours.density},
+        {"selfloops", static_cast<double>(ours.selfLoops)},
+        {"isolated", static_cast<double>(ours.isolatedNodes)},
+        {"components", static_cast<double>(ours.components)},
+        {"largest", static_cast<double>(ours.largestComponent)},
+        {"top_degree", topDegree},
+        {"weight_mean", ours.weightMean},
+    };
+    for (const auto& [name, value] : figures) {
+      const auto theirs = networkxOverview_->find(name);
+      if (theirs == networkxOverview_->end()) continue;
+      if (std::fabs(value - theirs->second) > 1e-6 * std::max(1.0, std::fabs(theirs->second))) {
+        std::fprintf(stderr, "overview of T1-big: %s is %.9g, networkx gives %.9g\n", name, value, theirs->second);
+      }
+    }
+    tabulinkOverview_.reset();
+    networkxOverview_.reset();
+  }
+
   std::vector<CWork> plan() {
     const CTableWorkload& t1 = tableT1();
     const CTableWorkload& t2 = tableT2();
@@ -464,6 +515,7 @@ private:
     works.push_back({"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
     works.push_back({"t1big", {addGraph("t1big", big.path, true)},
                      {pythonPeer("igraph.tuplelist.t1big", "igraph-tuplelist", {big.path})}});
+    works.push_back({"overview", {overviewT1Big()}, {networkxOverview()}});
     if (withPeers_) {
       bool measuredMemory = false;
       const std::string edgeList = edgeListT1Big();
@@ -544,12 +596,17 @@ public:
                        "expat.t1", Kind::kFaster, "ratio >= 6", ratioAtLeast(6)});
       specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
                        Kind::kFaster, "ratio >= 5", ratioAtLeast(5)});
+      specs.push_back({"Overview (info), T1-big", "networkx density, weakly connected components, degree...", "s",
+                       "tabulink.overview.t1big", "networkx.overview.t1big", Kind::kFaster, "ratio >= 10",
+                       ratioAtLeast(10)});
     } else {
       for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
                                         std::pair{"Add Graph, T2 (hub)", "t2"}}) {
         specs.push_back({work, "read ceiling of the table", "MB/s", "tabulink.add." + std::string(name) + ".rate",
                          "ceiling." + std::string(name), Kind::kHigher, "", nullptr});
       }
+      specs.push_back({"Overview (info), T1-big", "Add Graph of T1-big", "s", "tabulink.overview.t1big",
+                       "tabulink.add.t1big", Kind::kFaster, "", nullptr});
     }
     // Each parallel figure against its own on one thread.
     const double threadsGoal = 0.6 * std::min(8U, CWorkerPool::current().threadCount());
@@ -603,6 +660,9 @@ private:
   CFigures figures_;
   CMachineFloors floors_;
   std::unique_ptr<CTabulinkSide> side_;
+  // The two sides' overviews of T1-big in this run, until checked.
+  std::optional<CGraphOverview> tabulinkOverview_;
+  std::optional<std::map<std::string, double>> networkxOverview_;
 };
 
 

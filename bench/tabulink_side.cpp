@@ -8,6 +8,7 @@
 #include "app/exchange_formats.h"
 #include "base/atomic_file.h"
 #include "app/headless_toolkit.h"
+#include "app/network_overview_text.h"
 #include "app/tabulink_dlg.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
@@ -120,6 +121,15 @@ double CTabulinkSide::readExchange(const std::string& format, const std::string&
   const double seconds = nowSeconds() - start;
   edges = 0;
   for (const CGraph& graph : network.graphs) edges += graph.edgeCount();
+  return seconds;
+}
+
+double CTabulinkSide::overview(CNetworkOverview& found) const {
+  const double start = nowSeconds();
+  found = overviewOf(state_->dialog.network());
+  const std::string text = overviewText(found);
+  const double seconds = nowSeconds() - start;
+  if (text.empty()) throw std::runtime_error("the overview is empty");
   return seconds;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "model/network_overview.h"
+
 namespace tabulink_bench {
 
 class CTabulinkSide {
@@ -44,6 +46,9 @@ public:
   // Reads such a file into a network of its own, as convert does; answers
   // the seconds and sets `edges` to the edges read.
   static double readExchange(const std::string& format, const std::string& path, std::int64_t& edges);
+  // The overview of the network and its text, as `tabulink info` prints
+  // them; answers the seconds and sets `found` to the overview.
+  double overview(CNetworkOverview& found) const;
 
   // Edges over the network's graphs.
   std::int64_t edgeCount() const;

@@ -6,26 +6,34 @@
 // left empty. The difference is what the list costs, but on a busy machine
 // it drowns in Add Graph's own spread, so the list's refresh after that Add
 // Graph is also timed by itself, in the window, as are its parts: the texts
-// and their sort.
+// and their sort. In the main window around the dialog, Load Table of a large
+// table until its preview shows, and Undo of an Add Graph of T1, are timed
+// against their bounds.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTableWidget>
 
 #include "app/dialog_resources.h"
 #include "app/headless_toolkit.h"
 #include "app/list_text_order.h"
+#include "app/main_window_controller.h"
+#include "app/qt/main_window.h"
 #include "app/qt/qt_dialog.h"
 #include "app/qt/qt_prompts.h"
+#include "app/table_preview.h"
 #include "app/tabulink_dlg.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
@@ -260,7 +268,126 @@ void BM_SortNodesList(benchmark::State& state) {
 }
 BENCHMARK(BM_SortNodesList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// The main window around the dialog, shown, with nothing loaded yet.
+struct CMainWindowAtHand {
+  CBenchPrompts prompts;
+  CTabulinkDlg dialog;
+  CMainWindowController controller{dialog};
+  CQtMainWindow window{controller, prompts};
+
+  CMainWindowAtHand() {
+    tabulink_bench::useScratchStateFolder();
+    window.resize(1400, 800);
+    window.start();
+    settle();
+  }
+  void addGraph(const std::string& table, int source, int target) {
+    prompts.queueFileName(table);
+    controller.loadTable();
+    window.dialog().selectListEntry(kIdSourceColumn, source);
+    window.dialog().selectListEntry(kIdTargetColumn, target);
+    controller.onButton(kIdAddGraph);
+    settle();
+  }
+  std::int64_t edges() const {
+    std::int64_t count = 0;
+    for (const CGraph& graph : dialog.network().graphs) count += graph.edgeCount();
+    return count;
+  }
+};
+
+// T1-big, over 100 MB, as Load Table in the main window reads it: from the
+// menu's command until the Table pane shows its first rows. The window reads
+// a preview again only for another table, so the runs take turns between
+// the table and a second name of it.
+void BM_WindowLoadTablePreview(benchmark::State& state) {
+  application();
+  const std::string& table = tabulink_bench::tableT1Big().path;
+  const std::string again = tabulink_bench::dataDir() + "/t1big_again.csv";
+  std::error_code ignored;
+  std::filesystem::remove(again, ignored);
+  std::filesystem::create_symlink(table, again);
+  tabulink_bench::warmFile(table);
+  CMainWindowAtHand main;
+  bool first = true;
+  for (auto _ : state) {
+    main.prompts.queueFileName(first ? table : again);
+    first = !first;
+    main.controller.loadTable();
+    settle();
+
+    state.PauseTiming();
+    if (main.prompts.sawBox() || main.window.previewTable()->rowCount() != kPreviewRows ||
+        main.window.tableDock()->isHidden()) {
+      state.SkipWithError("the preview was not shown");
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowLoadTablePreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The preview's own read of that table: its header and first rows.
+void BM_TablePreviewRead(benchmark::State& state) {
+  CTable table;
+  table.path = tabulink_bench::tableT1Big().path;
+  tabulink_bench::warmFile(table.path);
+  table.loadColumnNames();
+  for (auto _ : state) {
+    const CTablePreview preview = readTablePreview(table);
+    if (preview.rows.size() != static_cast<std::size_t>(kPreviewRows)) {
+      state.SkipWithError("the preview has too few rows");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_TablePreviewRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// Undo of an Add Graph of T1 from the Edit menu's command until the window
+// shows the network as it was: back to the empty network (argument 0), or
+// to T1's network after a second Add Graph of T1 the other way round
+// (argument 1), whose overview and Nodes list of 100,000 entries the window
+// then shows again. Redo between the runs, untimed.
+void BM_WindowUndoAddGraph(benchmark::State& state) {
+  application();
+  const std::string& table = tabulink_bench::tableT1().path;
+  tabulink_bench::warmFile(table);
+  CMainWindowAtHand main;
+  const bool onT1 = state.range(0) == 1;
+  if (onT1) main.addGraph(table, 0, 1);
+  const std::int64_t before = main.edges();
+  main.addGraph(table, onT1 ? 1 : 0, onT1 ? 0 : 1);
+  const std::int64_t after = main.edges();
+  for (auto _ : state) {
+    main.controller.undo();
+    settle();
+
+    state.PauseTiming();
+    if (main.prompts.sawBox() || main.edges() != before || after == before) {
+      state.SkipWithError("the undo did not give back the network");
+      break;
+    }
+    main.controller.redo();
+    settle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowUndoAddGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
 double seconds(const std::string& name) { return tabulink_bench::secondsPerIteration(name); }
+
+// Each figure against its bound: the ratio is how far within it.
+void addBoundRow(const std::string& name, const std::string& caseName, double bound) {
+  const double value = seconds(caseName);
+  if (value > 0) tabulink_bench::addRow(name + " (ref: the bound)", value, "s", bound, bound / value);
+}
+
+const bool registeredMainWindow = tabulink_bench::onSummary([] {
+  addBoundRow("window: Load Table of T1-big (over 100 MB) until its preview shows", "BM_WindowLoadTablePreview", 0.2);
+  addBoundRow("table preview: the read of T1-big's header and first rows", "BM_TablePreviewRead", 0.2);
+  addBoundRow("window: undo of Add Graph of T1, back to the empty network", "BM_WindowUndoAddGraph/0", 0.1);
+  addBoundRow("window: undo of a second Add Graph of T1, back to T1's network", "BM_WindowUndoAddGraph/1", 0.1);
+});
 
 const bool registered = tabulink_bench::onSummary([] {
   const double alone = seconds("BM_WindowAddGraphNodesListEmpty");

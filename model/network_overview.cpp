@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <memory>
+#include <utility>
 #include <numeric>
 
 namespace {
@@ -97,6 +99,40 @@ std::vector<CDegreeEntry> highestDegree(const std::vector<std::int64_t>& degrees
   return entries;
 }
 
+// The edges of a directed one-mode graph whose reverse is there too,
+// self-loops aside. A pair is looked for once, from its edge that points to
+// the lower row, and counts twice. The look-ups go all over the graph and
+// waiting on each in turn was most of the overview's time, so the pairs of a
+// stretch of rows are gathered first and each looked-in row fetched ahead:
+// its place some pairs before, its edges a few pairs before.
+std::int64_t reciprocatedEdges(const CGraph& graph) {
+  constexpr std::size_t kStretch = 4096;
+  constexpr std::size_t kRowAhead = 16;
+  constexpr std::size_t kEdgesAhead = 8;
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // (lower row, higher row)
+  pairs.reserve(kStretch);
+  std::int64_t found = 0;
+  const auto lookUp = [&] {
+    const std::size_t n = pairs.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kRowAhead < n) __builtin_prefetch(&graph.row(pairs[i + kRowAhead].first));
+      if (i + kEdgesAhead < n) __builtin_prefetch(std::to_address(graph.row(pairs[i + kEdgesAhead].first).begin()));
+      if (graph.findEdge(pairs[i].first, pairs[i].second) != nullptr) ++found;
+    }
+    pairs.clear();
+  };
+  for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+    // A row's edges are in column order: those to lower rows come first.
+    for (const auto& entry : graph.row(row)) {
+      if (entry.column >= row) break;
+      pairs.emplace_back(entry.column, row);
+    }
+    if (pairs.size() >= kStretch) lookUp();
+  }
+  lookUp();
+  return 2 * found;
+}
+
 CGraphOverview graphOverview(const CNetwork& network, const CGraph& graph) {
   CGraphOverview overview;
   overview.id = graph.id();
@@ -115,7 +151,6 @@ CGraphOverview graphOverview(const CNetwork& network, const CGraph& graph) {
   overview.nodes = static_cast<std::int64_t>(nodes);
   std::vector<std::int64_t> degrees(nodes, 0);
   CComponents components(nodes);
-  std::int64_t reciprocated = 0;
   double weightSum = 0;
   overview.weightMin = std::numeric_limits<double>::infinity();
   overview.weightMax = -std::numeric_limits<double>::infinity();
@@ -132,19 +167,14 @@ CGraphOverview graphOverview(const CNetwork& network, const CGraph& graph) {
       ++degrees[from];
       ++degrees[to];
       components.join(from, to);
-      if (overview.oneMode && from == to) {
-        ++overview.selfLoops;
-      } else if (overview.oneMode && !overview.undirected && graph.findEdge(entry.column, row) != nullptr) {
-        ++reciprocated;
-      }
+      if (overview.oneMode && from == to) ++overview.selfLoops;
     }
   }
   if (overview.edges == 0) overview.weightMin = overview.weightMax = 0;
   overview.weightMean = overview.edges > 0 ? weightSum / static_cast<double>(overview.edges) : 0;
-  overview.reciprocity =
-      overview.oneMode && !overview.undirected && overview.edges > 0
-          ? static_cast<double>(reciprocated) / static_cast<double>(overview.edges)
-          : 0;
+  if (overview.oneMode && !overview.undirected && overview.edges > 0) {
+    overview.reciprocity = static_cast<double>(reciprocatedEdges(graph)) / static_cast<double>(overview.edges);
+  }
   overview.density = densityOf(overview, graph.rowCount(), graph.columnCount());
   overview.isolatedNodes = std::count(degrees.begin(), degrees.end(), std::int64_t{0});
   std::tie(overview.components, overview.largestComponent) = components.counts();

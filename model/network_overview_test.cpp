@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
 namespace {
 
 CNetwork smallNetwork() {
@@ -33,6 +38,35 @@ CNetwork smallNetwork() {
   has.setEdge(0, 0, CAttributeEdge<float>(1));
   has.setEdge(1, 0, CAttributeEdge<float>(3));
   return network;
+}
+
+// Reciprocity over many rows, where the pairs are looked up in stretches,
+// and a row of more edges than a stretch: against a count over every edge.
+TEST(NetworkOverview, ReciprocityCountsEveryEdgeWhoseReverseIsThere) {
+  constexpr int kNodes = 3000;
+  CNetwork network;
+  CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
+  for (int i = 0; i < kNodes; ++i) network.addNode(agents, "n" + std::to_string(i));
+  CGraph& graph = network.addGraph(CGraphDescriptor("agent", "agent", "knows"), kNodes, kNodes);
+  std::set<std::pair<int, int>> edges;
+  const auto add = [&](int from, int to) {
+    graph.setEdge(from, to, CAttributeEdge<float>(1));
+    edges.emplace(from, to);
+  };
+  // The last row points to every other node, a third of which point back.
+  for (int i = 0; i + 1 < kNodes; ++i) {
+    add(kNodes - 1, i);
+    if (i % 3 == 0) add(i, kNodes - 1);
+  }
+  std::mt19937 random(7);
+  for (int k = 0; k < 20000; ++k) add(static_cast<int>(random() % kNodes), static_cast<int>(random() % 50));
+  std::int64_t reciprocated = 0;
+  for (const auto& [from, to] : edges) reciprocated += from != to && edges.count({to, from}) != 0 ? 1 : 0;
+  ASSERT_GT(reciprocated, 1000);
+
+  const CGraphOverview overview = overviewOf(network).graphs.at(0);
+  EXPECT_EQ(overview.edges, static_cast<std::int64_t>(edges.size()));
+  EXPECT_DOUBLE_EQ(overview.reciprocity, static_cast<double>(reciprocated) / static_cast<double>(edges.size()));
 }
 
 TEST(NetworkOverview, CountsNodesAndTheNodesHoldingEachProperty) {

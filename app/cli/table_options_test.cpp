@@ -304,6 +304,10 @@ TEST_F(TableTextTest, StandardInputAndOutputCarryTheFileAlone) {
        "Converted " + dl + " (dl, 3 x 3, 2 edges) to - (csv)\n"},
       {"convert - - --to dl < " + q(dl), "DL N = 3", "Converted standard input (dl, 3 x 3, 2 edges) to - (dl)\n"},
       {"summary - --from csv --csv < <(printf '0,1\\r\\n1,0\\r\\n')", "Type   : agent x agent", ""},
+      {"info - < " + q(dl), "node set agent: 3 nodes\n", ""},
+      {"info - --json < " + q(dl), "{\"nodeSets\": [{\"type\": \"agent\", \"nodes\": 3", ""},
+      {"draw - -o " + q(dir_.file("g.svg")) + " < " + q(dl),
+       "Drew 3 nodes and 2 edges of standard input to " + dir_.file("g.svg") + "\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

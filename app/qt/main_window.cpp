@@ -50,6 +50,21 @@ std::string logStart(const std::filesystem::path& path) {
   return text;
 }
 
+// The newer of the table commands' logs in `folder`; empty when neither is there.
+std::filesystem::path newestLog(const std::filesystem::path& folder) {
+  std::filesystem::path newest;
+  std::filesystem::file_time_type newestTime{};
+  for (const std::string_view name : {CCommandLog::kAddGraphLog, CCommandLog::kAddAttributesLog}) {
+    std::error_code missing;
+    const auto time = std::filesystem::last_write_time(folder / name, missing);
+    if (!missing && (newest.empty() || time > newestTime)) {
+      newest = folder / name;
+      newestTime = time;
+    }
+  }
+  return newest;
+}
+
 std::int64_t nodeCount(const CNetwork& network) {
   std::int64_t nodes = 0;
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
@@ -292,17 +307,11 @@ void CQtMainWindow::drawPicture() {
 void CQtMainWindow::showLog() {
   const std::filesystem::path folder = userStateFolder();
   if (folder.empty()) return;
-  // The log of the pass that ran last.
-  std::filesystem::path latest;
-  std::filesystem::file_time_type latestTime{};
-  for (const std::string_view name : {CCommandLog::kAddGraphLog, CCommandLog::kAddAttributesLog}) {
-    std::error_code missing;
-    const auto time = std::filesystem::last_write_time(folder / name, missing);
-    if (!missing && (latest.empty() || time > latestTime)) {
-      latest = folder / name;
-      latestTime = time;
-    }
-  }
+  // The log of the pass this window ran last; before its first, the newer of
+  // the logs there are. (The files' times cannot tell apart two passes of
+  // one clock tick.)
+  const std::string_view last = controller_.lastLogName();
+  const std::filesystem::path latest = last.empty() ? newestLog(folder) : folder / last;
   log_->setPlainText(latest.empty() ? QString() : toQt(logStart(latest)));
 }
 

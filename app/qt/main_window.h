@@ -50,6 +50,8 @@ public:
   QLabel* picturePane() const noexcept { return picture_; }
   QPushButton* drawButton() const noexcept { return draw_; }
   QLabel* statusLine() const noexcept { return status_; }
+  QPlainTextEdit* logPane() const noexcept { return log_; }
+  QDockWidget* logDock() const noexcept { return logDock_; }
   QDockWidget* tableDock() const noexcept { return tableDock_; }
   QDockWidget* networkDock() const noexcept { return networkDock_; }
 

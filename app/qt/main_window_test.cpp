@@ -3,6 +3,10 @@
 
 #include "app/qt/main_window.h"
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -11,16 +15,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
+#include "app/command_log.h"
 #include "app/dialog_resources.h"
 #include "app/dialog_test_support.h"
 #include "app/qt/qt_dialog.h"
 #include "app/qt/qt_test_support.h"
+#include "app/user_state_folder.h"
 #include "xml/dynetml_writer.h"
 
 using namespace tabulink_testing;
@@ -132,6 +139,99 @@ TEST_F(MainWindowTest, UndoAndRedoFromTheEditMenuGiveBackTheSameBytes) {
   window_.redoAction()->trigger();
   EXPECT_EQ(bytes(), after);
   EXPECT_EQ(control<QComboBox>(kIdGraphs)->count(), 1);
+}
+
+TEST_F(MainWindowTest, TheLogPaneShowsTheStartOfTheLatestLog) {
+  // Long enough that each pass's log runs past what the pane holds.
+  std::string table = "name,boss,dept\r\n";
+  for (int row = 0; row < 4000; ++row) {
+    table += "person" + std::to_string(row) + ",boss" + std::to_string(row % 9) + ",dept" + std::to_string(row % 3) + "\r\n";
+  }
+  loadTable(table);
+  EXPECT_TRUE(window_.logDock()->isHidden());
+  for (QAction* action : window_.menuBar()->actions()) {
+    if (action->menu() == nullptr || action->menu()->objectName() != "viewMenu") continue;
+    for (QAction* pane : action->menu()->actions()) {
+      if (pane->text() == "Log") pane->trigger();
+    }
+  }
+  EXPECT_FALSE(window_.logDock()->isHidden());
+
+  const struct {
+    std::function<void()> step;
+    std::string_view log;
+  } steps[] = {
+      {[&] {
+         addGraph(0, 1);
+         // Files' times do not say which pass ran last: a clock set back, a
+         // file system that keeps whole seconds.
+         const std::filesystem::path log = userStateFolder() / CCommandLog::kAddGraphLog;
+         std::filesystem::last_write_time(log, std::filesystem::last_write_time(log) + std::chrono::hours(1));
+       },
+       CCommandLog::kAddGraphLog},
+      {[&] {
+         control<QComboBox>(kIdNodeColumn)->setCurrentIndex(0);
+         control<QComboBox>(kIdValueColumn)->setCurrentIndex(2);
+         control<QLineEdit>(kIdAttributeName)->setText("dept");
+         press(kIdAddAttribute);
+       },
+       CCommandLog::kAddAttributesLog},
+      {[&] { addGraph(0, 2); }, CCommandLog::kAddGraphLog},
+  };
+  for (const auto& each : steps) {
+    each.step();
+    std::string log = readFile((userStateFolder() / each.log).string());
+    std::erase(log, '\r');
+    const std::string shown = window_.logPane()->toPlainText().toStdString();
+    ASSERT_FALSE(shown.empty()) << each.log;
+    EXPECT_TRUE(log.starts_with(shown)) << each.log << ": " << shown.substr(0, 200);
+    EXPECT_LT(shown.size(), log.size()) << each.log;
+  }
+}
+
+// The picture follows the network through every step: drawn at once while
+// the network is small, left to the Draw button past that, gone with the
+// last graph.
+TEST_F(MainWindowTest, ThePicturePaneIsDrawnAgainAfterEachStep) {
+  std::string table = "name,boss,dept\r\n";
+  for (int row = 0; row < CQtMainWindow::kDrawnAtOnce; ++row) {
+    table += "p" + std::to_string(row) + ",b" + std::to_string(row % 5) + ",d" + std::to_string(row) + "\r\n";
+  }
+  loadTable(table);
+  const auto picture = [&] { return window_.picturePane()->pixmap().toImage(); };
+  const struct {
+    std::string_view step;
+    std::function<void()> run;
+    bool drawn;  // the pane shows a picture once the step is done
+  } steps[] = {
+      // 505 nodes: past what is drawn at once.
+      {"Add Graph of name and boss", [&] { addGraph(0, 1); }, false},
+      {"Draw", [&] { window_.drawButton()->click(); }, true},
+      // 1,005 nodes.
+      {"Add Graph of name and dept", [&] { addGraph(0, 2); }, false},
+      {"Undo", [&] { window_.undoAction()->trigger(); }, false},
+      {"Undo", [&] { window_.undoAction()->trigger(); }, false},
+  };
+  QImage before;
+  for (const auto& each : steps) {
+    SCOPED_TRACE(each.step);
+    each.run();
+    EXPECT_EQ(!picture().isNull(), each.drawn);
+    EXPECT_EQ(window_.drawButton()->isHidden(), dialog_.network().graphs.empty());
+  }
+
+  // A network small enough is drawn after every step, each time anew.
+  loadTable();
+  for (const int target : {1, 2}) {
+    addGraph(0, target);
+    ASSERT_FALSE(picture().isNull());
+    EXPECT_NE(picture(), before) << target;
+    EXPECT_TRUE(window_.drawButton()->isHidden());
+    before = picture();
+  }
+  window_.undoAction()->trigger();
+  EXPECT_FALSE(picture().isNull());
+  EXPECT_NE(picture(), before);
 }
 
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel) {

@@ -4,7 +4,8 @@
 
 prints one line of `key=value` fields: `seconds` (the timed call alone),
 `edges` (edges of the graph it made or wrote), and for `ncol-memory` also
-`bytes_per_edge` (resident memory the graph added, per edge). The input is
+`bytes_per_edge` (resident memory the graph added, per edge), and for
+`overview` the figures it found (components, density and the rest). The input is
 read once before the clock starts, so the timed call finds it in the page
 cache, as Tabulink's side does. `check` prints the versions and fails when a
 peer is missing.
@@ -179,6 +180,34 @@ def pandas_read_edges(path):
     warm(path)
     seconds, frame = timed(lambda: pandas.read_csv(path))
     report(seconds, len(frame))
+def networkx_overview(path):
+    import heapq
+
+    import networkx
+
+    graph = networkx_graph(path)
+
+    def figures():
+        sizes = [len(component) for component in networkx.weakly_connected_components(graph)]
+        weights = [weight for _, _, weight in graph.edges(data="weight", default=1.0)]
+        return {
+            "nodes": graph.number_of_nodes(),
+            "edges": graph.number_of_edges(),
+            "density": networkx.density(graph),
+            "selfloops": networkx.number_of_selfloops(graph),
+            "reciprocity": networkx.overall_reciprocity(graph),
+            "weight_min": min(weights),
+            "weight_mean": sum(weights) / len(weights),
+            "weight_max": max(weights),
+            "isolated": networkx.number_of_isolates(graph),
+            "components": len(sizes),
+            "largest": max(sizes),
+            "top_degree": heapq.nlargest(5, graph.degree, key=lambda pair: pair[1])[0][1],
+        }
+
+    seconds, found = timed(figures)
+    edges = found.pop("edges")
+    report(seconds, edges, **{name: "%.9g" % value for name, value in found.items()})
 
 
 def check():
@@ -206,6 +235,7 @@ WORKS = {
     "networkx-read-gexf": networkx_read_gexf,
     "pandas-write-edges": pandas_write_edges,
     "pandas-read-edges": pandas_read_edges,
+    "networkx-overview": networkx_overview,
 }
 
 
