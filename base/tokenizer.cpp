@@ -1,6 +1,7 @@
 #include "base/tokenizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::atomic<std::size_t> overriddenLargestLine{0};
 
 // The first CR or line feed from `from` on, or `end`.
 const char* findLineBreak(const char* from, const char* end) noexcept {
@@ -250,6 +253,20 @@ bool CTokenizer::findLineEnd(std::size_t& keep, std::size_t& from, std::size_t& 
     }
   }
 }
+
+std::size_t CTokenizer::defaultLargestLine() noexcept {
+  const std::size_t overridden = overriddenLargestLine.load(std::memory_order_relaxed);
+  return overridden != 0 ? overridden : kLargestLine;
+}
+
+void CTokenizer::countLinesFrom(std::int64_t linesBefore) noexcept {
+  assert(bytesRead_ == 0 && "lines are counted from before the first read");
+  linesRead_ = linesBefore;
+}
+
+CLargestLineOverride::CLargestLineOverride(std::size_t bytes) { overriddenLargestLine = std::max<std::size_t>(1, bytes); }
+
+CLargestLineOverride::~CLargestLineOverride() { overriddenLargestLine = 0; }
 
 void CTokenizer::raiseLargestLinePassed(std::int64_t line) const {
   throw nsp_exception("Line " + intToText(line) + " holds a field of more than " +

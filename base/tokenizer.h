@@ -116,6 +116,11 @@ public:
   static constexpr std::size_t kLargestLine = std::size_t{1} << 30;
   void setLargestLine(std::size_t bytes) noexcept { largestLine_ = bytes; }
 
+  // For a reader of part of a text: the lines before its start, so that
+  // lineNumber() and the messages count from the text's first line. Set
+  // before the first read.
+  void countLinesFrom(std::int64_t linesBefore) noexcept;
+
   // Bytes of the text consumed so far, up to the end of the current line
   // (after conversion when the input is converted).
   std::uint64_t bytesConsumed() const noexcept { return bytesRead_ - (blockEnd_ - blockBegin_); }
@@ -148,6 +153,7 @@ private:
   [[noreturn]] void raiseDecodingFailure() const;
   [[noreturn]] void raiseUnclosedQuote(std::size_t fieldLine) const;
   [[noreturn]] void raiseLargestLinePassed(std::int64_t line) const;
+  static std::size_t defaultLargestLine() noexcept;
   std::string_view cutQuoted(char quote);
   std::string_view cutUnquoted();
   std::size_t compactQuoted(std::size_t start, std::size_t close, char quote);
@@ -159,7 +165,7 @@ private:
   std::size_t blockBegin_ = 0;  // first byte not yet taken into a line
   std::size_t blockEnd_ = 0;    // end of the bytes read into the block
   std::uint64_t bytesRead_ = 0;
-  std::size_t largestLine_ = kLargestLine;
+  std::size_t largestLine_ = defaultLargestLine();
   bool inputEnded_ = false;
   bool blockHasNul_ = false;  // a NUL among the block's bytes: only then may a line end early
   bool linesEnded_ = false;
@@ -185,4 +191,14 @@ private:
   bool choosingDelimiter_ = false;
   std::string headerDelimiters_;
   char chosenDelimiter_ = ',';
+};
+
+// For tests: tokenizers made while it lives hold fields of at most `bytes`,
+// as setLargestLine gives one. One at a time.
+class CLargestLineOverride {
+public:
+  explicit CLargestLineOverride(std::size_t bytes);
+  ~CLargestLineOverride();
+  CLargestLineOverride(const CLargestLineOverride&) = delete;
+  CLargestLineOverride& operator=(const CLargestLineOverride&) = delete;
 };

@@ -115,6 +115,28 @@ constexpr std::size_t kIndexedFrom = 32;
 
 bool nameLess(const CAttribute& a, const CAttribute& b) { return a.name < b.name; }
 
+// A stable sort by name that takes the list's ascending runs as they stand
+// and merges neighbours, so that a list appended in a few runs (one a name,
+// as a property given a value per table row) is ordered in linear time.
+void sortByNameRuns(std::vector<CAttribute>& items) {
+  std::vector<std::size_t> runStarts;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == 0 || nameLess(items[i], items[i - 1])) runStarts.push_back(i);
+  }
+  runStarts.push_back(items.size());
+  while (runStarts.size() > 2) {
+    std::vector<std::size_t> merged;
+    std::size_t k = 0;
+    for (; k + 2 < runStarts.size(); k += 2) {
+      const auto at = [&](std::size_t run) { return items.begin() + static_cast<std::ptrdiff_t>(runStarts[run]); };
+      std::inplace_merge(at(k), at(k + 1), at(k + 2), nameLess);
+      merged.push_back(runStarts[k]);
+    }
+    for (; k < runStarts.size(); ++k) merged.push_back(runStarts[k]);
+    runStarts.swap(merged);
+  }
+}
+
 }  // namespace
 
 CAttributeList::CAttributeList() noexcept = default;
@@ -136,7 +158,7 @@ const std::vector<CAttribute>& CAttributeList::sorted() const noexcept {
   static std::mutex sorting;
   const std::lock_guard<std::mutex> lock(sorting);
   if (index_->unsorted.load(std::memory_order_relaxed)) {
-    std::stable_sort(items_.begin(), items_.end(), nameLess);
+    sortByNameRuns(items_);
     index_->stale = true;
     index_->unsorted.store(false, std::memory_order_release);
   }

@@ -18,19 +18,45 @@ bool CNetworkT<G>::indexCurrent() const noexcept {
 }
 
 template <typename G>
+void CNetworkT<G>::indexNextSet() {
+  const CNodeSetKey& key = nodeSets[index_.coveredSets()].key;
+  index_.addSet(key.type, [&](std::size_t at) { return typeEquals(nodeSets[at].key, key); });
+}
+
+template <typename G>
+void CNetworkT<G>::indexNextGraph() {
+  const CGraphDescriptor& descriptor = graphs[index_.coveredGraphs()].descriptor;
+  const auto samePair = [&](std::size_t at) {
+    const CGraphDescriptor& earlier = graphs[at].descriptor;
+    return typeEquals(earlier.source, descriptor.source) && typeEquals(earlier.target, descriptor.target);
+  };
+  index_.addGraph(descriptor.source.type, descriptor.target.type, descriptor.id, samePair,
+                  [&](std::size_t at) { return samePair(at) && graphs[at].descriptor.id == descriptor.id; });
+}
+
+template <typename G>
 void CNetworkT<G>::updateIndex() {
   if (index_.coveredSets() > nodeSets.size() || index_.coveredGraphs() > graphs.size()) index_.clear();
-  while (index_.coveredSets() < nodeSets.size()) index_.addSet(nodeSets[index_.coveredSets()].key.type);
-  while (index_.coveredGraphs() < graphs.size()) {
-    const CGraphDescriptor& descriptor = graphs[index_.coveredGraphs()].descriptor;
-    index_.addGraph(descriptor.source.type, descriptor.target.type, descriptor.id);
-  }
+  while (index_.coveredSets() < nodeSets.size()) indexNextSet();
+  while (index_.coveredGraphs() < graphs.size()) indexNextGraph();
 }
 
 template <typename G>
 void CNetworkT<G>::reindex() {
   index_.clear();
   updateIndex();
+}
+
+template <typename G>
+std::size_t CNetworkT<G>::indexedSet(const CNodeSetKey& key, bool& stale) const {
+  return index_.findSet(key.type, [&](std::size_t at) { return typeEquals(nodeSets[at].key, key); }, stale);
+}
+
+template <typename G>
+std::size_t CNetworkT<G>::indexedGraph(const CGraphDescriptor& probe, bool& stale) const {
+  return index_.findGraph(
+      probe.source.type, probe.target.type, probe.id,
+      [&](std::size_t at) { return graphs[at].descriptor.matches(probe); }, stale);
 }
 
 template <typename G>
@@ -46,11 +72,11 @@ void CNetworkT<G>::clear() {
 template <typename G>
 CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) {
   updateIndex();
-  std::size_t at = index_.findSet(key.type);
-  if (at != CNetworkIndex::kNone && !typeEquals(nodeSets[at].key, key)) {
-    index_.clear();  // a set's type changed in its place
-    updateIndex();
-    at = index_.findSet(key.type);
+  bool stale = false;
+  std::size_t at = indexedSet(key, stale);
+  if (at == CNetworkIndex::kNone && stale) {
+    reindex();  // a set's type changed in its place
+    at = indexedSet(key, stale);
   }
   return at == CNetworkIndex::kNone ? nullptr : &nodeSets[at];
 }
@@ -58,9 +84,12 @@ CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) {
 template <typename G>
 const CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) const {
   // Read-only, so that several threads may look up at once.
-  const std::size_t at = indexCurrent() ? index_.findSet(key.type) : CNetworkIndex::kNone;
-  if (at != CNetworkIndex::kNone && typeEquals(nodeSets[at].key, key)) return &nodeSets[at];
-  if (at == CNetworkIndex::kNone && indexCurrent()) return nullptr;
+  bool stale = !indexCurrent();
+  if (!stale) {
+    const std::size_t at = indexedSet(key, stale);
+    if (at != CNetworkIndex::kNone) return &nodeSets[at];
+    if (!stale) return nullptr;
+  }
   for (const CNodeSet& set : nodeSets) {
     if (typeEquals(set.key, key)) return &set;
   }
@@ -71,7 +100,7 @@ template <typename G>
 CNodeSet& CNetworkT<G>::addNodeSet(const CNodeSetKey& key, std::int32_t count) {
   if (CNodeSet* existing = findNodeSet(key)) return *existing;
   CNodeSet& set = nodeSets.emplace_back(key);
-  index_.addSet(set.key.type);
+  indexNextSet();
   appendNumberedNodes(set, count);
   return set;
 }
@@ -113,12 +142,11 @@ std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string nodeId) {
 template <typename G>
 G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) {
   updateIndex();
-  const auto look = [&] { return index_.findGraph(probe.source.type, probe.target.type, probe.id); };
-  std::size_t at = look();
-  if (at != CNetworkIndex::kNone && !graphs[at].descriptor.matches(probe)) {
-    index_.clear();  // a graph's descriptor changed in its place
-    updateIndex();
-    at = look();
+  bool stale = false;
+  std::size_t at = indexedGraph(probe, stale);
+  if (at == CNetworkIndex::kNone && stale) {
+    reindex();  // a graph's descriptor changed in its place
+    at = indexedGraph(probe, stale);
   }
   return at == CNetworkIndex::kNone ? nullptr : &graphs[at];
 }
@@ -126,10 +154,12 @@ G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) {
 template <typename G>
 const G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) const {
   // Read-only, as findNodeSet.
-  const std::size_t at =
-      indexCurrent() ? index_.findGraph(probe.source.type, probe.target.type, probe.id) : CNetworkIndex::kNone;
-  if (at != CNetworkIndex::kNone && graphs[at].descriptor.matches(probe)) return &graphs[at];
-  if (at == CNetworkIndex::kNone && indexCurrent()) return nullptr;
+  bool stale = !indexCurrent();
+  if (!stale) {
+    const std::size_t at = indexedGraph(probe, stale);
+    if (at != CNetworkIndex::kNone) return &graphs[at];
+    if (!stale) return nullptr;
+  }
   for (const G& graph : graphs) {
     if (graph.descriptor.matches(probe)) return &graph;
   }
@@ -155,7 +185,7 @@ G& CNetworkT<G>::addGraph(const CGraphDescriptor& descriptor, std::int32_t rowCo
   }
   G& graph = graphs.emplace_back();
   graph.descriptor = std::move(copy);
-  index_.addGraph(graph.descriptor.source.type, graph.descriptor.target.type, graph.descriptor.id);
+  indexNextGraph();
   graph.resize(rowCount, columnCount);
   graph.setUndirected(false);
   return graph;

@@ -71,6 +71,13 @@ private:
   // (a set or graph was changed in its place), which a rebuild mends.
   bool indexCurrent() const noexcept;
   void updateIndex();
+  // Indexes the set or graph at the first position the index has not seen.
+  void indexNextSet();
+  void indexNextGraph();
+  // The index's answer for `key` or `probe`; `stale` when it held an entry
+  // that no longer matches.
+  std::size_t indexedSet(const CNodeSetKey& key, bool& stale) const;
+  std::size_t indexedGraph(const CGraphDescriptor& probe, bool& stale) const;
 
   // Sets and graphs put into the lists directly are found too: the index
   // takes them in at the next look-up that may change it, and a look-up

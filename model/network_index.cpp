@@ -1,42 +1,40 @@
 #include "model/network_index.h"
 
 #include "base/text.h"
+#include "model/node_id_key.h"
 
 namespace {
 
-// The two types lower-cased, each after its length, so that no two pairs
-// give one key.
-std::string pairKey(std::string_view source, std::string_view target) {
-  std::string key = std::to_string(source.size()) + ':' + toLower(source);
-  key += std::to_string(target.size()) + ':';
-  key += toLower(target);
-  return key;
+constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325ULL;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
+
+// Each text's length goes in before its bytes, so that no two lists of
+// texts give one stream of bytes.
+std::uint64_t hashLowered(std::uint64_t hash, std::string_view text) noexcept {
+  hash = (hash ^ text.size()) * kFnvPrime;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(toLowerAscii(c))) * kFnvPrime;
+  return hash;
 }
 
-std::size_t lookUp(const std::unordered_map<std::string, std::size_t>& map, const std::string& key) {
-  const auto found = map.find(key);
-  return found == map.end() ? CNetworkIndex::kNone : found->second;
+std::uint64_t hashExact(std::uint64_t hash, std::string_view text) noexcept {
+  hash = (hash ^ text.size()) * kFnvPrime;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+  return hash;
 }
 
 }  // namespace
 
-std::size_t CNetworkIndex::findSet(std::string_view type) const { return lookUp(sets_, toLower(type)); }
-
-std::size_t CNetworkIndex::findGraph(std::string_view source, std::string_view target, std::string_view id) const {
-  std::string key = pairKey(source, target);
-  if (id.empty()) return lookUp(pairs_, key);
-  key += id;
-  return lookUp(graphs_, key);
+std::uint64_t CNetworkIndex::setHash(std::string_view type) noexcept {
+  return node_id_key::mix(hashLowered(kFnvBasis, type));
 }
 
-void CNetworkIndex::addSet(std::string_view type) { sets_.try_emplace(toLower(type), coveredSets_++); }
+std::uint64_t CNetworkIndex::pairHash(std::string_view source, std::string_view target) noexcept {
+  return node_id_key::mix(hashLowered(hashLowered(kFnvBasis, source), target));
+}
 
-void CNetworkIndex::addGraph(std::string_view source, std::string_view target, std::string_view id) {
-  std::string key = pairKey(source, target);
-  pairs_.try_emplace(key, coveredGraphs_);
-  key += id;
-  graphs_.try_emplace(std::move(key), coveredGraphs_);
-  ++coveredGraphs_;
+std::uint64_t CNetworkIndex::graphHash(std::string_view source, std::string_view target,
+                                       std::string_view id) noexcept {
+  return node_id_key::mix(hashExact(hashLowered(hashLowered(kFnvBasis, source), target), id));
 }
 
 void CNetworkIndex::clear() noexcept {
@@ -45,4 +43,20 @@ void CNetworkIndex::clear() noexcept {
   graphs_.clear();
   coveredSets_ = 0;
   coveredGraphs_ = 0;
+}
+
+void CNetworkIndex::CPositions::clear() noexcept {
+  slots_.clear();
+  used_ = 0;
+}
+
+void CNetworkIndex::CPositions::grow() {
+  std::vector<CSlot> old(slots_.empty() ? 16 : slots_.size() * 2);
+  old.swap(slots_);
+  for (const CSlot& slot : old) {
+    if (slot.position == kNone) continue;
+    std::size_t i = slot.hash & mask();
+    while (slots_[i].position != kNone) i = (i + 1) & mask();
+    slots_[i] = slot;
+  }
 }

@@ -1,5 +1,8 @@
 #include "model/network.h"
 
+#include <deque>
+#include <utility>
+
 #include "model/node_set_choices.h"
 #include "base/test_support.h"
 
@@ -146,6 +149,34 @@ TEST(Network, FindsWhatTheListsHoldHoweverTheyGotThere) {
   EXPECT_EQ(moved.findNodeSet(CNodeSetKey("resource", "")), &moved.nodeSets[2]);
   EXPECT_EQ(copy.findNodeSet(CNodeSetKey("resource", "")), nullptr);  // NOLINT: a moved-from network is empty
   EXPECT_THROW(moved.addGraph(CGraphDescriptor("agent", "resource", "direct"), 0, 0), nsp_exception);
+}
+
+// Sets of one type put into the list directly are found as the first of
+// them; one whose type changed in its place, or lists replaced whole, are
+// still found as a look through the lists finds them.
+TEST(Network, FindsTheFirstOfSeveralAndMendsWhatChangedInPlace) {
+  CNetwork network;
+  network.addNodeSet(CNodeSetKey("agent", ""), 1);
+  network.nodeSets.emplace_back(CNodeSetKey("Agent", ""));
+  network.nodeSets.emplace_back(CNodeSetKey("task", ""));
+  network.addGraph(CGraphDescriptor("agent", "task", "g"), 1, 0);
+  network.graphs.emplace_back().descriptor = CGraphDescriptor("AGENT", "task", "h");
+  EXPECT_EQ(network.findNodeSet(CNodeSetKey("AGENT", "")), &network.nodeSets[0]);
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "TASK", "")), &network.graphs[0]);
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "h")), &network.graphs[1]);
+
+  network.nodeSets[0].key.type = "resource";  // the second agent set is the first now
+  network.graphs[0].descriptor.target.type = "resource";
+  EXPECT_EQ(network.findNodeSet(CNodeSetKey("agent", "")), &network.nodeSets[1]);
+  EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "")), &network.graphs[1]);
+
+  std::deque<CNodeSet> replaced;
+  replaced.emplace_back(CNodeSetKey("x", ""));
+  replaced.emplace_back(CNodeSetKey("y", ""));
+  replaced.emplace_back(CNodeSetKey("agent", ""));
+  network.nodeSets = replaced;
+  EXPECT_EQ(std::as_const(network).findNodeSet(CNodeSetKey("agent", "")), &network.nodeSets[2]);
+  EXPECT_EQ(network.findNodeSet(CNodeSetKey("agent", "")), &network.nodeSets[2]);
 }
 
 TEST(Network, ClearKeepsOnlyIdAndTimePeriod) {

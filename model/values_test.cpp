@@ -1,4 +1,10 @@
 #include "model/attribute.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/attribute_measure.h"
 #include "model/data.h"
 #include "base/test_support.h"
@@ -101,6 +107,25 @@ TEST(Properties, ManyValuesOfOneNameKeepTheRules) {
   EXPECT_EQ(list.size(), 20u);
   addProperty(list, "n", CData(19.0));
   EXPECT_EQ(list.size(), 20u);
+}
+
+// Names that come back in many runs out of order read as a stable sort of
+// them: each name's values in the order they were given.
+TEST(Properties, ManyRunsOutOfOrderReadAsAStableSort) {
+  CAttributeList list;
+  std::vector<std::pair<std::string, std::string>> given;
+  const char* const names[] = {"d", "c", "a", "b", "c"};
+  for (int i = 0; i < 301; ++i) {
+    const std::string name = names[i % 5];
+    addProperty(list, name, CData(std::to_string(i)));
+    given.emplace_back(name, std::to_string(i));
+  }
+  std::stable_sort(given.begin(), given.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  ASSERT_EQ(list.size(), given.size());
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    EXPECT_EQ(list[i].name, given[i].first) << i;
+    EXPECT_EQ(list[i].data.valueText(0), given[i].second) << i;
+  }
 }
 
 TEST(Measures, OrderedByNameThenInputs) {

@@ -152,20 +152,24 @@ std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool
 
   // UTF-8 throughout, or the table is converted as it is read and its
   // lengths and messages are one reader's to give. Each piece starts after a
-  // line feed, so no character is cut.
-  if (encoding != TextEncoding::Bytes) {
-    std::atomic<bool> valid{isValidUtf8(std::string_view(bytes, pieces->rowsStart_))};
-    pool.run(pieces->pieceCount(), [&](std::size_t i) {
-      if (!valid.load(std::memory_order_relaxed)) return;
-      const std::string_view piece(bytes + cuts[i], cuts[i + 1] - cuts[i]);
-      if (!isValidUtf8(piece)) valid = false;
-    });
-    if (!valid) return nullptr;
-  }
+  // line feed, so no character is cut. The line ends before each cut let
+  // every piece count its lines from the table's first.
+  const bool checkUtf8 = encoding != TextEncoding::Bytes;
+  std::atomic<bool> valid{!checkUtf8 || isValidUtf8(std::string_view(bytes, pieces->rowsStart_))};
+  std::vector<std::int64_t>& cutLines = pieces->cutLines_;
+  cutLines.assign(cuts.size(), 0);
+  pool.run(pieces->pieceCount(), [&](std::size_t i) {
+    if (!valid.load(std::memory_order_relaxed)) return;
+    cutLines[i + 1] = pieces->countLineEnds(cuts[i], cuts[i + 1]);
+    if (checkUtf8 && !isValidUtf8(std::string_view(bytes + cuts[i], cuts[i + 1] - cuts[i]))) valid = false;
+  });
+  if (!valid) return nullptr;
+  cutLines[0] = pieces->headerLineEnds_;
+  for (std::size_t i = 1; i < cutLines.size(); ++i) cutLines[i] += cutLines[i - 1];
   return pieces;
 }
 
-std::unique_ptr<CTokenizer> CTablePieces::rowsFrom(std::uint64_t from) const {
+std::unique_ptr<CTokenizer> CTablePieces::rowsFrom(std::uint64_t from, std::int64_t linesBefore) const {
   std::vector<char> block;
   {
     const std::lock_guard<std::mutex> lock(blocksMutex_);
@@ -177,6 +181,7 @@ std::unique_ptr<CTokenizer> CTablePieces::rowsFrom(std::uint64_t from) const {
   auto tokenizer = std::make_unique<CTokenizer>(
       std::make_unique<CSpanStream>(bytes_.get() + from, static_cast<std::size_t>(size_ - from)), std::move(block));
   tokenizer->readAsTableRows(delimiter_);
+  tokenizer->countLinesFrom(linesBefore);
   return tokenizer;
 }
 
@@ -189,6 +194,12 @@ void CTablePieces::keepBlock(CTokenizer* tokenizer) const {
 
 std::int64_t CTablePieces::countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept {
   return std::count(bytes_.get() + from, bytes_.get() + to, '\n');
+}
+
+std::int64_t CTablePieces::linesBefore(std::uint64_t at) const noexcept {
+  const auto after = std::upper_bound(cuts_.begin(), cuts_.end(), at);
+  const auto cut = static_cast<std::size_t>(after - cuts_.begin()) - 1;
+  return cutLines_[cut] + countLineEnds(cuts_[cut], at);
 }
 
 CTablePiecesOverride::CTablePiecesOverride(std::uint64_t minimumBytes, std::uint64_t pieceBytes) {

@@ -38,7 +38,7 @@ public:
     std::uint64_t begin = 0;      // where its first row is looked for
     std::uint64_t end = 0;        // after its last row's line end
     std::int64_t lineEnds = 0;    // line ends in [begin, end)
-    std::int64_t linesBefore = 0; // line ends before `begin`: add the tokenizer's lineNumber()
+    std::int64_t linesBefore = 0; // line ends before `begin`, which the tokenizer's lineNumber() counts too
     std::exception_ptr failure;   // raised once the rows before it are taken
   };
 
@@ -49,7 +49,8 @@ public:
 
   // Reads the rows piece by piece: readRow(piece, tokenizer) on the pool's
   // threads reads one row of a piece into it and answers false at the end of
-  // the table (the tokenizer is past the header, at the piece's first row);
+  // the table (the tokenizer is past the header, at the piece's first row,
+  // and counts its lines from the table's first, as one reader would);
   // consume(piece) then gets the pieces on the caller in table order. A
   // piece that failed is raised after it was consumed. Only a few pieces a
   // thread are read ahead of the one consumed, so that their rows never hold
@@ -83,12 +84,14 @@ public:
 
 private:
   CTablePieces() = default;
-  std::unique_ptr<CTokenizer> rowsFrom(std::uint64_t from) const;
+  std::unique_ptr<CTokenizer> rowsFrom(std::uint64_t from, std::int64_t linesBefore) const;
   // Keeps the block of a piece's tokenizer for the next piece's.
   void keepBlock(CTokenizer* tokenizer) const;
   template <typename Piece, typename ReadRow>
   void readPiece(Piece& piece, std::uint64_t from, std::uint64_t until, ReadRow& readRow) const;
   std::int64_t countLineEnds(std::uint64_t from, std::uint64_t to) const noexcept;
+  // Line ends before `at`, from the count before the nearest cut.
+  std::int64_t linesBefore(std::uint64_t at) const noexcept;
 
   CWorkerPool* pool_ = nullptr;
   std::shared_ptr<const char> bytes_;  // the file read whole, or the table's copy
@@ -98,6 +101,7 @@ private:
   char delimiter_ = ',';
   std::uint64_t pieceBytes_ = 0;
   std::vector<std::uint64_t> cuts_;  // piece i spans [cuts_[i], cuts_[i + 1])
+  std::vector<std::int64_t> cutLines_;  // line ends before each cut
   mutable std::mutex blocksMutex_;
   mutable std::vector<std::vector<char>> blocks_;
 };
@@ -117,9 +121,10 @@ void CTablePieces::readPiece(Piece& piece, std::uint64_t from, std::uint64_t unt
   piece.begin = from;
   piece.end = from;
   if (from >= until) return;
+  piece.linesBefore = linesBefore(from);
   std::unique_ptr<CTokenizer> tokenizer;
   try {
-    tokenizer = rowsFrom(from);
+    tokenizer = rowsFrom(from, piece.linesBefore);
     while (from + tokenizer->bytesConsumed() < until) {
       if (!readRow(piece, *tokenizer)) break;
     }
@@ -130,7 +135,7 @@ void CTablePieces::readPiece(Piece& piece, std::uint64_t from, std::uint64_t unt
     return;
   }
   keepBlock(tokenizer.get());
-  piece.lineEnds = countLineEnds(piece.begin, piece.end);
+  piece.lineEnds = linesBefore(piece.end) - piece.linesBefore;
 }
 
 template <typename Piece, typename ReadRow, typename Consume>
@@ -141,7 +146,6 @@ void CTablePieces::read(ReadRow&& readRow, Consume&& consume) const {
 template <typename Piece, typename ReadRow, typename Prepare, typename Consume>
 void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume) const {
   std::uint64_t expected = rowsStart_;
-  std::int64_t lines = headerLineEnds_;
   // The pieces are read ahead on the pool's threads while the caller
   // prepares and consumes the ones before them, a batch at a time. The first
   // batches are small: what consume makes of one (the nodes it created) is
@@ -152,10 +156,8 @@ void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume)
   const auto consumeBatch = [&] {
     pool_->run(batch.size(), [&](std::size_t k) { prepare(batch[k]); });
     for (Piece& piece : batch) {
-      piece.linesBefore = lines;
       consume(piece);
       if (piece.failure) std::rethrow_exception(piece.failure);
-      lines += piece.lineEnds;
     }
     batch.clear();
     batchSize = std::min<std::size_t>(2 * batchSize, pool_->threadCount());

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "base/nsp_exception.h"
 #include "base/test_support.h"
 #include "base/tokenizer.h"
 #include "base/worker_pool.h"
@@ -198,6 +199,67 @@ TEST_F(TableTest, ARowGivesItsLineAndItsFieldsAsRead) {
             "7:/last/ [last]\n"
             // A field opened by an apostrophe is quoted, so that it reads back as it stands.
             "8:'t zandt/'a''/ [\"'a''\",b,\"'t Zandt\"]\n");
+}
+
+// A field past the largest line is refused with the table's line number
+// whichever piece it falls in, and whatever the lines before it, as one
+// reader over the whole table gives it; each row read in a piece knows its
+// table line too.
+TEST_F(TableTest, PiecesNameTheTableLinesOfTheirRows) {
+  std::string rows;
+  for (int row = 0; row < 300; ++row) rows += "n" + std::to_string(row) + ",m\n";
+  const std::string wide(600, 'w');
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"in the first piece", "s,t\n" + wide + ",x\n" + rows},
+      {"in a later piece", "s,t\n" + rows + rows + wide + ",x\n" + rows},
+      {"after blank lines and a quoted field over lines", "\n\ns,t\n" + rows + "\"a\nb\nc\",d\n\n\n" + rows +
+                                                              "q,\"" + std::string(300, 'v') + "\n" +
+                                                              std::string(300, 'v') + "\"\n" + rows},
+      {"in no row", "s,t\n" + rows + rows},
+  };
+  const CLargestLineOverride largest(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path_, c.content);
+    const CTable table(path_);
+    std::string oneReader;
+    std::string a, b;
+    try {
+      const std::unique_ptr<CTokenizer> tokenizer = table.openRowPass();
+      while (CTable::readRowCells(*tokenizer, 0, 1, a, b)) oneReader += std::to_string(tokenizer->lineNumber()) + a + ";";
+    } catch (const nsp_exception& failure) {
+      oneReader += failure.what();
+    }
+
+    const CWorkerPoolOverride pool(4);
+    const CTablePiecesOverride sizes(1, 512);
+    const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table, CWorkerPool::current());
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_GT(pieces->pieceCount(), 4u);
+    struct CLinesPiece : CTablePieces::CPiece {
+      std::string rows;
+      std::string node, other;
+    };
+    std::string inPieces;
+    try {
+      pieces->read<CLinesPiece>(
+          [](CLinesPiece& piece, CTokenizer& tokenizer) {
+            if (!CTable::readRowCells(tokenizer, 0, 1, piece.node, piece.other)) return false;
+            piece.rows += std::to_string(tokenizer.lineNumber()) + piece.node + ";";
+            return true;
+          },
+          [&](CLinesPiece& piece) { inPieces += piece.rows; });
+    } catch (const nsp_exception& failure) {
+      inPieces += failure.what();
+    }
+    EXPECT_EQ(inPieces, oneReader);
+    EXPECT_EQ(oneReader.find("holds a field of more than 500 bytes") != std::string::npos,
+              std::string_view(c.name) != "in no row");
+  }
 }
 
 // A table that reads once (a pipe, standard input) is held whole, and that
