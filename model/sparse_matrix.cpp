@@ -196,6 +196,38 @@ void SparseMatrixT<E>::Row::combineSorted(const std::uint64_t* keys, const std::
 }
 
 template <typename E>
+void SparseMatrixT<E>::findRowRuns(const CLargeArray<std::uint64_t>& keys, unsigned rowShift, unsigned indexBits,
+                                   std::vector<CRowRun>& runs) {
+  runs.clear();
+  for (std::size_t i = 0; i < keys.size();) {
+    const std::uint64_t row = keys[i] >> rowShift;
+    std::size_t j = i + 1;
+    std::size_t distinct = 1;
+    for (; j < keys.size() && (keys[j] >> rowShift) == row; ++j) {
+      distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
+    }
+    runs.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                    static_cast<std::uint32_t>(distinct)});
+    i = j;
+  }
+}
+
+template <typename E>
+typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::lendToEmptyRows(CLargeBlock& block,
+                                                                      const std::vector<CRowRun>& runs,
+                                                                      std::size_t keyCount) {
+  std::size_t lent = 0;
+  for (const CRowRun& run : runs) {
+    if (rows_[run.row].unused()) lent += run.distinct;
+  }
+  if (lent == 0) return nullptr;
+  if (lent * 4 < keyCount * 3) block = CLargeBlock(lent * sizeof(Entry));
+  blocks_.push_back(std::move(block));
+  blockBytes_ += blocks_.back().size();
+  return reinterpret_cast<Entry*>(blocks_.back().get());
+}
+
+template <typename E>
 void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine combine, CCellValuesT<Value>* settled) {
   assert(batch.cells.size() == batch.values.size());
   if (batch.empty()) return;
@@ -224,12 +256,6 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
   // A batch in one part becomes its keys in place.
   CLargeArray<std::uint64_t> partKeys;
   CLargeArray<std::uint64_t>& keys = part >= batch.size() ? batch.cells : partKeys;
-  struct CRowRun {
-    std::uint32_t row;
-    std::uint32_t begin;  // keys of a part: fewer than 2^32
-    std::uint32_t end;
-    std::uint32_t distinct;
-  };
   std::vector<CRowRun> runs;
   std::size_t left = 0;
   for (std::size_t first = 0; first < batch.size(); first += part) {
@@ -250,31 +276,8 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
       radixSort(keys, cellBits, indexBits);
     }
     // The keys' runs of one row each, found once for the two passes below.
-    const unsigned rowShift = indexBits + columnBits;
-    runs.clear();
-    for (std::size_t i = 0; i < keys.size();) {
-      const std::uint64_t row = keys[i] >> rowShift;
-      std::size_t j = i + 1;
-      std::size_t distinct = 1;
-      for (; j < keys.size() && (keys[j] >> rowShift) == row; ++j) {
-        distinct += (keys[j] >> indexBits) != (keys[j - 1] >> indexBits);
-      }
-      runs.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
-                      static_cast<std::uint32_t>(distinct)});
-      i = j;
-    }
-    std::size_t lent = 0;
-    if (lend) {
-      for (const CRowRun& run : runs) {
-        if (rows_[run.row].unused()) lent += run.distinct;
-      }
-    }
-    if (lent > 0 && lent * 4 < keys.size() * 3) block = CLargeBlock(lent * sizeof(Entry));
-    Entry* slice = lent > 0 ? reinterpret_cast<Entry*>(block.get()) : nullptr;
-    if (slice != nullptr) {
-      blocks_.push_back(std::move(block));
-      blockBytes_ += blocks_.back().size();
-    }
+    findRowRuns(keys, indexBits + columnBits, indexBits, runs);
+    Entry* slice = lend ? lendToEmptyRows(block, runs, keys.size()) : nullptr;
     const Value* values = batch.values.data() + first;
     for (std::size_t i = 0; i < std::min<std::size_t>(32, keys.size()); ++i) __builtin_prefetch(&values[keys[i] & indexMask]);
     for (const CRowRun& run : runs) {

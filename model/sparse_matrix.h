@@ -327,6 +327,24 @@ private:
   // time, setting each as it goes, then moves them a bounded number of times.
   void keepRows(std::size_t count);
 
+  // combineEdges' sorted keys of one row: [begin, end) of a part's keys
+  // (fewer than 2^32), `distinct` columns.
+  struct CRowRun {
+    std::uint32_t row;
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::uint32_t distinct;
+  };
+  // The runs of sorted `keys`, whose row lies above `rowShift` bits and
+  // whose column above `indexBits`.
+  static void findRowRuns(const CLargeArray<std::uint64_t>& keys, unsigned rowShift, unsigned indexBits,
+                          std::vector<CRowRun>& runs);
+  // Where the rows of `runs` that are empty now take their entries: the
+  // start of `block`, which served the sort (or a block their size, when
+  // repeated cells would leave more than a quarter of it unused), kept with
+  // the matrix's blocks; null when no row is lent a slice.
+  Entry* lendToEmptyRows(CLargeBlock& block, const std::vector<CRowRun>& runs, std::size_t keyCount);
+
   // The blocks lent to rows; before the rows, so that they outlive them.
   std::vector<CLargeBlock> blocks_;
   std::size_t blockBytes_ = 0;  // their sizes
