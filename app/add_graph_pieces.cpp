@@ -39,7 +39,8 @@
 // pieces before them (CTablePieces::read); a thread's worth of those then
 // has its rows set on the threads while the log lines of the ones before are
 // written. A table that is not cut is read by one reader on the caller, a
-// piece of rows at a time, and its nodes are made as they are looked up.
+// piece of rows at a time: its nodes are made as they are looked up, and its
+// log lines go straight to the log.
 
 namespace {
 
@@ -51,7 +52,7 @@ constexpr std::size_t kLookAhead = 16;
 
 // The rows of a piece of a table read by one reader: enough that a piece's
 // steps cost nothing to begin, few enough that its cells stay in the cache.
-constexpr std::size_t kStreamPieceRows = std::size_t{1} << 14;
+constexpr std::size_t kStreamPieceRows = std::size_t{1} << 12;
 
 struct CGraphPiece : CTablePieces::CPiece {
   // As read: each row's two cells, one after the other, trimmed and lower-cased.
@@ -206,13 +207,15 @@ private:
   bool badWeight(const CGraphPiece& piece, std::size_t row) const noexcept {
     return weighted_ && weightPassesOver(piece.values[row]);
   }
-  // Steps 2 and 3; with `makeNodes` both at once, for a reader on the caller.
-  void lookUp(CGraphPiece& piece, bool makeNodes) const;
+  // Step 2; with `makeMissing` step 3 at once, for a reader on the caller.
+  void lookUp(CGraphPiece& piece, bool makeMissing) const;
   void makeNodes(CGraphPiece& piece) const;
-  // Step 4, its log lines into the piece, or into `log` straight away.
+  // Step 4, its log lines and edges kept in the piece to be handed on; or
+  // straight away, its lines into `log` and its edges to addEdge(source,
+  // target, value).
   void setRows(CGraphPiece& piece) const;
-  template <typename Log>
-  void setRows(CGraphPiece& piece, Log& log) const;
+  template <typename Log, typename AddEdge>
+  void setRows(CGraphPiece& piece, Log& log, const AddEdge& addEdge) const;
   void handOn(const CGraphPiece& piece) const;
   // Reserves the edges of a table of `tableBytes` by the first rows read.
   void expectEdges(std::uint64_t rowBytes, std::size_t rows, std::uint64_t tableBytes) const;
@@ -266,7 +269,7 @@ bool CGraphPieces::readListedRow(CGraphPiece& piece, CTokenizer& tokenizer, std:
   return CTable::readRow(tokenizer, columns, cells, line, &piece.text);
 }
 
-void CGraphPieces::lookUp(CGraphPiece& piece, bool makeNodes) const {
+void CGraphPieces::lookUp(CGraphPiece& piece, bool makeMissing) const {
   const std::size_t count = piece.cellEnds.size();
   // The keys of the cells from i on, up to kLookAhead of them.
   std::array<CNodeIdKey, kLookAhead> keys;
@@ -282,7 +285,7 @@ void CGraphPieces::lookUp(CGraphPiece& piece, bool makeNodes) const {
     keyAhead(i + kLookAhead);
     const std::string_view cell = piece.cell(i);
     if (cell.empty() || badWeight(piece, i / 2)) continue;
-    if (makeNodes) {
+    if (makeMissing) {
       bool appended = false;
       piece.nodes[i] = setOf(i).findOrAppendNode(cell, key, appended);
       if (appended) {
@@ -330,14 +333,17 @@ void CGraphPieces::setRows(CGraphPiece& piece) const {
   // A row logs its edge and at most two new nodes, each line naming its cells.
   const std::size_t typeBytes = std::max(pass_.sources.key.type.size(), pass_.targets.key.type.size());
   CLogWriter log(piece, 2 * piece.cells.size() + piece.rowCount() * (96 + 2 * typeBytes));
-  setRows(piece, log);
+  piece.edgeCells.reserve(piece.rowCount());
+  if (valued_) piece.edgeValues.reserve(piece.rowCount());
+  setRows(piece, log, [&](std::int32_t source, std::int32_t target, float value) {
+    piece.edgeCells.push_back(static_cast<std::uint64_t>(source) << 32 | static_cast<std::uint32_t>(target));
+    if (valued_) piece.edgeValues.push_back(value);
+  });
 }
 
-template <typename Log>
-void CGraphPieces::setRows(CGraphPiece& piece, Log& log) const {
+template <typename Log, typename AddEdge>
+void CGraphPieces::setRows(CGraphPiece& piece, Log& log, const AddEdge& addEdge) const {
   const std::size_t rows = piece.rowCount();
-  piece.edgeCells.reserve(rows);
-  if (valued_) piece.edgeValues.reserve(rows);
   // Only the cells of rows whose weight is a number were made nodes of.
   std::size_t nextMade = 0;
   const auto logMade = [&](std::size_t cell) {
@@ -360,8 +366,7 @@ void CGraphPieces::setRows(CGraphPiece& piece, Log& log) const {
     }
     logCreatedEdge(log, piece.cell(sourceCell), piece.cell(targetCell));
     if (pass_.options.undirected && target < source) std::swap(source, target);
-    piece.edgeCells.push_back(static_cast<std::uint64_t>(source) << 32 | static_cast<std::uint32_t>(target));
-    if (valued_) piece.edgeValues.push_back(edgeValueOf(pass_.options, weighted_ ? piece.values[row] : 1.0F));
+    addEdge(source, target, edgeValueOf(pass_.options, weighted_ ? piece.values[row] : 1.0F));
   }
 }
 
@@ -439,7 +444,13 @@ void CGraphPieces::readAll(CTokenizer& tokenizer, std::uint64_t tableBytes) {
     }
     if (first) expectEdges(tokenizer.bytesConsumed() - begin, piece.rowCount(), tableBytes);
     lookUp(piece, pass_.createNodes);
-    setRows(piece, pass_.log);
+    setRows(piece, pass_.log, [&](std::int32_t source, std::int32_t target, float value) {
+      if (valued_) {
+        pass_.edges.add(source, target, value);
+      } else {
+        pass_.edges.add(source, target);
+      }
+    });
     handOn(piece);
     if (piece.failure) std::rethrow_exception(piece.failure);
     if (piece.rowCount() < kStreamPieceRows) return;
