@@ -47,6 +47,73 @@ struct CPendingProperty {
   std::uint32_t row;
 };
 
+// What an Add Attribute pass reads from each row.
+struct CAttributeColumns {
+  int node;
+  int value;
+  bool createNodes;
+  const std::string& propertyName;
+};
+
+// The rows of `pieces` through handleRow(node, value, bytesConsumed, index
+// found) in table order, which answers the node to get the value or -1.
+template <typename HandleRow>
+void readAttributePieces(const CTablePieces& pieces, CWorkerPool& pool, CNodeSet& set,
+                         const CAttributeColumns& columns, HandleRow& handleRow) {
+  // The rows are split and their nodes looked up on the pool's threads; what
+  // the rows do to the set, the log and the counts is done here, row by row;
+  // then the values go to their nodes on the threads again, each node's in
+  // the order of its rows.
+  std::vector<CPendingProperty> pending;
+  const unsigned threads = pool.threadCount();
+  pieces.read<CAttributePiece>(
+      [&](CAttributePiece& piece, CTokenizer& tokenizer) {
+        if (!CTable::readRowCells(tokenizer, columns.node, columns.value, piece.node, piece.value)) return false;
+        CAttributePiece::CRow& row = piece.rows.emplace_back();
+        piece.cells += piece.node;
+        row.nodeEnd = piece.cells.size();
+        piece.cells += piece.value;
+        row.valueEnd = piece.cells.size();
+        row.bytesConsumed = piece.begin + tokenizer.bytesConsumed();
+        if (!piece.node.empty()) row.key = nodeIdKey(piece.node);
+        return true;
+      },
+      [&](CAttributePiece& piece) {
+        constexpr std::size_t kPrefetchAhead = 8;
+        piece.nodesAtLookUp = set.nodeCount();
+        for (std::size_t i = 0; i < piece.rows.size(); ++i) {
+          if (i + kPrefetchAhead < piece.rows.size()) set.prefetchNode(piece.rows[i + kPrefetchAhead].key);
+          const std::string_view node = piece.nodeOf(i);
+          if (!node.empty()) piece.rows[i].index = set.findNode(node, piece.rows[i].key);
+        }
+      },
+      [&](CAttributePiece& piece) {
+        pending.clear();
+        for (std::size_t i = 0; i < piece.rows.size(); ++i) {
+          const std::string_view node = piece.nodeOf(i);
+          std::int32_t index = piece.rows[i].index;
+          // A node created by an earlier row since the look-up.
+          if (index < 0 && columns.createNodes && !node.empty() && set.nodeCount() != piece.nodesAtLookUp) {
+            index = set.findNode(node, piece.rows[i].key);
+          }
+          index = handleRow(node, piece.valueOf(i), piece.rows[i].bytesConsumed, index);
+          if (index >= 0) pending.push_back({index, static_cast<std::uint32_t>(i)});
+        }
+        // Each thread takes the nodes of one range of indexes.
+        const std::size_t parts = pending.size() < 64 ? 1 : threads;
+        const auto nodes = static_cast<std::uint64_t>(set.nodeCount());
+        pool.run(parts, [&](std::size_t part) {
+          const auto from = static_cast<std::int32_t>(nodes * part / parts);
+          const auto to = static_cast<std::int32_t>(nodes * (part + 1) / parts);
+          for (const CPendingProperty& property : pending) {
+            if (property.index < from || property.index >= to) continue;
+            addProperty(set.node(property.index).editProperties(), columns.propertyName,
+                        CData(std::string(piece.valueOf(property.row))));
+          }
+        });
+      });
+}
+
 }  // namespace
 
 void CTabulinkDlg::onAddAttribute() {
@@ -126,57 +193,6 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
     return;
   }
 
-  // The rows are split and their nodes looked up on the pool's threads; what
-  // the rows do to the set, the log and the counts is done here, row by row;
-  // then the values go to their nodes on the threads again, each node's in
-  // the order of its rows.
-  std::vector<CPendingProperty> pending;
-  const unsigned threads = pool.threadCount();
-  pieces->read<CAttributePiece>(
-      [&](CAttributePiece& piece, CTokenizer& tokenizer) {
-        if (!CTable::readRowCells(tokenizer, nodeColumn, valueColumn, piece.node, piece.value)) return false;
-        CAttributePiece::CRow& row = piece.rows.emplace_back();
-        piece.cells += piece.node;
-        row.nodeEnd = piece.cells.size();
-        piece.cells += piece.value;
-        row.valueEnd = piece.cells.size();
-        row.bytesConsumed = piece.begin + tokenizer.bytesConsumed();
-        if (!piece.node.empty()) row.key = nodeIdKey(piece.node);
-        return true;
-      },
-      [&](CAttributePiece& piece) {
-        constexpr std::size_t kPrefetchAhead = 8;
-        piece.nodesAtLookUp = set.nodeCount();
-        for (std::size_t i = 0; i < piece.rows.size(); ++i) {
-          if (i + kPrefetchAhead < piece.rows.size()) set.prefetchNode(piece.rows[i + kPrefetchAhead].key);
-          const std::string_view node = piece.nodeOf(i);
-          if (!node.empty()) piece.rows[i].index = set.findNode(node, piece.rows[i].key);
-        }
-      },
-      [&](CAttributePiece& piece) {
-        pending.clear();
-        for (std::size_t i = 0; i < piece.rows.size(); ++i) {
-          const std::string_view node = piece.nodeOf(i);
-          std::int32_t index = piece.rows[i].index;
-          // A node created by an earlier row since the look-up.
-          if (index < 0 && createNodes && !node.empty() && set.nodeCount() != piece.nodesAtLookUp) {
-            index = set.findNode(node, piece.rows[i].key);
-          }
-          index = handleRow(node, piece.valueOf(i), piece.rows[i].bytesConsumed, index);
-          if (index >= 0) pending.push_back({index, static_cast<std::uint32_t>(i)});
-        }
-        // Each thread takes the nodes of one range of indexes.
-        const std::size_t parts = pending.size() < 64 ? 1 : threads;
-        const auto nodes = static_cast<std::uint64_t>(set.nodeCount());
-        pool.run(parts, [&](std::size_t part) {
-          const auto from = static_cast<std::int32_t>(nodes * part / parts);
-          const auto to = static_cast<std::int32_t>(nodes * (part + 1) / parts);
-          for (const CPendingProperty& property : pending) {
-            if (property.index < from || property.index >= to) continue;
-            addProperty(set.node(property.index).editProperties(), propertyName,
-                        CData(std::string(piece.valueOf(property.row))));
-          }
-        });
-      });
+  readAttributePieces(*pieces, pool, set, {nodeColumn, valueColumn, createNodes, propertyName}, handleRow);
   closeLog(log);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -10,41 +9,50 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_log.h"
 #include "app/edge_batch.h"
+#include "app/graph_row_rule.h"
+#include "app/passed_over_report.h"
 #include "app/progress_pass.h"
-#include "app/tabulink_dlg.h"
+#include "app/row_pass_counts.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
 #include "model/node_id_key.h"
 #include "table/table.h"
 #include "table/table_pieces.h"
 
-// The pieces go through in windows, the first of one piece, each further one
-// twice as many, up to one a thread. A window
-//   1. has its pieces read on the threads;
-//   2. has its cells keyed and looked up in the node sets on the threads,
-//      while the window before it has its rows set from its nodes;
-//   3. has the nodes of its cells not found looked up again and made, piece
-//      by piece in table order: the order one reader makes them. That runs
-//      on one thread while the next window is read, and finds little to do
-//      once the first windows, small for that, made most of a table's nodes;
-//   4. has each piece's log lines and edges made from its nodes on the
-//      threads, and its counts, progress and edges handed on in order;
-//   5. has its log lines written while a later window is read.
+// Every piece goes through the same steps, whoever reads it:
+//   1. its rows are read: each row's cells, its weight, and with a report
+//      its line and its text as read;
+//   2. its cells are keyed and looked up in the node sets;
+//   3. the nodes of its cells not found are looked up again and made, in
+//      table order: the order one reader makes them;
+//   4. its rows are set from their nodes by the row rule, making its log
+//      lines, edges and rows passed over;
+//   5. its counts, progress, report lines and edges are handed on, and its
+//      log lines written, in table order.
+// The pieces of a table cut for the worker pool are read and looked up on
+// the threads, a few at a time, while the caller makes the nodes of the
+// pieces before them (CTablePieces::read); a thread's worth of those then
+// has its rows set on the threads while the log lines of the ones before are
+// written. A table that is not cut is read by one reader on the caller, a
+// piece of rows at a time: its nodes are made as they are looked up, and its
+// log lines go straight to the log.
 
 namespace {
 
-// What a look-up found for a cell: a node's index, or one of these.
-constexpr std::int32_t kEmptyCell = -1;
-constexpr std::int32_t kMissingNode = -2;  // and no node is to be made
-constexpr std::int32_t kNotFound = -3;     // a node to find again or make
+constexpr std::int32_t kNotFound = -3;  // a node to find again or make
 
 // The index entries of the cells this far ahead are asked for before a
 // look-up, so that the look-ups wait for memory together.
 constexpr std::size_t kLookAhead = 16;
+
+// The rows of a piece of a table read by one reader: enough that a piece's
+// steps cost nothing to begin, few enough that its cells stay in the cache.
+constexpr std::size_t kStreamPieceRows = std::size_t{1} << 12;
 
 struct CGraphPiece : CTablePieces::CPiece {
   // As read: each row's two cells, one after the other, trimmed and lower-cased.
@@ -52,26 +60,37 @@ struct CGraphPiece : CTablePieces::CPiece {
   std::vector<std::size_t> cellEnds;
   std::vector<std::uint64_t> rowEnds;  // the table's bytes read after each row
   std::vector<float> values;           // each row's weight, with a weight column
+  // With a report: each row's line as its reader numbers them, and its text.
+  std::vector<std::int64_t> lines;
+  std::string texts;
+  std::vector<std::size_t> textEnds;
   // As looked up: each cell's node, or what else it found; the cells not
-  // found, and of those the ones whose node the caller made.
+  // found, and of those the ones whose node was made.
   std::vector<std::int32_t> nodes;
   std::vector<std::uint32_t> notFound;
   std::vector<std::uint32_t> made;
-  // As made: what is handed on.
+  // As set: what is handed on.
   std::unique_ptr<char[]> log;
   std::size_t logCapacity = 0;
   std::size_t logSize = 0;
   std::vector<std::uint64_t> edgeCells;  // row << 32 | column
   std::vector<float> edgeValues;         // for valued edges
+  std::vector<std::pair<std::uint32_t, GraphRow>> passedOver;  // with a report
   CRowPassCounts counts;
   // Read into.
   std::string source;
   std::string target;
+  std::string weight;
+  std::string text;
 
   std::size_t rowCount() const noexcept { return rowEnds.size(); }
   std::string_view cell(std::size_t i) const noexcept {
     const std::size_t from = i == 0 ? 0 : cellEnds[i - 1];
     return std::string_view(cells).substr(from, cellEnds[i] - from);
+  }
+  std::string_view textOf(std::size_t row) const noexcept {
+    const std::size_t from = row == 0 ? 0 : textEnds[row - 1];
+    return std::string_view(texts).substr(from, textEnds[row] - from);
   }
 
   // Takes the buffers of `spare`, a piece handed on, and leaves it this
@@ -82,6 +101,9 @@ struct CGraphPiece : CTablePieces::CPiece {
     std::swap(cellEnds, spare.cellEnds);
     std::swap(rowEnds, spare.rowEnds);
     std::swap(values, spare.values);
+    std::swap(lines, spare.lines);
+    std::swap(texts, spare.texts);
+    std::swap(textEnds, spare.textEnds);
     std::swap(nodes, spare.nodes);
     std::swap(notFound, spare.notFound);
     std::swap(made, spare.made);
@@ -89,18 +111,25 @@ struct CGraphPiece : CTablePieces::CPiece {
     std::swap(logCapacity, spare.logCapacity);
     std::swap(edgeCells, spare.edgeCells);
     std::swap(edgeValues, spare.edgeValues);
+    std::swap(passedOver, spare.passedOver);
   }
-  void clearBuffers() noexcept {
+  // Empties the piece for rows read afresh, keeping its buffers.
+  void clearRows() noexcept {
     cells.clear();
     cellEnds.clear();
     rowEnds.clear();
     values.clear();
+    lines.clear();
+    texts.clear();
+    textEnds.clear();
     nodes.clear();
     notFound.clear();
     made.clear();
     logSize = 0;
     edgeCells.clear();
     edgeValues.clear();
+    passedOver.clear();
+    counts = {};
   }
 };
 
@@ -110,7 +139,7 @@ using CWindow = std::vector<CGraphPiece>;
 class CSpareBuffers {
 public:
   void give(CGraphPiece&& piece) {
-    piece.clearBuffers();
+    piece.clearRows();
     const std::lock_guard<std::mutex> lock(mutex_);
     spare_.push_back(std::move(piece));
   }
@@ -158,47 +187,74 @@ private:
 
 class CGraphPieces {
 public:
-  CGraphPieces(const CGraphPass& pass, CWorkerPool& pool)
+  // Without a pool for one reader on the caller.
+  CGraphPieces(const CGraphPass& pass, CWorkerPool* pool)
       : pass_(pass),
         pool_(pool),
         weighted_(pass.options.weightColumn >= 0),
         valued_(weighted_ || pass.options.duplicates != DuplicatePolicy::Last || pass.options.undirected) {}
 
-  // Steps 1 to 5, a window of pieces at a time.
+  // The pieces of a table cut for the pool.
   void readAll(const CTablePieces& pieces);
+  // The rows of one reader, a piece of them at a time on the caller.
+  void readAll(CTokenizer& tokenizer, std::uint64_t tableBytes);
 
 private:
   bool readRow(CGraphPiece& piece, CTokenizer& tokenizer);
+  // Reads a row's cells, its line and its text, for a report.
+  bool readListedRow(CGraphPiece& piece, CTokenizer& tokenizer, std::int64_t& line);
   CNodeSet& setOf(std::size_t cell) const noexcept { return cell % 2 == 0 ? pass_.sources : pass_.targets; }
-  bool weightPassesOver(const CGraphPiece& piece, std::size_t row) const noexcept {
-    return weighted_ && std::isnan(piece.values[row]);
+  bool badWeight(const CGraphPiece& piece, std::size_t row) const noexcept {
+    return weighted_ && weightPassesOver(piece.values[row]);
   }
-  void lookUp(CGraphPiece& piece) const;
+  // Step 2; with `makeMissing` step 3 at once, for a reader on the caller.
+  void lookUp(CGraphPiece& piece, bool makeMissing) const;
   void makeNodes(CGraphPiece& piece) const;
-  void makeRows(CGraphPiece& piece) const;
+  // Step 4, its log lines and edges kept in the piece to be handed on; or
+  // straight away, its lines into `log` and its edges to addEdge(source,
+  // target, value).
+  void setRows(CGraphPiece& piece) const;
+  template <typename Log, typename AddEdge>
+  void setRows(CGraphPiece& piece, Log& log, const AddEdge& addEdge) const;
   void handOn(const CGraphPiece& piece) const;
+  // Reserves the edges of a table of `tableBytes` by the first rows read.
+  void expectEdges(std::uint64_t rowBytes, std::size_t rows, std::uint64_t tableBytes) const;
+  // Sets the rows of `settled` on the threads while the log lines of the
+  // pieces settled before are written, then hands them on; their log lines
+  // are written with the next ones. The log of a large table takes as long
+  // to write as its rows to read.
+  void settle(CWindow& settled);
   // The log lines of `window`, handed on before; its pieces then go to the
-  // spares. On a thread of the pool while a later window is read: the log of
-  // a large table takes as long to write as its rows to read.
+  // spares.
   void writeLog(CWindow& window);
 
   const CGraphPass& pass_;
-  CWorkerPool& pool_;
+  CWorkerPool* const pool_;
   const bool weighted_;
   const bool valued_;
   CSpareBuffers spares_;
+  CWindow logged_;  // handed on, log lines not written
 };
 
 bool CGraphPieces::readRow(CGraphPiece& piece, CTokenizer& tokenizer) {
   std::string_view weight;
-  if (weighted_ ? !CTable::readRowCells(tokenizer, pass_.sourceColumn, pass_.targetColumn, pass_.options.weightColumn,
-                                        piece.source, piece.target, weight)
-                : !CTable::readRowCells(tokenizer, pass_.sourceColumn, pass_.targetColumn, piece.source,
-                                        piece.target)) {
+  std::int64_t line = 0;
+  if (pass_.report != nullptr) {
+    if (!readListedRow(piece, tokenizer, line)) return false;
+    weight = piece.weight;
+  } else if (weighted_ ? !CTable::readRowCells(tokenizer, pass_.sourceColumn, pass_.targetColumn,
+                                               pass_.options.weightColumn, piece.source, piece.target, weight)
+                       : !CTable::readRowCells(tokenizer, pass_.sourceColumn, pass_.targetColumn, piece.source,
+                                               piece.target)) {
     return false;
   }
   if (piece.rowEnds.capacity() == 0) spares_.take(piece);
   if (weighted_) piece.values.push_back(wholeNumber(weight));
+  if (pass_.report != nullptr) {
+    piece.lines.push_back(line);
+    piece.texts += piece.text;
+    piece.textEnds.push_back(piece.texts.size());
+  }
   piece.cells += piece.source;
   piece.cellEnds.push_back(piece.cells.size());
   piece.cells += piece.target;
@@ -207,7 +263,13 @@ bool CGraphPieces::readRow(CGraphPiece& piece, CTokenizer& tokenizer) {
   return true;
 }
 
-void CGraphPieces::lookUp(CGraphPiece& piece) const {
+bool CGraphPieces::readListedRow(CGraphPiece& piece, CTokenizer& tokenizer, std::int64_t& line) {
+  const int columns[] = {pass_.sourceColumn, pass_.targetColumn, pass_.options.weightColumn};
+  std::string* const cells[] = {&piece.source, &piece.target, &piece.weight};
+  return CTable::readRow(tokenizer, columns, cells, line, &piece.text);
+}
+
+void CGraphPieces::lookUp(CGraphPiece& piece, bool makeMissing) const {
   const std::size_t count = piece.cellEnds.size();
   // The keys of the cells from i on, up to kLookAhead of them.
   std::array<CNodeIdKey, kLookAhead> keys;
@@ -222,9 +284,16 @@ void CGraphPieces::lookUp(CGraphPiece& piece) const {
     const CNodeIdKey key = keys[i % kLookAhead];
     keyAhead(i + kLookAhead);
     const std::string_view cell = piece.cell(i);
-    // A row whose weight is not a number is passed over before its nodes are
-    // looked up.
-    if (cell.empty() || weightPassesOver(piece, i / 2)) continue;
+    if (cell.empty() || badWeight(piece, i / 2)) continue;
+    if (makeMissing) {
+      bool appended = false;
+      piece.nodes[i] = setOf(i).findOrAppendNode(cell, key, appended);
+      if (appended) {
+        piece.made.push_back(static_cast<std::uint32_t>(i));
+        ++piece.counts.nodesCreated;
+      }
+      continue;
+    }
     const std::int32_t found = setOf(i).findNode(cell, key);
     if (found >= 0) {
       piece.nodes[i] = found;
@@ -255,71 +324,58 @@ void CGraphPieces::makeNodes(CGraphPiece& piece) const {
     piece.nodes[cell] = setOf(cell).findOrAppendNode(piece.cell(cell), key, appended);
     if (appended) {
       piece.made.push_back(cell);
-      ++pass_.counts.nodesCreated;
+      ++piece.counts.nodesCreated;
     }
   }
 }
 
-// The rules of a row are those of one reader: a weight that is not a
-// number passes it over first, then a missing source, then a missing target,
-// then an empty source or target cell.
-void CGraphPieces::makeRows(CGraphPiece& piece) const {
-  const std::size_t rows = piece.rowCount();
+void CGraphPieces::setRows(CGraphPiece& piece) const {
   // A row logs its edge and at most two new nodes, each line naming its cells.
   const std::size_t typeBytes = std::max(pass_.sources.key.type.size(), pass_.targets.key.type.size());
-  CLogWriter log(piece, 2 * piece.cells.size() + rows * (96 + 2 * typeBytes));
-  piece.edgeCells.reserve(rows);
-  if (valued_) piece.edgeValues.reserve(rows);
+  CLogWriter log(piece, 2 * piece.cells.size() + piece.rowCount() * (96 + 2 * typeBytes));
+  piece.edgeCells.reserve(piece.rowCount());
+  if (valued_) piece.edgeValues.reserve(piece.rowCount());
+  setRows(piece, log, [&](std::int32_t source, std::int32_t target, float value) {
+    piece.edgeCells.push_back(static_cast<std::uint64_t>(source) << 32 | static_cast<std::uint32_t>(target));
+    if (valued_) piece.edgeValues.push_back(value);
+  });
+}
+
+template <typename Log, typename AddEdge>
+void CGraphPieces::setRows(CGraphPiece& piece, Log& log, const AddEdge& addEdge) const {
+  const std::size_t rows = piece.rowCount();
+  // Only the cells of rows whose weight is a number were made nodes of.
   std::size_t nextMade = 0;
   const auto logMade = [&](std::size_t cell) {
     if (nextMade == piece.made.size() || piece.made[nextMade] != cell) return;
     ++nextMade;
-    log.line("Created a new ", setOf(cell).key.type, " node with id = ", piece.cell(cell));
+    logCreatedNode(log, setOf(cell).key.type, piece.cell(cell));
   };
-  CRowPassCounts& counts = piece.counts;
   for (std::size_t row = 0; row < rows; ++row) {
-    ++counts.rowsRead;
-    if (weightPassesOver(piece, row)) {
-      ++counts.rowsWithBadWeight;
-      continue;
-    }
     const std::size_t sourceCell = 2 * row;
     const std::size_t targetCell = sourceCell + 1;
     std::int32_t source = piece.nodes[sourceCell];
     std::int32_t target = piece.nodes[targetCell];
-    if (source == kMissingNode) {
-      ++counts.rowsWithMissingNode;
-      continue;
-    }
+    const GraphRow kind = graphRowOf(badWeight(piece, row), source, target);
+    countGraphRow(piece.counts, kind);
     logMade(sourceCell);
-    if (target == kMissingNode) {
-      ++counts.rowsWithMissingNode;
-      continue;
-    }
     logMade(targetCell);
-    if (source == kEmptyCell || target == kEmptyCell) {
-      ++counts.rowsWithEmptyCell;
+    if (kind != GraphRow::Edge) {
+      if (pass_.report != nullptr) piece.passedOver.emplace_back(static_cast<std::uint32_t>(row), kind);
       continue;
     }
-    log.line("created edge (", piece.cell(sourceCell), " , ", piece.cell(targetCell), ")");
+    logCreatedEdge(log, piece.cell(sourceCell), piece.cell(targetCell));
     if (pass_.options.undirected && target < source) std::swap(source, target);
-    piece.edgeCells.push_back(static_cast<std::uint64_t>(source) << 32 | static_cast<std::uint32_t>(target));
-    if (valued_) {
-      const bool counted = pass_.options.duplicates == DuplicatePolicy::Count;
-      piece.edgeValues.push_back(weighted_ && !counted ? piece.values[row] : 1.0F);
-    }
-    ++counts.rowsUsed;
+    addEdge(source, target, edgeValueOf(pass_.options, weighted_ ? piece.values[row] : 1.0F));
   }
 }
 
 void CGraphPieces::handOn(const CGraphPiece& piece) const {
   for (const std::uint64_t end : piece.rowEnds) pass_.progress.advance(end);
-  CRowPassCounts& counts = pass_.counts;
-  counts.rowsRead += piece.counts.rowsRead;
-  counts.rowsUsed += piece.counts.rowsUsed;
-  counts.rowsWithEmptyCell += piece.counts.rowsWithEmptyCell;
-  counts.rowsWithMissingNode += piece.counts.rowsWithMissingNode;
-  counts.rowsWithBadWeight += piece.counts.rowsWithBadWeight;
+  pass_.counts += piece.counts;
+  for (const auto& [row, kind] : piece.passedOver) {
+    pass_.report->add(piece.lines[row], passedOverReason(kind), piece.textOf(row));
+  }
   if (valued_) {
     pass_.edges.add(piece.edgeCells.data(), piece.edgeValues.data(), piece.edgeCells.size());
   } else {
@@ -327,6 +383,11 @@ void CGraphPieces::handOn(const CGraphPiece& piece) const {
   }
 }
 
+void CGraphPieces::expectEdges(std::uint64_t rowBytes, std::size_t rows, std::uint64_t tableBytes) const {
+  if (rows < 2) return;
+  const std::uint64_t bytesPerRow = std::max<std::uint64_t>(1, rowBytes / rows);
+  pass_.edges.expect(tableBytes / bytesPerRow / 4 * 5);
+}
 
 void CGraphPieces::writeLog(CWindow& window) {
   for (CGraphPiece& piece : window) {
@@ -336,68 +397,73 @@ void CGraphPieces::writeLog(CWindow& window) {
   window.clear();
 }
 
+void CGraphPieces::settle(CWindow& settled) {
+  const std::size_t logTask = logged_.empty() ? 0 : 1;
+  pool_->run(logTask + settled.size(), [&](std::size_t task) {
+    if (task < logTask) return writeLog(logged_);
+    setRows(settled[task - logTask]);
+  });
+  for (const CGraphPiece& piece : settled) handOn(piece);
+  logged_ = std::move(settled);
+  settled.clear();
+}
+
 void CGraphPieces::readAll(const CTablePieces& pieces) {
-  const auto readRow = [&](CGraphPiece& piece, CTokenizer& tokenizer) { return this->readRow(piece, tokenizer); };
-  std::uint64_t expected = pieces.rowsStart();
-  // While a window is read, the one before it has its nodes made and the one
-  // before that its log lines written: the three touch nothing in common.
-  CWindow settling;
-  CWindow logged;
-  std::exception_ptr failure;
-  std::size_t first = 0;
-  std::size_t windowSize = 1;
-  for (;;) {
-    const bool reading = first < pieces.pieceCount() && !failure;
-    CWindow window(reading ? std::min(windowSize, pieces.pieceCount() - first) : 0);
-    if (window.empty() && settling.empty()) break;
-    const std::size_t nodesTask = settling.empty() ? 0 : 1;
-    const std::size_t logTask = logged.empty() ? 0 : 1;
-    pool_.run(nodesTask + logTask + window.size(), [&](std::size_t task) {
-      if (task < nodesTask) {
-        for (CGraphPiece& piece : settling) makeNodes(piece);
-        return;
-      }
-      if (task < nodesTask + logTask) return writeLog(logged);
-      const std::size_t k = task - nodesTask - logTask;
-      pieces.readPiece(first + k, pieces.cutAt(first + k), window[k], readRow);
-    });
-    // A piece whose cut was not where the piece before it ended is read
-    // again from there; the first failing piece ends the pass after its rows.
-    for (std::size_t k = 0; k < window.size(); ++k) {
-      if (window[k].begin != expected) {
-        window[k] = CGraphPiece();
-        pieces.readPiece(first + k, expected, window[k], readRow);
-      }
-      expected = window[k].end;
-      if (window[k].failure) {
-        failure = window[k].failure;
-        window.resize(k + 1);
-        break;
-      }
-    }
-    if (first == 0 && !window.empty() && window.front().rowCount() > 1) {
-      const CGraphPiece& piece = window.front();
-      const std::uint64_t bytesPerRow = std::max<std::uint64_t>(1, (piece.end - piece.begin) / piece.rowCount());
-      pass_.edges.expect(pieces.tableBytes() / bytesPerRow / 4 * 5);
-    }
-    first += window.size();
-    // The rows of the window before are set from its nodes, and this one is
-    // looked up among them.
-    pool_.run(settling.size() + window.size(), [&](std::size_t task) {
-      if (task < settling.size()) return makeRows(settling[task]);
-      lookUp(window[task - settling.size()]);
-    });
-    for (const CGraphPiece& piece : settling) handOn(piece);
-    logged = std::move(settling);
-    settling = std::move(window);
-    windowSize = std::min<std::size_t>(2 * windowSize, pool_.threadCount());
+  CWindow settled;
+  bool first = true;
+  const auto consume = [&](CGraphPiece& piece) {
+    if (first) expectEdges(piece.end - piece.begin, piece.rowCount(), pieces.tableBytes());
+    first = false;
+    makeNodes(piece);
+    // Its failure stays, for read to raise once the piece is consumed.
+    const CGraphPiece& kept = settled.emplace_back(std::move(piece));
+    piece.failure = kept.failure;
+    if (settled.size() == pool_->threadCount()) settle(settled);
+  };
+  try {
+    pieces.read<CGraphPiece>([this](CGraphPiece& piece, CTokenizer& tokenizer) { return readRow(piece, tokenizer); },
+                             [this](CGraphPiece& piece) { lookUp(piece, false); }, consume);
+  } catch (...) {
+    settle(settled);
+    writeLog(logged_);
+    throw;
   }
-  writeLog(logged);
-  if (failure) std::rethrow_exception(failure);
+  settle(settled);
+  writeLog(logged_);
+}
+
+void CGraphPieces::readAll(CTokenizer& tokenizer, std::uint64_t tableBytes) {
+  CGraphPiece piece;
+  for (bool first = true;; first = false) {
+    const std::uint64_t begin = tokenizer.bytesConsumed();
+    try {
+      while (piece.rowCount() < kStreamPieceRows && readRow(piece, tokenizer)) {
+      }
+    } catch (...) {
+      piece.failure = std::current_exception();
+    }
+    if (first) expectEdges(tokenizer.bytesConsumed() - begin, piece.rowCount(), tableBytes);
+    lookUp(piece, pass_.createNodes);
+    setRows(piece, pass_.log, [&](std::int32_t source, std::int32_t target, float value) {
+      if (valued_) {
+        pass_.edges.add(source, target, value);
+      } else {
+        pass_.edges.add(source, target);
+      }
+    });
+    handOn(piece);
+    if (piece.failure) std::rethrow_exception(piece.failure);
+    if (piece.rowCount() < kStreamPieceRows) return;
+    piece.clearRows();
+  }
 }
 
 }  // namespace
 
-void addGraphPieces(const CTablePieces& pieces, const CGraphPass& pass) {
-  CGraphPieces(pass, CWorkerPool::current()).readAll(pieces);
+void readGraphRows(const CTablePieces& pieces, CWorkerPool& pool, const CGraphPass& pass) {
+  CGraphPieces(pass, &pool).readAll(pieces);
+}
+
+void readGraphRows(CTokenizer& tokenizer, std::uint64_t tableBytes, const CGraphPass& pass) {
+  CGraphPieces(pass, nullptr).readAll(tokenizer, tableBytes);
 }

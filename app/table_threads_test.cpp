@@ -26,6 +26,7 @@ struct CTableCase {
   bool createNodes;
   CAddGraphOptions options = {};  // of the second Add Graph
   bool apostrophes = false;       // cells opened by an apostrophe, most of them read as written
+  bool listPassedOver = false;    // the second Add Graph lists the rows it passes over
 };
 
 CAddGraphOptions optionsOf(int weightColumn, DuplicatePolicy duplicates, bool undirected = false) {
@@ -123,7 +124,9 @@ std::string runOnThreads(const CTableCase& c, unsigned threads, Command command 
   run(dir.file("seed.csv"), CAddGraphOptions{});
   window->setChecked(kIdCreateNodes, c.createNodes);
   writeFile(dir.file("table.csv"), generatedTable(c));
-  run(dir.file("table.csv"), c.options);
+  CAddGraphOptions options = c.options;
+  if (c.listPassedOver) options.passedOverPath = dir.file("passed.csv");
+  run(dir.file("table.csv"), options);
 
   std::string out;
   for (const CHeadlessToolkit::CBox& box : toolkit.boxes()) out += "box: " + box.text + "|" + box.caption + "\n";
@@ -140,6 +143,7 @@ std::string runOnThreads(const CTableCase& c, unsigned threads, Command command 
   const std::string_view logName =
       command == Command::AddGraph ? CCommandLog::kAddGraphLog : CCommandLog::kAddAttributesLog;
   out += readFile((dir.path() / "state" / "tabulink" / logName).string());
+  if (c.listPassedOver) out += readFile(options.passedOverPath);
   toolkit.queueSaveFileName(dir.file("saved.xml"));
   window->click(kIdSaveNetwork);
   out += readFile(dir.file("saved.xml"));
@@ -171,6 +175,11 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
                    {"weights, the first kept, missing nodes", false, false, false, optionsOf(2, DuplicatePolicy::First)},
                    {"pairs counted", true, true, true, optionsOf(-1, DuplicatePolicy::Count)},
                    {"undirected, the largest weight", true, false, true, optionsOf(2, DuplicatePolicy::Max, true)},
+                   {"weights and missing nodes, listed", true, false, false, optionsOf(2, DuplicatePolicy::First),
+                    false, true},
+                   {"a quote half way closed far on, listed", true, true, true, optionsOf(2, DuplicatePolicy::Sum),
+                    false, true},
+                   {"an unclosed quote half way, listed", false, true, true, {}, false, true},
                });
   for (const CTableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +190,10 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
       EXPECT_EQ(one.find("box: "), std::string::npos) << one.substr(0, 300);
     }
     EXPECT_NE(one.find("created edge ("), std::string::npos);
+    if (c.listPassedOver) {
+      EXPECT_NE(one.find("line,reason,cells\r\n"), std::string::npos);
+      EXPECT_NE(one.find(",empty source,"), std::string::npos);
+    }
     if (c.unclosedQuote && !c.quotes) {
       EXPECT_NE(one.find("box: No closing quotation mark in the line: "), std::string::npos);
     }

@@ -17,25 +17,12 @@
 #include "app/add_graph_options.h"
 #include "app/command_log.h"
 #include "app/dialog_toolkit.h"
+#include "app/row_pass_counts.h"
 #include "formats/graph_file_names.h"
 #include "model/network.h"
 #include "table/table.h"
 
 class CPassedOverReport;
-
-// What the last pass of Add Graph or Add Attribute did with the table's rows,
-// so that a front end can account for every row.
-struct CRowPassCounts {
-  std::int64_t rowsRead = 0;
-  std::int64_t rowsUsed = 0;           // an edge set (Add Graph) or a value given (Add Attribute)
-  std::int64_t rowsWithEmptyCell = 0;  // passed over: a cell it needs is empty
-  std::int64_t rowsWithMissingNode = 0;  // passed over: a node is missing and create-nodes is off
-  std::int64_t rowsWithBadWeight = 0;    // passed over: the weight cell is not a number (Add Graph)
-  std::int64_t nodesCreated = 0;
-  // The pass's log could not be written. Its box is a notice: the command
-  // went on and changed the network as usual.
-  bool logNotWritten = false;
-};
 
 class CTabulinkDlg : public IDialogController {
 public:

@@ -150,6 +150,124 @@ void splitPiece(std::string_view text, CPiece& piece) {
   }
 }
 
+// The edges of one graph, in file order, as the pieces hold them: runs
+// of a piece's edges, each starting at edge `first` of the graph.
+struct CEdgeRun {
+  std::size_t first;
+  std::uint32_t piece;
+  std::uint32_t index;
+  std::uint32_t count;
+};
+template <typename G>
+struct CGraphEdges {
+  G* graph;
+  CNodeSet* rows;
+  CNodeSet* columns;
+  std::vector<CEdgeRun> runs;
+  std::size_t count = 0;
+};
+
+// An edge's row, column and value, looked up.
+struct CPlacedEdge {
+  std::int32_t row;
+  std::int32_t column;
+  float value;
+};
+
+// Looks up the nodes of `edges` into `placed` on the threads, the node sets
+// no longer changing; valueOf(text) is an edge's value. False when an edge
+// names no node: the plain parse names the edge and why.
+template <typename G, typename ValueOf>
+bool lookUpEdges(const std::vector<CPiece>& pieces, const CGraphEdges<G>& edges, std::vector<CPlacedEdge>& placed,
+                 CWorkerPool& pool, const ValueOf& valueOf) {
+  std::atomic<bool> failed{false};
+  pool.forRanges(edges.count, kEdgesPerRange, [&](std::size_t begin, std::size_t end) {
+    std::string_view lastValueText = "1";
+    float lastValue = 1.0F;
+    // A row's edges mostly come together: its node is looked up once.
+    std::string_view lastSource;
+    std::int32_t lastRow = -1;
+    // Walks the edges from `begin` on, run by run.
+    struct CCursor {
+      typename std::vector<CEdgeRun>::const_iterator run;
+      const CPiece* piece = nullptr;
+      const CEdgeTexts* texts = nullptr;
+    };
+    const auto start = [&](std::size_t e) {
+      CCursor at{std::upper_bound(edges.runs.begin(), edges.runs.end(), e,
+                                  [](std::size_t i, const CEdgeRun& r) { return i < r.first; }) - 1};
+      return at;
+    };
+    const auto move = [&](CCursor& at, std::size_t e) {
+      if (e >= at.run->first + at.run->count) ++at.run;
+      at.piece = &pieces[at.run->piece];
+      at.texts = &at.piece->edges[at.run->index + (e - at.run->first)];
+    };
+    // Targets are looked up in any order: the index's slot for the edge
+    // kLookAhead further on is fetched while this one is looked up.
+    std::array<CNodeIdKey, kLookAhead> keys{};
+    CCursor ahead = start(begin);
+    for (std::size_t e = begin; e < std::min(end, begin + kLookAhead); ++e) {
+      move(ahead, e);
+      keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
+      edges.columns->prefetchNode(keys[e % kLookAhead]);
+    }
+    CCursor at = start(begin);
+    for (std::size_t e = begin; e < end; ++e) {
+      move(at, e);
+      const CPiece& piece = *at.piece;
+      const CEdgeTexts& texts = *at.texts;
+      const std::string_view source = piece.text(texts.source);
+      const std::string_view target = piece.text(texts.target);
+      const CNodeIdKey key = keys[e % kLookAhead];
+      if (e + kLookAhead < end) {
+        move(ahead, e + kLookAhead);
+        keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
+        edges.columns->prefetchNode(keys[e % kLookAhead]);
+      }
+      float value = 1.0F;
+      if (texts.hasValue) {
+        const std::string_view valueText = piece.text(texts.value);
+        if (valueText != lastValueText) {
+          lastValue = valueOf(valueText);
+          lastValueText = valueText;
+        }
+        value = lastValue;
+      }
+      if (source != lastSource || lastRow < 0) {
+        lastRow = source.empty() ? -1 : edges.rows->findNode(source);
+        lastSource = source;
+      }
+      const std::int32_t row = lastRow;
+      const std::int32_t column = target.empty() ? -1 : edges.columns->findNode(target, key);
+      if (row < 0 || column < 0) {
+        failed = true;  // the plain parse names the edge and why
+        return;
+      }
+      placed[e] = {row, column, value};
+    }
+  });
+  return !failed;
+}
+
+// Places `placed` in `graph` by placeEdge(graph, row, column, value, from,
+// to), which sets the cells within rows [from, to).
+template <typename G, typename PlaceEdge>
+void placeEdges(G& graph, const std::vector<CPlacedEdge>& placed, CWorkerPool& pool, const PlaceEdge& placeEdge) {
+  const auto place = [&](std::int32_t from, std::int32_t to) {
+    // Each range of rows sees every edge in file order and places those
+    // in its rows: a row's edges come in the order one thread gives them.
+    for (const CPlacedEdge& edge : placed) placeEdge(graph, edge.row, edge.column, edge.value, from, to);
+  };
+  if (graph.blockBytes() != 0 || graph.rowCount() == 0) return place(0, graph.rowCount());
+  graph.placeAllRows();
+  const auto rowCount = static_cast<std::size_t>(graph.rowCount());
+  const std::size_t ranges = std::min<std::size_t>(pool.threadCount(), rowCount);
+  pool.run(ranges, [&](std::size_t r) {
+    place(static_cast<std::int32_t>(r * rowCount / ranges), static_cast<std::int32_t>((r + 1) * rowCount / ranges));
+  });
+}
+
 }  // namespace
 
 template <typename N>
@@ -175,6 +293,43 @@ void CDynetmlSaxReaderT<N>::resetState() {
 }
 
 template <typename N>
+template <typename Piece, typename GraphEdges>
+void CDynetmlSaxReaderT<N>::takeTags(const Piece& piece, std::uint32_t index, std::vector<GraphEdges>& graphs,
+                                     bool& stopped) {
+  for (const CPiece::CEvent& event : piece.events) {
+    switch (event.kind) {
+      case CPiece::Kind::kStop: stopped = true; break;
+      case CPiece::Kind::kStart:
+      case CPiece::Kind::kEmptyStart: {
+        const CSaxElement& element = piece.elements[event.index];
+        // These change what edges already noted would find.
+        if (!network_.graphs.empty() && (element.name == "MetaMatrix" || element.name == "node")) {
+          throw CLeaveToPlainParse();
+        }
+        startElement(element);
+        if (event.kind == CPiece::Kind::kEmptyStart) endElement(element.name);
+        break;
+      }
+      case CPiece::Kind::kEnd: endElement(piece.endNames[event.index]); break;
+      case CPiece::Kind::kEdge:
+      case CPiece::Kind::kEmptyEdges: {
+        pushOpenElement("edge");
+        if (currentGraph_ == nullptr) throw CLeaveToPlainParse();
+        if (graphs.empty() || graphs.back().graph != currentGraph_) {
+          graphs.push_back({currentGraph_, rowNodeSet_, columnNodeSet_, {}, 0});
+        }
+        GraphEdges& edges = graphs.back();
+        edges.runs.push_back({edges.count, index, event.index, event.count});
+        edges.count += event.count;
+        if (event.kind == CPiece::Kind::kEmptyEdges) endElement("edge");
+        break;
+      }
+    }
+    if (stopped) break;
+  }
+}
+
+template <typename N>
 bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
   // Only a fresh reader into an empty network: a plain parse after this one
   // must find both as they were.
@@ -189,23 +344,8 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
   const std::size_t size = file->size;
   const std::vector<std::size_t> cuts = CSaxParser::elementStartCuts(file->text(), kPieceBytes);
 
-  // The edges of one graph, in file order, as the pieces hold them: runs
-  // of a piece's edges, each starting at edge `first` of the graph.
-  struct CEdgeRun {
-    std::size_t first;
-    std::uint32_t piece;
-    std::uint32_t index;
-    std::uint32_t count;
-  };
-  struct CGraphEdges {
-    Graph* graph;
-    CNodeSet* rows;
-    CNodeSet* columns;
-    std::vector<CEdgeRun> runs;
-    std::size_t count = 0;
-  };
   std::vector<CPiece> pieces(cuts.size());
-  std::vector<CGraphEdges> graphs;
+  std::vector<CGraphEdges<Graph>> graphs;
   const std::string id = network_.id;
   const std::string timePeriod = network_.timePeriod;
   try {
@@ -223,37 +363,7 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
         [&](std::size_t i, CPiece& piece) {
           if (stopped) return;
           if (piece.failed) throw CLeaveToPlainParse();
-          for (const CPiece::CEvent& event : piece.events) {
-            switch (event.kind) {
-              case CPiece::Kind::kStop: stopped = true; break;
-              case CPiece::Kind::kStart:
-              case CPiece::Kind::kEmptyStart: {
-                const CSaxElement& element = piece.elements[event.index];
-                // These change what edges already noted would find.
-                if (!network_.graphs.empty() && (element.name == "MetaMatrix" || element.name == "node")) {
-                  throw CLeaveToPlainParse();
-                }
-                startElement(element);
-                if (event.kind == CPiece::Kind::kEmptyStart) endElement(element.name);
-                break;
-              }
-              case CPiece::Kind::kEnd: endElement(piece.endNames[event.index]); break;
-              case CPiece::Kind::kEdge:
-              case CPiece::Kind::kEmptyEdges: {
-                pushOpenElement("edge");
-                if (currentGraph_ == nullptr) throw CLeaveToPlainParse();
-                if (graphs.empty() || graphs.back().graph != currentGraph_) {
-                  graphs.push_back({currentGraph_, rowNodeSet_, columnNodeSet_, {}, 0});
-                }
-                CGraphEdges& edges = graphs.back();
-                edges.runs.push_back({edges.count, static_cast<std::uint32_t>(i), event.index, event.count});
-                edges.count += event.count;
-                if (event.kind == CPiece::Kind::kEmptyEdges) endElement("edge");
-                break;
-              }
-            }
-            if (stopped) break;
-          }
+          takeTags(piece, static_cast<std::uint32_t>(i), graphs, stopped);
           // The pieces' elements are done with; their edges wait.
           piece.elements = {};
           piece.endNames = {};
@@ -267,98 +377,13 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
     // The pieces hold what their edges need of the file.
     file.reset();
 
-    struct CPlaced {
-      std::int32_t row;
-      std::int32_t column;
-      float value;
-    };
-    for (CGraphEdges& edges : graphs) {
-      // Looked up on the threads: the node sets no longer change.
-      std::vector<CPlaced> placed(edges.count);
-      std::atomic<bool> failed{false};
-      pool.forRanges(edges.count, kEdgesPerRange, [&](std::size_t begin, std::size_t end) {
-        std::string_view lastValueText = "1";
-        float lastValue = 1.0F;
-        // A row's edges mostly come together: its node is looked up once.
-        std::string_view lastSource;
-        std::int32_t lastRow = -1;
-        // Walks the edges from `begin` on, run by run.
-        struct CCursor {
-          typename std::vector<CEdgeRun>::const_iterator run;
-          const CPiece* piece = nullptr;
-          const CEdgeTexts* texts = nullptr;
-        };
-        const auto start = [&](std::size_t e) {
-          CCursor at{std::upper_bound(edges.runs.begin(), edges.runs.end(), e,
-                                      [](std::size_t i, const CEdgeRun& r) { return i < r.first; }) - 1};
-          return at;
-        };
-        const auto move = [&](CCursor& at, std::size_t e) {
-          if (e >= at.run->first + at.run->count) ++at.run;
-          at.piece = &pieces[at.run->piece];
-          at.texts = &at.piece->edges[at.run->index + (e - at.run->first)];
-        };
-        // Targets are looked up in any order: the index's slot for the edge
-        // kLookAhead further on is fetched while this one is looked up.
-        std::array<CNodeIdKey, kLookAhead> keys{};
-        CCursor ahead = start(begin);
-        for (std::size_t e = begin; e < std::min(end, begin + kLookAhead); ++e) {
-          move(ahead, e);
-          keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
-          edges.columns->prefetchNode(keys[e % kLookAhead]);
-        }
-        CCursor at = start(begin);
-        for (std::size_t e = begin; e < end; ++e) {
-          move(at, e);
-          const CPiece& piece = *at.piece;
-          const CEdgeTexts& texts = *at.texts;
-          const std::string_view source = piece.text(texts.source);
-          const std::string_view target = piece.text(texts.target);
-          const CNodeIdKey key = keys[e % kLookAhead];
-          if (e + kLookAhead < end) {
-            move(ahead, e + kLookAhead);
-            keys[e % kLookAhead] = nodeIdKey(ahead.piece->text(ahead.texts->target));
-            edges.columns->prefetchNode(keys[e % kLookAhead]);
-          }
-          float value = 1.0F;
-          if (texts.hasValue) {
-            const std::string_view valueText = piece.text(texts.value);
-            if (valueText != lastValueText) {
-              lastValue = edgeValue(valueText);
-              lastValueText = valueText;
-            }
-            value = lastValue;
-          }
-          if (source != lastSource || lastRow < 0) {
-            lastRow = source.empty() ? -1 : edges.rows->findNode(source);
-            lastSource = source;
-          }
-          const std::int32_t row = lastRow;
-          const std::int32_t column = target.empty() ? -1 : edges.columns->findNode(target, key);
-          if (row < 0 || column < 0) {
-            failed = true;  // the plain parse names the edge and why
-            return;
-          }
-          placed[e] = {row, column, value};
-        }
-      });
-      if (failed) throw CLeaveToPlainParse();
-      Graph& graph = *edges.graph;
-      const auto place = [&](std::int32_t from, std::int32_t to) {
-        // Each range of rows sees every edge in file order and places those
-        // in its rows: a row's edges come in the order one thread gives them.
-        for (const CPlaced& edge : placed) placeEdge(graph, edge.row, edge.column, edge.value, from, to);
-      };
-      if (graph.blockBytes() != 0 || graph.rowCount() == 0) {
-        place(0, graph.rowCount());
-        continue;
-      }
-      graph.placeAllRows();
-      const auto rowCount = static_cast<std::size_t>(graph.rowCount());
-      const std::size_t ranges = std::min<std::size_t>(pool.threadCount(), rowCount);
-      pool.run(ranges, [&](std::size_t r) {
-        place(static_cast<std::int32_t>(r * rowCount / ranges), static_cast<std::int32_t>((r + 1) * rowCount / ranges));
-      });
+    for (const CGraphEdges<Graph>& edges : graphs) {
+      std::vector<CPlacedEdge> placed(edges.count);
+      const auto valueOf = [](std::string_view text) { return edgeValue(text); };
+      if (!lookUpEdges(pieces, edges, placed, pool, valueOf)) throw CLeaveToPlainParse();
+      placeEdges(*edges.graph, placed, pool,
+                 [](Graph& graph, std::int32_t row, std::int32_t column, float value, std::int32_t from,
+                    std::int32_t to) { placeEdge(graph, row, column, value, from, to); });
     }
     return true;
   } catch (const CLeaveToPlainParse&) {

@@ -69,6 +69,11 @@ private:
   // The parallel read of parseFile; false when the file is left to the
   // plain parse (the network and the reader are then as they were).
   bool parseInParallel(const std::string& path);
+  // Hands the tags of `piece`, number `index` of that read, to the reader in
+  // file order, but for its edges, which are noted in `graphs` to be placed
+  // later; `stopped` once the document has ended.
+  template <typename Piece, typename GraphEdges>
+  void takeTags(const Piece& piece, std::uint32_t index, std::vector<GraphEdges>& graphs, bool& stopped);
   void pushOpenElement(std::string_view name);
   void resetState();
 

@@ -315,6 +315,87 @@ private:
   std::vector<char> block_;
 };
 
+// The "edge" lines of a graph's rows, and their bytes counted ahead. Which
+// entries a row writes is decided in forEachEntry alone, for both.
+template <typename G>
+struct CEdgeRows {
+  const G& graph;
+  const CNodeSet& rows;
+  const CNodeSet& columns;
+  const CEscapedIds& columnIds;
+  std::string_view lineEnd;
+
+  static nsp_exception mismatchOf(const G& graph) {
+    return nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
+  }
+  // Calls visit(column, value) for each entry of `row` written: all but the
+  // second cell of a mirrored pair. Raises the mismatch at an entry outside
+  // the column set, after the entries before it.
+  template <typename Visit>
+  void forEachEntry(std::int32_t row, Visit&& visit) const {
+    for (const auto& entry : graph.row(row)) {
+      if (entry.column < 0 || entry.column >= columns.nodeCount()) throw mismatchOf(graph);
+      const float value = entry.edge().value;
+      if (isMirrorEntry(graph, row, entry.column, value)) continue;
+      visit(entry.column, value);
+    }
+  }
+
+  // A row's lines are built in place and handed on together: the row's part
+  // once per row, the value's text once per run of equal values (most graphs
+  // hold only 1s), the column ids from a packed table.
+  void appendRow(std::int32_t row, CEdgeLines& out) const {
+    // Each row's entries live apart from the others': ask for a later row's
+    // while this one is written.
+    if (row + kRowsAhead < graph.rowCount()) __builtin_prefetch(std::to_address(graph.row(row + kRowsAhead).begin()));
+    if (graph.row(row).empty()) return;
+    out.rowPart.assign(kEdgeSource);
+    CXmlWriter::appendEscapedXml(out.rowPart, rows.node(row).id());
+    out.rowPart.append(kEdgeTarget);
+    forEachEntry(row, [&](std::int32_t column, float value) {
+      if (!out.haveValue || std::memcmp(&value, &out.lastValue, sizeof value) != 0) {
+        out.number.assign(kEdgeValue);
+        appendRealText(out.number, static_cast<double>(value));
+        out.number.append(kEdgeEnd);
+        out.number.append(lineEnd);
+        out.lastValue = value;
+        out.haveValue = true;
+      }
+      const std::string_view id = columnIds[column];
+      const std::size_t size = out.rowPart.size() + id.size() + out.number.size();
+      if (out.used + size > out.lines.size()) out.lines.resize(std::max(2 * out.lines.size(), out.used + size));
+      char* at = out.lines.data() + out.used;
+      at = copyShortText(at, out.rowPart);
+      at = copyShortText(at, id);
+      copyShortText(at, out.number);
+      out.used += size;
+    });
+  }
+
+  // The bytes appendRow gives rows [from, to).
+  std::int64_t countBytes(std::int32_t from, std::int32_t to) const {
+    CValueLengths lengths(lineEnd.size());
+    std::string rowPart;
+    std::int64_t bytes = 0;
+    for (std::int32_t row = from; row < to; ++row) {
+      if (graph.row(row).empty()) continue;
+      std::size_t rowId = 0;
+      if (&rows == &columns) {
+        rowId = columnIds.size(row);
+      } else {
+        rowPart.clear();
+        CXmlWriter::appendEscapedXml(rowPart, rows.node(row).id());
+        rowId = rowPart.size();
+      }
+      const std::size_t rowBytes = kEdgeSource.size() + rowId + kEdgeTarget.size();
+      forEachEntry(row, [&](std::int32_t column, float value) {
+        bytes += static_cast<std::int64_t>(rowBytes + columnIds.size(column) + lengths.of(value));
+      });
+    }
+    return bytes;
+  }
+};
+
 }  // namespace
 
 template <typename N>
@@ -504,159 +585,105 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   const CNodeSet* columns = network_->findNodeSet(graph.descriptor.target);
   // The network keeps every graph as large as its node sets; a graph that is
   // not would send the writer past the end of a set.
-  const auto mismatch = [&] {
-    return nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
-  };
-  if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount()) throw mismatch();
-  // A row's lines are built in place and handed on together: the row's part
-  // once per row, the value's text once per run of equal values (most graphs
-  // hold only 1s), the column ids from a packed table.
+  if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount()) {
+    throw CEdgeRows<Graph>::mismatchOf(graph);
+  }
   const CEscapedIds columnIds(*columns);
-  const auto startRow = [&](std::int32_t row, CEdgeLines& out) {
-    out.rowPart.assign(kEdgeSource);
-    appendEscapedXml(out.rowPart, rows->node(row).id());
-    out.rowPart.append(kEdgeTarget);
-  };
-  // Appends the lines of `row`; on an entry outside the column set, raises
-  // the mismatch with the lines before it appended.
-  const auto appendRow = [&](std::int32_t row, CEdgeLines& out) {
-    // Each row's entries live apart from the others': ask for a later row's
-    // while this one is written.
-    if (row + kRowsAhead < graph.rowCount()) __builtin_prefetch(std::to_address(graph.row(row + kRowsAhead).begin()));
-    if (graph.row(row).empty()) return;
-    startRow(row, out);
-    for (const auto& entry : graph.row(row)) {
-      if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
-      const float value = entry.edge().value;
-      if (isMirrorEntry(graph, row, entry.column, value)) continue;
-      if (!out.haveValue || std::memcmp(&value, &out.lastValue, sizeof value) != 0) {
-        out.number.assign(kEdgeValue);
-        appendRealText(out.number, static_cast<double>(value));
-        out.number.append(kEdgeEnd);
-        out.number.append(lineEnd());
-        out.lastValue = value;
-        out.haveValue = true;
-      }
-      const std::string_view id = columnIds[entry.column];
-      const std::size_t size = out.rowPart.size() + id.size() + out.number.size();
-      if (out.used + size > out.lines.size()) out.lines.resize(std::max(2 * out.lines.size(), out.used + size));
-      char* at = out.lines.data() + out.used;
-      at = copyShortText(at, out.rowPart);
-      at = copyShortText(at, id);
-      copyShortText(at, out.number);
-      out.used += size;
-    }
-  };
-  const auto handOn = [&](const CEdgeLines& lines) {
-    writeChildlessElements(std::string_view(lines.lines.data(), lines.used));
-  };
-
+  const CEdgeRows<Graph> edgeRows{graph, *rows, *columns, columnIds, lineEnd()};
   CWorkerPool& pool = CWorkerPool::current();
   if (pool.threadCount() > 1) {
     // Counting the rows' entries also settles every row, so that the
     // pieces only read the graph.
     const std::vector<std::int32_t> cuts = graph.rowCuts(kEdgesPerPiece);
-    const std::size_t pieces = cuts.size() - 1;
-    if (pieces > 1 && placedFile_ >= 0) {
-      // Into the file at their places: each piece's size is counted first, so
-      // that a thread writes its piece once it is formatted, whatever the
-      // pieces before it still take. A thread held up by the machine then
-      // holds up no one.
-      std::vector<std::int64_t> offsets(pieces + 1);
-      pool.run(pieces, [&](std::size_t i) {
-        CValueLengths lengths(lineEnd().size());
-        std::string rowPart;
-        std::int64_t bytes = 0;
-        for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) {
-          if (graph.row(row).empty()) continue;
-          std::size_t rowId = 0;
-          if (rows == columns) {
-            rowId = columnIds.size(row);
-          } else {
-            rowPart.clear();
-            appendEscapedXml(rowPart, rows->node(row).id());
-            rowId = rowPart.size();
-          }
-          const std::size_t rowBytes = kEdgeSource.size() + rowId + kEdgeTarget.size();
-          for (const auto& entry : graph.row(row)) {
-            if (entry.column < 0 || entry.column >= columns->nodeCount()) throw mismatch();
-            const float value = entry.edge().value;
-            if (isMirrorEntry(graph, row, entry.column, value)) continue;
-            bytes += static_cast<std::int64_t>(rowBytes + columnIds.size(entry.column) + lengths.of(value));
-          }
-        }
-        offsets[i + 1] = bytes;
-      });
-      for (std::size_t i = 0; i < pieces; ++i) offsets[i + 1] += offsets[i];
-      if (offsets.back() == 0) return;
-      writeChildlessElements({});
-      std::ostream& out = stream();
-      out.flush();
-      IFileSystem& files = fileSystem();
-      const std::optional<std::uint64_t> start = files.position(placedFile_);
-      if (!start || !out.good()) {
-        out.setstate(std::ios::badbit);
-        return;
-      }
-      CPlacedPieceWriter writer(placedFile_, 2 * std::size_t{pool.threadCount()});
-      std::atomic<bool> failed{false};
-      pool.run(pieces, [&](std::size_t i) {
-        std::unique_ptr<CEdgeLines> piece = writer.take();
-        piece->used = 0;
-        piece->haveValue = false;
-        try {
-          for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
-        } catch (...) {
-          writer.giveBack(std::move(piece));
-          throw;
-        }
-        if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i]) {
-          failed = true;
-          writer.giveBack(std::move(piece));
-          return;
-        }
-        writer.put(std::move(piece), *start + static_cast<std::uint64_t>(offsets[i]));
-      });
-      if (!writer.finish() || failed || !files.seek(placedFile_, *start + static_cast<std::uint64_t>(offsets.back()))) {
-        out.setstate(std::ios::badbit);
-      }
-      return;
-    }
-    if (pieces > 1) {
-      CRecycledBuffers<CEdgeLines> buffers;
-      pool.produceInOrder<std::unique_ptr<CEdgeLines>>(
-          pieces,
-          [&](std::size_t i) {
-            std::unique_ptr<CEdgeLines> piece = buffers.take();
-            piece->used = 0;
-            piece->haveValue = false;
-            piece->failure = nullptr;
-            try {
-              for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) appendRow(row, *piece);
-            } catch (...) {
-              piece->failure = std::current_exception();
-            }
-            return piece;
-          },
-          [&](std::size_t, std::unique_ptr<CEdgeLines>& piece) {
-            if (piece->used > 0 || piece->failure) handOn(*piece);
-            if (piece->failure) std::rethrow_exception(piece->failure);
-            buffers.giveBack(std::move(piece));
-          });
-      return;
-    }
+    if (cuts.size() > 2 && placedFile_ >= 0) return writeEdgesInPlace(edgeRows, cuts, pool);
+    if (cuts.size() > 2) return writeEdgesInOrder(edgeRows, cuts, pool);
   }
   CEdgeLines lines;
   for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
     lines.used = 0;
     try {
-      appendRow(row, lines);
+      edgeRows.appendRow(row, lines);
     } catch (const nsp_exception&) {
-      handOn(lines);
+      writeChildlessElements(std::string_view(lines.lines.data(), lines.used));
       throw;
     }
-    if (lines.used > 0) handOn(lines);
+    if (lines.used > 0) writeChildlessElements(std::string_view(lines.lines.data(), lines.used));
   }
+}
+
+// Into the file at their places: each piece's size is counted first, so that
+// a thread writes its piece once it is formatted, whatever the pieces before
+// it still take. A thread held up by the machine then holds up no one.
+template <typename N>
+template <typename EdgeRows>
+void CDynetmlWriterT<N>::writeEdgesInPlace(const EdgeRows& edgeRows, const std::vector<std::int32_t>& cuts,
+                                           CWorkerPool& pool) {
+  const std::size_t pieces = cuts.size() - 1;
+  std::vector<std::int64_t> offsets(pieces + 1);
+  pool.run(pieces, [&](std::size_t i) { offsets[i + 1] = edgeRows.countBytes(cuts[i], cuts[i + 1]); });
+  for (std::size_t i = 0; i < pieces; ++i) offsets[i + 1] += offsets[i];
+  if (offsets.back() == 0) return;
+  writeChildlessElements({});
+  std::ostream& out = stream();
+  out.flush();
+  IFileSystem& files = fileSystem();
+  const std::optional<std::uint64_t> start = files.position(placedFile_);
+  if (!start || !out.good()) {
+    out.setstate(std::ios::badbit);
+    return;
+  }
+  // One thread writes the pieces at their places while the others format:
+  // threads that each wrote would queue on the file's lock.
+  CPlacedPieceWriter writer(placedFile_, 2 * std::size_t{pool.threadCount()});
+  std::atomic<bool> failed{false};
+  pool.run(pieces, [&](std::size_t i) {
+    std::unique_ptr<CEdgeLines> piece = writer.take();
+    piece->used = 0;
+    piece->haveValue = false;
+    try {
+      for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) edgeRows.appendRow(row, *piece);
+    } catch (...) {
+      writer.giveBack(std::move(piece));
+      throw;
+    }
+    if (static_cast<std::int64_t>(piece->used) != offsets[i + 1] - offsets[i]) {
+      failed = true;
+      writer.giveBack(std::move(piece));
+      return;
+    }
+    writer.put(std::move(piece), *start + static_cast<std::uint64_t>(offsets[i]));
+  });
+  if (!writer.finish() || failed || !files.seek(placedFile_, *start + static_cast<std::uint64_t>(offsets.back()))) {
+    out.setstate(std::ios::badbit);
+  }
+}
+
+template <typename N>
+template <typename EdgeRows>
+void CDynetmlWriterT<N>::writeEdgesInOrder(const EdgeRows& edgeRows, const std::vector<std::int32_t>& cuts,
+                                           CWorkerPool& pool) {
+  CRecycledBuffers<CEdgeLines> buffers;
+  pool.produceInOrder<std::unique_ptr<CEdgeLines>>(
+      cuts.size() - 1,
+      [&](std::size_t i) {
+        std::unique_ptr<CEdgeLines> piece = buffers.take();
+        piece->used = 0;
+        piece->haveValue = false;
+        piece->failure = nullptr;
+        try {
+          for (std::int32_t row = cuts[i]; row < cuts[i + 1]; ++row) edgeRows.appendRow(row, *piece);
+        } catch (...) {
+          piece->failure = std::current_exception();
+        }
+        return piece;
+      },
+      [&](std::size_t, std::unique_ptr<CEdgeLines>& piece) {
+        if (piece->used > 0 || piece->failure) {
+          writeChildlessElements(std::string_view(piece->lines.data(), piece->used));
+        }
+        if (piece->failure) std::rethrow_exception(piece->failure);
+        buffers.giveBack(std::move(piece));
+      });
 }
 
 template class CDynetmlWriterT<CNetwork>;

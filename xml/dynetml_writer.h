@@ -61,6 +61,13 @@ private:
   void formatNodes(const CNodeSet& set, std::int32_t begin, std::int32_t end, std::string& text) const;
   void writeGraphs();
   void writeEdges(const Graph& graph);
+  // The edges of `edgeRows`' graph cut at `cuts` into pieces formatted on
+  // the pool's threads: each written into the file at its place, its size
+  // counted first, or handed on in order.
+  template <typename EdgeRows>
+  void writeEdgesInPlace(const EdgeRows& edgeRows, const std::vector<std::int32_t>& cuts, CWorkerPool& pool);
+  template <typename EdgeRows>
+  void writeEdgesInOrder(const EdgeRows& edgeRows, const std::vector<std::int32_t>& cuts, CWorkerPool& pool);
 
   const N* network_ = nullptr;
   // The file writeFile writes, for pieces written at their places; -1 while
