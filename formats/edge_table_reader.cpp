@@ -260,7 +260,14 @@ private:
     if (target == kNone) throw invalid("edge", tokenizer, "no target column (target, Target, dst or :END_ID)");
     while (row.read(tokenizer)) {
       checkWidth("edge", tokenizer, row, names.size());
-      const CNodeRef from = nodeOf(tokenizer, row[source], "source");
+      // Tables most often come grouped by their source (as Tabulink writes
+      // them): a source like the row's before needs no look-up.
+      const std::string_view sourceName = row[source];
+      if (previousSource_.set < 0 || sourceName != previousSourceName_) {
+        previousSource_ = nodeOf(tokenizer, sourceName, "source");
+        previousSourceName_.assign(sourceName);
+      }
+      const CNodeRef from = previousSource_;
       const CNodeRef to = nodeOf(tokenizer, row[target], "target");
       float value = 1;
       if (weight != kNone && !row[weight].empty()) {
@@ -310,6 +317,8 @@ private:
   std::int32_t lastSource_ = -1;
   std::int32_t lastTarget_ = -1;
   std::string lastId_;
+  CNodeRef previousSource_{-1, -1};
+  std::string previousSourceName_;
   std::int64_t passedOver_ = 0;
 };
 

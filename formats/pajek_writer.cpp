@@ -201,20 +201,25 @@ private:
       out_.putInt(static_cast<std::int64_t>(setIndexOf(columns) + 1));
       out_.put(kLineEnd);
     }
+    // Each line is put together in a buffer of its own and appended once:
+    // a piece at a time, the appends' checks cost more than the digits.
     std::string& text = out_.text();
+    char line[2 * kIntChars + kShortestFloatChars + 4];
     for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      char* const columnAt = writeInt(line, rowFirst + row);
+      *columnAt = ' ';
       for (const auto& entry : graph.row(row)) {
         const float weight = entry.edge().value;
         if (halfOnly && entry.column < row) {
           const auto* mirror = graph.findEdge(entry.column, row);
           if (mirror != nullptr && mirror->value == weight) continue;
         }
-        out_.putInt(rowFirst + row);
-        text.push_back(' ');
-        out_.putInt(columnFirst + entry.column);
-        text.push_back(' ');
-        appendShortestReal(text, weight);
-        text.append(kLineEnd);
+        char* at = writeInt(columnAt + 1, columnFirst + entry.column);
+        *at++ = ' ';
+        at = writeShortestReal(at, weight);
+        *at++ = '\r';
+        *at++ = '\n';
+        text.append(line, at);
         out_.lineDone();
       }
     }
