@@ -264,7 +264,7 @@ void addModifier(CBuildStep& graph, ModifierKind kind, const std::string& option
       const std::optional<GraphFileFormat> format = parseGraphFileFormat(value);
       if (!format || (*format != GraphFileFormat::kDynetml && *format != GraphFileFormat::kGraphml &&
                       !isExchangeFormat(*format))) {
-        throw CUsageError(option + ": a network is saved as dynetml, graphml, pajek, gml or gexf");
+        throw CUsageError(option + ": a network is saved as dynetml, graphml, pajek, gml, gexf or edges");
       }
       graph.saveFormat = format;
       return;

@@ -261,7 +261,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"build", "-x"}, "unknown build step -x"},
       {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
       {{"build", "--to", "graphml"}, "--to graphml: give it after the -o step it belongs to"},
-      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml, graphml, pajek, gml or gexf"},
+      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml, graphml, pajek, gml, gexf or edges"},
       {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
       {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
