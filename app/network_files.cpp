@@ -55,6 +55,8 @@ bool CTabulinkDlg::loadNetwork(const std::string& path) {
           options.combine = combineFor(networkDuplicates_);
           options.countEdges = networkDuplicates_ == DuplicatePolicy::Count;
           account = graphmlReportText(readGraphmlFile(path, loaded, options), duplicatePolicyWord(networkDuplicates_));
+        } else if (isEdgeTableFileName(path)) {
+          readExchangeFile(path, GraphFileFormat::kEdges, loaded);
         } else if (const auto format = exchangeFormatOfFile(path)) {
           readExchangeFile(path, *format, loaded);
         } else {
@@ -77,6 +79,7 @@ void CTabulinkDlg::onSaveNetwork() {
 }
 
 GraphFileFormat CTabulinkDlg::networkFormatOfName(const std::string& path) {
+  if (isEdgeTableFileName(path)) return GraphFileFormat::kEdges;
   const std::optional<GraphFileFormat> format = graphFileFormatOfName(path);
   return format && (*format == GraphFileFormat::kGraphml || isExchangeFormat(*format)) ? *format
                                                                                          : GraphFileFormat::kDynetml;

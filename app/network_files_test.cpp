@@ -169,6 +169,20 @@ TEST_F(NetworkFilesTest, ExchangeFormatsAreSavedByNameAndLoadedByContent) {
       EXPECT_EQ(shown(), saved);
     }
   }
+  // ".csv" alone is a matrix; an edge table says so by its name, its node
+  // table beside it.
+  EXPECT_EQ(CTabulinkDlg::networkFormatOfName(file("team.csv")), GraphFileFormat::kDynetml);
+  EXPECT_EQ(CTabulinkDlg::networkFormatOfName(file("team.Edges.CSV")), GraphFileFormat::kEdges);
+  EXPECT_EQ(CTabulinkDlg::networkFormatOfName(file(".edges.csv")), GraphFileFormat::kDynetml);
+  loadNetwork(file("team.xml"));
+  saveNetwork(file("team.edges.csv"));
+  EXPECT_TRUE(std::filesystem::exists(file("team.edges-nodes.csv")));
+  toolkit_.queueAnswer(MessageAnswer::Yes);
+  window_->click(kIdClearNetwork);
+  toolkit_.clearBoxes();
+  loadNetwork(file("team.edges.csv"));
+  EXPECT_EQ(boxes(), Texts{});
+  EXPECT_EQ(shown(), saved);
   writeFile(file("broken.txt"), "*Vertices 2\n*Arcs\n1 3\n");
   loadNetwork(file("broken.txt"));
   ASSERT_EQ(toolkit_.boxes().size(), 1u);

@@ -57,7 +57,8 @@ public:
   // onSaveNetwork does and answers false then.
   bool saveNetwork(const std::string& path, GraphFileFormat format);
   // The format Save Network writes for a file name: GraphML and the exchange
-  // formats by their extensions, DyNetML for every other name.
+  // formats by their extensions, edge tables for a name ending ".edges.csv",
+  // DyNetML for every other name.
   static GraphFileFormat networkFormatOfName(const std::string& path);
   void onClearNetwork();
   void onCreateKeyField();

@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+// The decimal digits of `n` written at `at`, which has room for
+// kIntChars; answers their end.
+inline constexpr std::size_t kIntChars = 20;
+inline char* writeInt(char* at, std::int64_t n) noexcept { return std::to_chars(at, at + kIntChars, n).ptr; }
+
 // Text put together in memory and handed to a stream a megabyte at a time:
 // a writer of millions of short lines pays one stream call per block, not
 // per piece. The stream's state is the caller's to check.
@@ -21,9 +26,8 @@ public:
   void put(std::string_view piece) { text_.append(piece); }
   void put(char c) { text_.push_back(c); }
   void putInt(std::int64_t n) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-    text_.append(buffer, result.ptr);
+    char buffer[kIntChars];
+    text_.append(buffer, writeInt(buffer, n));
   }
   void lineDone() {
     if (text_.size() >= kBlock) flush();

@@ -20,6 +20,12 @@ std::string edgeTableNodesPath(const std::string& edgesPath) {
   return edgesPath.substr(0, dot) + "-nodes" + edgesPath.substr(dot);
 }
 
+bool isEdgeTableFileName(std::string_view path) noexcept {
+  constexpr std::string_view kEnding = ".edges.csv";
+  return path.size() > kEnding.size() && equalsNoCase(path.substr(path.size() - kEnding.size()), kEnding) &&
+         path[path.size() - kEnding.size() - 1] != '/';
+}
+
 std::optional<EdgeTableDialect> parseEdgeTableDialect(std::string_view word) noexcept {
   if (equalsNoCase(word, "plain")) return EdgeTableDialect::kPlain;
   if (equalsNoCase(word, "gephi")) return EdgeTableDialect::kGephi;

@@ -54,6 +54,10 @@ inline constexpr std::string_view kEdgeTableDefaultType = "agent";
 // ("net.csv" gives "net-nodes.csv"), or after the name when it has none.
 std::string edgeTableNodesPath(const std::string& edgesPath);
 
+// Whether a file's name says it is an edge table where its extension alone
+// cannot (".csv" is a matrix): a name ending ".edges.csv", in any case.
+bool isEdgeTableFileName(std::string_view path) noexcept;
+
 // The dialect a word names (one of kEdgeTableDialectWords, any letter case).
 std::optional<EdgeTableDialect> parseEdgeTableDialect(std::string_view word) noexcept;
 

@@ -8,6 +8,8 @@
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "formats/edge_table_format.h"
+#include "model/graph_filler.h"
+#include "model/node_id_key.h"
 #include "base/tokenizer.h"
 
 namespace {
@@ -101,8 +103,10 @@ public:
 
 private:
   nsp_exception invalid(std::string_view table, const CTokenizer& tokenizer, const std::string& reason) const {
-    return nsp_exception("Invalid " + std::string(table) + " table at line " + intToText(tokenizer.lineNumber()) +
-                         ": " + reason);
+    return invalidAt(table, tokenizer.lineNumber(), reason);
+  }
+  static nsp_exception invalidAt(std::string_view table, std::int64_t line, const std::string& reason) {
+    return nsp_exception("Invalid " + std::string(table) + " table at line " + intToText(line) + ": " + reason);
   }
 
   static void prepare(CTokenizer& tokenizer) {
@@ -173,7 +177,7 @@ private:
         if (!byName_.emplace(std::string(name), CNodeRef{set, index}).second) {
           throw invalid("node", tokenizer, "the id " + std::string(name) + " is given twice");
         }
-      } else if (nodes.findNode(name) != index || findNamed(name, set).set >= 0) {
+      } else if (nodes.findNode(name) != index || findNamed(name, nodeIdKey(name), set).set >= 0) {
         throw invalid("node", tokenizer, "the id " + std::string(name) + " is given twice");
       }
       if (!properties.empty()) addProperties(tokenizer, row, properties, nodes.node(index));
@@ -200,25 +204,26 @@ private:
 
   // The node of that id in a node set other than `except`, when ids are
   // the nodes' own; set -1 for none.
-  CNodeRef findNamed(std::string_view name, std::int32_t except) const {
+  CNodeRef findNamed(std::string_view name, const CNodeIdKey& key, std::int32_t except) const {
     for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) {
       if (static_cast<std::int32_t>(k) == except) continue;
-      const std::int32_t index = network_.nodeSets[k].findNode(name);
+      const std::int32_t index = network_.nodeSets[k].findNode(name, key);
       if (index >= 0) return {static_cast<std::int32_t>(k), index};
     }
     return {-1, -1};
   }
 
-  CNodeRef nodeOf(const CTokenizer& tokenizer, std::string_view name, std::string_view end) {
+  // The node an edge's `end` names at `line`; `key` is nodeIdKey(name).
+  CNodeRef nodeOf(std::int64_t line, std::string_view name, const CNodeIdKey& key, std::string_view end) {
     if (named_) {
       const auto found = byName_.find(name);
       if (found != byName_.end()) return found->second;
     } else {
-      const CNodeRef found = findNamed(name, -1);
+      const CNodeRef found = findNamed(name, key, -1);
       if (found.set >= 0) return found;
     }
     if (haveNodes_) {
-      throw invalid("edge", tokenizer, "the " + std::string(end) + " " + std::string(name) + " is no node of the node table");
+      throw invalidAt("edge", line, "the " + std::string(end) + " " + std::string(name) + " is no node of the node table");
     }
     const std::int32_t set = setOf(kEdgeTableDefaultType);
     return {set, network_.addNode(network_.nodeSets[static_cast<std::size_t>(set)], std::string(name))};
@@ -260,8 +265,20 @@ private:
     if (target == kNone) throw invalid("edge", tokenizer, "no target column (target, Target, dst or :END_ID)");
     while (row.read(tokenizer)) {
       checkWidth("edge", tokenizer, row, names.size());
-      const CNodeRef from = nodeOf(tokenizer, row[source], "source");
-      const CNodeRef to = nodeOf(tokenizer, row[target], "target");
+      // The target's look-up is asked of memory first and made last, so that
+      // its slot comes in while the rest of the row is read.
+      const std::string_view targetName = row[target];
+      const CNodeIdKey targetKey = nodeIdKey(targetName);
+      if (!named_) {
+        for (const CNodeSet& set : network_.nodeSets) set.prefetchNode(targetKey);
+      }
+      // Tables most often come grouped by their source (as Tabulink writes
+      // them): a source like the row's before needs no look-up.
+      const std::string_view sourceName = row[source];
+      if (previousSource_.set < 0 || sourceName != previousSourceName_) {
+        previousSource_ = nodeOf(tokenizer.lineNumber(), sourceName, nodeIdKey(sourceName), "source");
+        previousSourceName_.assign(sourceName);
+      }
       float value = 1;
       if (weight != kNone && !row[weight].empty()) {
         value = wholeNumber(row[weight]);
@@ -271,33 +288,13 @@ private:
       if (!isDirected) {
         throw invalid("edge", tokenizer, "the direction " + std::string(row[directed]) + " is neither true nor false");
       }
-      CGraph& placed = graphOf(from.set, to.set, graph == kNone ? std::string_view() : row[graph], !*isDirected);
-      if (placed.undirected() && from.set == to.set && from.index != to.index &&
-          placed.findEdge(to.index, from.index) == nullptr) {
-        placed.setEdge(to.index, from.index, CGraph::Edge(value));
-      }
-      placed.setEdge(from.index, to.index, CGraph::Edge(value));
+      const CNodeRef to = nodeOf(tokenizer.lineNumber(), targetName, targetKey, "target");
+      const std::size_t placed = filler_.graphOf(network_.nodeSets[static_cast<std::size_t>(previousSource_.set)],
+                                                 network_.nodeSets[static_cast<std::size_t>(to.set)],
+                                                 graph == kNone ? std::string_view() : row[graph], !*isDirected);
+      filler_.place(placed, previousSource_.index, to.index, value);
     }
-  }
-
-  CGraph& graphOf(std::int32_t sourceSet, std::int32_t targetSet, std::string_view id, bool undirected) {
-    if (last_ != nullptr && lastSource_ == sourceSet && lastTarget_ == targetSet && lastId_ == id) return *last_;
-    const CNodeSet& rows = network_.nodeSets[static_cast<std::size_t>(sourceSet)];
-    const CNodeSet& columns = network_.nodeSets[static_cast<std::size_t>(targetSet)];
-    CGraphDescriptor descriptor(rows.typeName(), columns.typeName(), std::string(id));
-    if (descriptor.id.empty()) descriptor.id = descriptor.shortText();
-    const std::string key = intToText(sourceSet) + "|" + intToText(targetSet) + "|" + descriptor.id;
-    auto found = graphs_.find(key);
-    if (found == graphs_.end()) {
-      CGraph& graph = network_.addGraph(descriptor, rows.nodeCount(), columns.nodeCount());
-      graph.setUndirected(undirected);
-      found = graphs_.emplace(key, &graph).first;
-    }
-    last_ = found->second;
-    lastSource_ = sourceSet;
-    lastTarget_ = targetSet;
-    lastId_.assign(id);
-    return *last_;
+    filler_.finish();
   }
 
   CNetwork network_;
@@ -305,11 +302,9 @@ private:
   bool named_ = false;
   bool haveNodes_ = false;
   std::int32_t lastSet_ = -1;
-  std::unordered_map<std::string, CGraph*> graphs_;
-  CGraph* last_ = nullptr;
-  std::int32_t lastSource_ = -1;
-  std::int32_t lastTarget_ = -1;
-  std::string lastId_;
+  CGraphFiller filler_{network_};
+  CNodeRef previousSource_{-1, -1};
+  std::string previousSourceName_;
   std::int64_t passedOver_ = 0;
 };
 

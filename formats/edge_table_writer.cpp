@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "formats/quoted_label.h"
 #include "model/network_file_counts.h"
+#include "model/written_edges.h"
 
 namespace {
 
@@ -216,15 +217,9 @@ private:
   }
 
   void writeEdges(const CGraph& graph) {
-    const CNodeSet* rows = network_.findNodeSet(graph.descriptor.source);
-    const CNodeSet* columns = network_.findNodeSet(graph.descriptor.target);
-    if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount() ||
-        graph.columnCount() > columns->nodeCount()) {
-      throw nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
-    }
-    const std::size_t rowSet = nodeSetIndex(network_, rows);
-    const std::size_t columnSet = nodeSetIndex(network_, columns);
-    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+    const CWrittenEdges written(network_, graph);
+    const std::size_t rowSet = written.rows;
+    const std::size_t columnSet = written.columns;
     std::string middle;
     std::string tail;
     edgeRowParts(graph, middle, tail);
@@ -237,10 +232,7 @@ private:
       source.push_back(',');
       for (const auto& entry : graph.row(row)) {
         const float weight = entry.edge().value;
-        if (halfOnly && entry.column < row) {
-          const auto* mirror = graph.findEdge(entry.column, row);
-          if (mirror != nullptr && mirror->value == weight) continue;
-        }
+        if (written.leavesOut(row, entry.column, weight)) continue;
         text.append(source);
         appendField(text, names_.name(columnSet, entry.column));
         text.append(middle);

@@ -9,6 +9,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "model/graph_filler.h"
 #include "base/utf8.h"
 #include "formats/gml_format.h"
 #include "formats/text_file.h"
@@ -99,6 +100,7 @@ public:
     }
     if (!sawGraph) throw nsp_exception("Invalid GML: the document holds no graph.");
     for (CGmlEdge& edge : pending_) addEdge(edge, true);
+    filler_.finish();
     if (structure_) applyNetworkExtras(network_, std::move(*structure_), "GML");
     return passedOver_;
   }
@@ -321,38 +323,13 @@ private:
                                      intToText(missing) + " is no node of the graph");
     }
     const bool undirected = edge.directed ? !*edge.directed : undirectedDefault_;
-    CGraph& graph = graphOf(source->second.set, target->second.set, edge.hasGraph ? edge.graph : std::string(), undirected);
+    const std::size_t graph = filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set], edge.hasGraph ? edge.graph : std::string(), undirected);
     CGraph::Edge placed(edge.weight);
     if (!edge.attributes.empty()) {
       CAttributeList& attributes = placed.mutableAttributes();
       for (CAttribute& attribute : edge.attributes) addProperty(attributes, std::move(attribute));
     }
-    const std::int32_t from = source->second.index;
-    const std::int32_t to = target->second.index;
-    if (graph.undirected() && graph.descriptor.isOneMode() && from != to && graph.findEdge(to, from) == nullptr) {
-      graph.setEdge(to, from, placed);
-    }
-    graph.setEdge(from, to, std::move(placed));
-  }
-
-  CGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, const std::string& id, bool undirected) {
-    if (last_ != nullptr && lastSource_ == sourceSet && lastTarget_ == targetSet && lastId_ == id) return *last_;
-    CNodeSet& rows = *sets_[sourceSet];
-    CNodeSet& columns = *sets_[targetSet];
-    CGraphDescriptor descriptor(rows.typeName(), columns.typeName(), id);
-    if (descriptor.id.empty()) descriptor.id = descriptor.shortText();
-    const std::string key = intToText(sourceSet) + "|" + intToText(targetSet) + "|" + descriptor.id;
-    auto found = graphs_.find(key);
-    if (found == graphs_.end()) {
-      CGraph& graph = network_.addGraph(descriptor, rows.nodeCount(), columns.nodeCount());
-      graph.setUndirected(undirected);
-      found = graphs_.emplace(key, &graph).first;
-    }
-    last_ = found->second;
-    lastSource_ = sourceSet;
-    lastTarget_ = targetSet;
-    lastId_ = id;
-    return *last_;
+    filler_.place(graph, source->second.index, target->second.index, std::move(placed));
   }
 
   std::string_view text_;
@@ -367,11 +344,7 @@ private:
   std::unordered_map<std::int64_t, CNodeRef> nodes_;
   std::vector<CNodeSet*> sets_;
   std::vector<CGmlEdge> pending_;
-  std::unordered_map<std::string, CGraph*> graphs_;
-  CGraph* last_ = nullptr;
-  std::uint32_t lastSource_ = 0;
-  std::uint32_t lastTarget_ = 0;
-  std::string lastId_;
+  CGraphFiller filler_{network_};
   std::int64_t passedOver_ = 0;
 };
 

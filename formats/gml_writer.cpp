@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "formats/gml_format.h"
 #include "model/network_file_counts.h"
+#include "model/written_edges.h"
 #include "xml/graphml_extras.h"
 
 namespace {
@@ -176,15 +177,9 @@ private:
   }
 
   void writeEdges(const CGraph& graph) {
-    const CNodeSet* rows = network_.findNodeSet(graph.descriptor.source);
-    const CNodeSet* columns = network_.findNodeSet(graph.descriptor.target);
-    if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount() ||
-        graph.columnCount() > columns->nodeCount()) {
-      throw nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
-    }
-    const std::int64_t rowFirst = firsts_[nodeSetIndex(network_, rows)];
-    const std::int64_t columnFirst = firsts_[nodeSetIndex(network_, columns)];
-    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+    const CWrittenEdges written(network_, graph);
+    const std::int64_t rowFirst = firsts_[written.rows];
+    const std::int64_t columnFirst = firsts_[written.columns];
     std::string tail = " graph \"";
     appendGmlText(tail, graph.descriptor.id);
     tail += "\"";
@@ -192,10 +187,7 @@ private:
     for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
       for (const auto& entry : graph.row(row)) {
         const float weight = entry.edge().value;
-        if (halfOnly && entry.column < row) {
-          const auto* mirror = graph.findEdge(entry.column, row);
-          if (mirror != nullptr && mirror->value == weight) continue;
-        }
+        if (written.leavesOut(row, entry.column, weight)) continue;
         put("  edge [ source ");
         out_.putInt(rowFirst + row);
         put(" target ");

@@ -1,5 +1,6 @@
 #include "formats/pajek_reader.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/large_array.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "model/network_file_counts.h"
@@ -16,7 +18,18 @@
 
 namespace {
 
-bool isBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// What a byte is to the scan of a line, looked up rather than compared.
+enum ByteClass : unsigned char { kOtherByte, kBlankByte, kDigitByte };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (const char c : {' ', '\t', '\r', '\f', '\v'}) classes[static_cast<unsigned char>(c)] = kBlankByte;
+  for (char c = '0'; c <= '9'; ++c) classes[static_cast<unsigned char>(c)] = kDigitByte;
+  return classes;
+}();
+
+unsigned char classOf(char c) noexcept { return kByteClasses[static_cast<unsigned char>(c)]; }
+bool isBlank(char c) noexcept { return classOf(c) == kBlankByte; }
 
 // The lines of a document, each without its line end, counted from 1.
 class CLines {
@@ -101,7 +114,7 @@ struct CRelation {
   std::string name;
   bool named = false;
   bool anyArcs = false;
-  std::vector<CPajekEdge> edges;
+  CLargeArray<CPajekEdge> edges;
   std::optional<std::pair<std::int64_t, std::int64_t>> classes;  // of a graph without edges
 };
 
@@ -248,7 +261,38 @@ private:
     return weight;
   }
 
+  // A vertex number of plain digits after `at` that ends at a blank or the
+  // line's end and that the file has; false for anything else, which the
+  // general reading of words takes and, where it is wrong, names.
+  bool plainVertex(std::string_view line, std::size_t& at, std::int32_t& vertex) const noexcept {
+    while (at < line.size() && isBlank(line[at])) ++at;
+    const std::size_t begin = at;
+    std::int64_t value = 0;
+    while (at < line.size() && at - begin < 10 && classOf(line[at]) == kDigitByte) value = value * 10 + (line[at++] - '0');
+    if (at == begin || (at < line.size() && !isBlank(line[at])) || value < 1 || value > vertexCount_) return false;
+    vertex = static_cast<std::int32_t>(value - 1);
+    return true;
+  }
+
+  // Most edge lines are two vertex numbers and a plain weight: those are
+  // scanned in place, without cutting the line into words first.
   void readEdge(std::string_view line, bool undirected) {
+    std::size_t at = 0;
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    if (!plainVertex(line, at, from) || !plainVertex(line, at, to)) return readEdgeWords(line, undirected);
+    while (at < line.size() && isBlank(line[at])) ++at;
+    float weight = 1.0f;
+    if (at < line.size()) {
+      if (line[at] == '"') return readEdgeWords(line, undirected);
+      const std::size_t begin = at;
+      while (at < line.size() && !isBlank(line[at])) ++at;
+      weight = weightOf(line.substr(begin, at - begin));
+    }
+    relation_->edges.push_back({from, to, weight, undirected});
+  }
+
+  void readEdgeWords(std::string_view line, bool undirected) {
     CWords words(line);
     std::string_view source;
     std::string_view target;
@@ -395,23 +439,36 @@ private:
   // sets, so that it joins the graph its mirror would.
   std::pair<std::pair<std::int32_t, std::int32_t>, std::pair<std::int32_t, std::int32_t>> endsOf(
       const CPajekEdge& edge) const {
+    // With one node set a vertex is its node: no look-up, which costs a
+    // cache miss an edge once the vertices outgrow the cache.
+    if (sets_.size() == 1) return {{0, edge.source}, {0, edge.target}};
     auto from = place_[static_cast<std::size_t>(edge.source)];
     auto to = place_[static_cast<std::size_t>(edge.target)];
     if (edge.undirected && from.first > to.first) std::swap(from, to);
     return {from, to};
   }
 
-  void buildRelation(const CRelation& relation) {
-    // A graph is undirected when every edge of the relation between its node
-    // sets came from an *Edges or *Edgeslist section.
-    std::map<std::pair<std::int32_t, std::int32_t>, bool> directed;
+  // The edges go into their graphs in batches, a graph's at once (as
+  // combineEdges sets them, the same as one after the other): placed one at
+  // a time into rows all over memory they cost a cache miss or two each.
+  void buildRelation(CRelation& relation) {
+    // By the pair of node sets, rows * sets + columns: whether every edge
+    // between them came from an *Edges or *Edgeslist section (then the
+    // graph is undirected), and how many cells they set.
+    const std::size_t sets = sets_.size();
+    std::vector<std::size_t> cells(sets * sets, 0);
+    std::vector<char> directed(sets * sets, 0);
+    std::vector<std::size_t> order;  // the pairs as their first edges come
     for (const CPajekEdge& edge : relation.edges) {
       const auto [from, to] = endsOf(edge);
-      directed[{from.first, to.first}] |= !edge.undirected;
+      const std::size_t pair = static_cast<std::size_t>(from.first) * sets + static_cast<std::size_t>(to.first);
+      if (cells[pair] == 0) order.push_back(pair);
+      directed[pair] |= edge.undirected ? 0 : 1;
+      cells[pair] += edge.undirected && from.first == to.first && from.second != to.second ? 2 : 1;
     }
-    std::map<std::pair<std::int32_t, std::int32_t>, CGraph*> graphs;
+    std::vector<CGraph*> graphs(sets * sets, nullptr);
     const auto graphOf = [&](std::int32_t rows, std::int32_t columns, bool undirected) -> CGraph& {
-      CGraph*& graph = graphs[{rows, columns}];
+      CGraph*& graph = graphs[static_cast<std::size_t>(rows) * sets + static_cast<std::size_t>(columns)];
       if (graph == nullptr) {
         CNodeSet& rowSet = *sets_[static_cast<std::size_t>(rows)];
         CNodeSet& columnSet = *sets_[static_cast<std::size_t>(columns)];
@@ -424,15 +481,26 @@ private:
       }
       return *graph;
     };
+    std::vector<CCellValuesT<float>> batches(sets * sets);
+    for (const std::size_t pair : order) {
+      const auto rows = static_cast<std::int32_t>(pair / sets);
+      const auto columns = static_cast<std::int32_t>(pair % sets);
+      graphOf(rows, columns, directed[pair] == 0);
+      batches[pair].reserve(cells[pair]);
+    }
     for (const CPajekEdge& edge : relation.edges) {
       const auto [from, to] = endsOf(edge);
-      CGraph& graph = graphOf(from.first, to.first, !directed[{from.first, to.first}]);
-      graph.setEdge(from.second, to.second, CGraph::Edge(edge.weight));
+      CCellValuesT<float>& batch =
+          batches[static_cast<std::size_t>(from.first) * sets + static_cast<std::size_t>(to.first)];
+      batch.add(from.second, to.second, edge.weight);
       if (edge.undirected && from.first == to.first && from.second != to.second) {
-        graph.setEdge(to.second, from.second, CGraph::Edge(edge.weight));
+        batch.add(to.second, from.second, edge.weight);
       }
     }
-    if (!relation.edges.empty()) return;
+    const bool anyEdges = !relation.edges.empty();
+    CLargeArray<CPajekEdge>().swap(relation.edges);
+    for (const std::size_t pair : order) graphs[pair]->combineEdges(batches[pair], EdgeCombine::Replace);
+    if (anyEdges) return;
     const auto setOf = [&](std::int64_t k) {
       const auto found = classOrder_.find(k);
       return found == classOrder_.end() ? -1 : found->second;

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "model/network_file_counts.h"
+#include "model/written_edges.h"
 #include "formats/pajek_format.h"
 
 namespace {
@@ -168,23 +169,10 @@ private:
     }
   }
 
-  std::size_t setIndexOf(const CNodeSet* set) const {
-    for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) {
-      if (&network_.nodeSets[k] == set) return k;
-    }
-    return 0;
-  }
-
   void writeGraph(const CGraph& graph, std::size_t relation) {
-    const CNodeSet* rows = network_.findNodeSet(graph.descriptor.source);
-    const CNodeSet* columns = network_.findNodeSet(graph.descriptor.target);
-    if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount() ||
-        graph.columnCount() > columns->nodeCount()) {
-      throw nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
-    }
-    const std::int64_t rowFirst = firsts_[setIndexOf(rows)];
-    const std::int64_t columnFirst = firsts_[setIndexOf(columns)];
-    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+    const CWrittenEdges written(network_, graph);
+    const std::int64_t rowFirst = firsts_[written.rows];
+    const std::int64_t columnFirst = firsts_[written.columns];
     out_.put(graph.undirected() ? "*Edges" : "*Arcs");
     if (relation > 0) {
       out_.put(" :");
@@ -196,25 +184,27 @@ private:
     if (graph.edgeCount() == 0 && pajekNeedsPartition(network_)) {
       // Without edges, only this says which node sets the graph joins.
       out_.put(kPajekClassesComment);
-      out_.putInt(static_cast<std::int64_t>(setIndexOf(rows) + 1));
+      out_.putInt(static_cast<std::int64_t>(written.rows + 1));
       out_.put(' ');
-      out_.putInt(static_cast<std::int64_t>(setIndexOf(columns) + 1));
+      out_.putInt(static_cast<std::int64_t>(written.columns + 1));
       out_.put(kLineEnd);
     }
+    // Each line is put together in a buffer of its own and appended once:
+    // a piece at a time, the appends' checks cost more than the digits.
     std::string& text = out_.text();
+    char line[2 * kIntChars + kShortestFloatChars + 4];
     for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
+      char* const columnAt = writeInt(line, rowFirst + row);
+      *columnAt = ' ';
       for (const auto& entry : graph.row(row)) {
         const float weight = entry.edge().value;
-        if (halfOnly && entry.column < row) {
-          const auto* mirror = graph.findEdge(entry.column, row);
-          if (mirror != nullptr && mirror->value == weight) continue;
-        }
-        out_.putInt(rowFirst + row);
-        text.push_back(' ');
-        out_.putInt(columnFirst + entry.column);
-        text.push_back(' ');
-        appendShortestReal(text, weight);
-        text.append(kLineEnd);
+        if (written.leavesOut(row, entry.column, weight)) continue;
+        char* at = writeInt(columnAt + 1, columnFirst + entry.column);
+        *at++ = ' ';
+        at = writeShortestReal(at, weight);
+        *at++ = '\r';
+        *at++ = '\n';
+        text.append(line, at);
         out_.lineDone();
       }
     }

@@ -47,9 +47,7 @@ std::string withExtension(const std::string& path, std::string_view extension) {
   return (hasExtension ? path.substr(0, dot) : path) + std::string(extension);
 }
 
-namespace {
-
-bool anyIdRepeated(const CNetwork& network) {
+bool anyNodeIdRepeated(const CNetwork& network) {
   const auto& sets = network.nodeSets;
   for (std::size_t k = 0; k < sets.size(); ++k) {
     for (std::int32_t i = 0; i < sets[k].nodeCount(); ++i) {
@@ -63,10 +61,8 @@ bool anyIdRepeated(const CNetwork& network) {
   return false;
 }
 
-}  // namespace
-
 CUniqueNodeNames::CUniqueNodeNames(const CNetwork& network) : network_(network) {
-  if (!anyIdRepeated(network)) return;
+  if (!anyNodeIdRepeated(network)) return;
   std::unordered_map<std::string_view, std::int32_t> uses;
   for (const CNodeSet& set : network.nodeSets) {
     for (const CNode& node : set.nodes()) ++uses[node.id()];

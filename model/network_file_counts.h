@@ -30,6 +30,10 @@ bool isTwoModeNetwork(const CNetwork& network);
 // or `extension` appended when the name has none.
 std::string withExtension(const std::string& path, std::string_view extension);
 
+// Whether two nodes of the network share an id, as the node sets' own
+// indexes tell: each answers the first node of an id.
+bool anyNodeIdRepeated(const CNetwork& network);
+
 // Names for the network's nodes that no two share, for formats whose readers
 // take a node's name for its identity: a node's own id where no other node
 // of the network has it, else "type:id", with "#k" after it where even that

@@ -11,6 +11,7 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "model/graph_filler.h"
 #include "xml/gexf_format.h"
 #include "xml/graphml_extras.h"
 
@@ -85,6 +86,7 @@ public:
     }
     if (!sawGraph_) throw nsp_exception("Invalid GEXF: the document holds no graph element.");
     for (CGexfEdge& edge : pending_) addEdge(edge, true);
+    filler_.finish();
     if (structure_) applyNetworkExtras(network_, std::move(*structure_), "GEXF");
     return passedOver_;
   }
@@ -343,38 +345,13 @@ private:
       if (std::isnan(weight)) throw invalidAt(edge.line, "the weight " + edge.weight + " of an edge is no number");
     }
     const bool undirected = edge.undirected ? *edge.undirected : undirectedDefault_;
-    CGraph& graph = graphOf(source->second.set, target->second.set, edge.kind, undirected);
+    const std::size_t graph = filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set], edge.kind, undirected);
     CGraph::Edge placed(weight);
     if (!edge.attributes.empty()) {
       CAttributeList& attributes = placed.mutableAttributes();
       for (CAttribute& attribute : edge.attributes) addProperty(attributes, std::move(attribute));
     }
-    const std::int32_t from = source->second.index;
-    const std::int32_t to = target->second.index;
-    if (graph.undirected() && graph.descriptor.isOneMode() && from != to && graph.findEdge(to, from) == nullptr) {
-      graph.setEdge(to, from, placed);
-    }
-    graph.setEdge(from, to, std::move(placed));
-  }
-
-  CGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, const std::string& id, bool undirected) {
-    if (last_ != nullptr && lastSource_ == sourceSet && lastTarget_ == targetSet && lastId_ == id) return *last_;
-    CNodeSet& rows = *sets_[sourceSet];
-    CNodeSet& columns = *sets_[targetSet];
-    CGraphDescriptor descriptor(rows.typeName(), columns.typeName(), id);
-    if (descriptor.id.empty()) descriptor.id = descriptor.shortText();
-    const std::string key = intToText(sourceSet) + "|" + intToText(targetSet) + "|" + descriptor.id;
-    auto found = graphs_.find(key);
-    if (found == graphs_.end()) {
-      CGraph& graph = network_.addGraph(descriptor, rows.nodeCount(), columns.nodeCount());
-      graph.setUndirected(undirected);
-      found = graphs_.emplace(key, &graph).first;
-    }
-    last_ = found->second;
-    lastSource_ = sourceSet;
-    lastTarget_ = targetSet;
-    lastId_ = id;
-    return *last_;
+    filler_.place(graph, source->second.index, target->second.index, std::move(placed));
   }
 
   XML_Parser parser_ = nullptr;
@@ -401,11 +378,7 @@ private:
   std::unordered_map<std::string, CNodeRef> nodes_;
   std::vector<CNodeSet*> sets_;
   std::vector<CGexfEdge> pending_;
-  std::unordered_map<std::string, CGraph*> graphs_;
-  CGraph* last_ = nullptr;
-  std::uint32_t lastSource_ = 0;
-  std::uint32_t lastTarget_ = 0;
-  std::string lastId_;
+  CGraphFiller filler_{network_};
   std::int64_t passedOver_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "base/shortest_real.h"
 #include "base/text.h"
 #include "model/network_file_counts.h"
+#include "model/written_edges.h"
 #include "xml/gexf_format.h"
 #include "xml/graphml_extras.h"
 #include "xml/graphml_writer.h"
@@ -241,15 +242,9 @@ private:
   }
 
   void writeEdges(const CGraph& graph) {
-    const CNodeSet* rows = network_.findNodeSet(graph.descriptor.source);
-    const CNodeSet* columns = network_.findNodeSet(graph.descriptor.target);
-    if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount() ||
-        graph.columnCount() > columns->nodeCount()) {
-      throw nsp_exception("The graph " + graph.descriptor.fullText() + " does not match the sizes of its node sets.");
-    }
-    const std::size_t rowSet = nodeSetIndex(network_, rows);
-    const std::size_t columnSet = nodeSetIndex(network_, columns);
-    const bool halfOnly = graph.undirected() && graph.descriptor.isOneMode();
+    const CWrittenEdges written(network_, graph);
+    const std::size_t rowSet = written.rows;
+    const std::size_t columnSet = written.columns;
     std::string tail = "\" kind=\"";
     appendGraphmlText(tail, graph.descriptor.id);
     if (mixed_) tail += graph.undirected() ? "\" type=\"undirected" : "\" type=\"directed";
@@ -257,10 +252,7 @@ private:
     for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
       for (const auto& entry : graph.row(row)) {
         const float weight = entry.edge().value;
-        if (halfOnly && entry.column < row) {
-          const auto* mirror = graph.findEdge(entry.column, row);
-          if (mirror != nullptr && mirror->value == weight) continue;
-        }
+        if (written.leavesOut(row, entry.column, weight)) continue;
         put("      <edge id=\"");
         out_.putInt(edgeCount_++);
         put("\" source=\"");

@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "base/worker_pool.h"
 #include "model/graph_mirror.h"
+#include "model/network_file_counts.h"
 #include "xml/graphml_extras.h"
 #include "xml/graphml_format.h"
 #include "xml/xml_text.h"
@@ -365,7 +366,7 @@ private:
 
   // The ids of the document's nodes, unique across node sets.
   void planNodeIds() {
-    if (!anyIdRepeated()) {
+    if (!anyNodeIdRepeated(network_)) {
       for (const CNodeSet& set : network_.nodeSets) {
         CFileIds& ids = fileIds_.emplace_back();
         ids.reserve(static_cast<std::size_t>(set.nodeCount()));
@@ -393,22 +394,6 @@ private:
         ids.add(chosen);
       }
     }
-  }
-
-  // Whether two nodes of the network share an id, as the node sets' own
-  // indexes tell: each answers the first node of an id.
-  bool anyIdRepeated() const {
-    const auto& sets = network_.nodeSets;
-    for (std::size_t k = 0; k < sets.size(); ++k) {
-      for (std::int32_t i = 0; i < sets[k].nodeCount(); ++i) {
-        const std::string_view id = sets[k].node(i).id();
-        if (sets[k].findNode(id) != i) return true;
-        for (std::size_t other = k + 1; other < sets.size(); ++other) {
-          if (sets[other].findNode(id) >= 0) return true;
-        }
-      }
-    }
-    return false;
   }
 
   std::size_t setIndexOf(const CNodeSet* set) const {

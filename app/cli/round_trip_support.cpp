@@ -233,6 +233,7 @@ CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b) {
   both.measures = a.measures && b.measures;
   both.graphProperties = a.graphProperties && b.graphProperties;
   both.lineBreaks = a.lineBreaks && b.lineBreaks;
+  both.edgelessGraphs = a.edgelessGraphs && b.edgelessGraphs;
   const int fewer = std::min(a.significantDigits, b.significantDigits);
   both.significantDigits = fewer > 0 ? fewer : std::max(a.significantDigits, b.significantDigits);
   return both;
@@ -250,6 +251,7 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
     }
   }
   for (const CGraph& graph : network.graphs) {
+    if (graph.edgeCount() == 0 && !holds.edgelessGraphs) continue;
     out += "graph";
     if (holds.wholeNetwork) {
       out += " " + quoted(graph.descriptor.source.type, holds) + " " + quoted(graph.descriptor.target.type, holds) + " " +

@@ -26,6 +26,8 @@ struct CFormat {
   // The largest value a cell holds; a writer refuses a graph with larger
   // ones, so the trip is tried with them cut to it as well.
   float largest = std::numeric_limits<float>::max();
+  // The --from and --to word where the extension does not tell the format.
+  const char* word = nullptr;
 };
 
 constexpr CFormatHolds kWhole{};
@@ -36,6 +38,9 @@ constexpr CFormatHolds kBinaryMatrix{.wholeNetwork = false, .zeroEdges = false, 
 constexpr CFormatHolds kPajek{
     .nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false, .lineBreaks = false};
 constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
+// Edge tables name node sets and graphs only by their nodes and edges.
+constexpr CFormatHolds kEdgeTables{.wholeNetwork = false, .propertyTypes = false, .repeatedValues = false,
+                                   .measures = false, .graphProperties = false, .edgelessGraphs = false};
 
 const std::vector<CFormat> kFormats = {
     {"dynetml", ".xml", false, kDynetml},   {"graphml", ".graphml", false, kWhole},
@@ -43,6 +48,7 @@ const std::vector<CFormat> kFormats = {
     {"csv", ".csv", true, kTextMatrix},     {"raw", ".txt", true, kTextMatrix},
     {"pajek", ".net", false, kPajek},       {"gml", ".gml", false, kKeyedNodes},
     {"gexf", ".gexf", false, kKeyedNodes},
+    {"edges", ".csv", false, kEdgeTables, std::numeric_limits<float>::max(), "edges"},
 };
 
 // The graphs a single-graph file is tried with: one-mode directed, one-mode
@@ -62,9 +68,13 @@ protected:
 
   // Runs `convert from to [--graph graph]`; false (with the failure added)
   // when it fails.
-  bool convert(const std::string& from, const std::string& to, const std::string& graph = {}) {
+  // `fromWord` and `toWord` name the formats where the extensions do not.
+  bool convert(const std::string& from, const std::string& to, const std::string& graph = {},
+               const char* fromWord = nullptr, const char* toWord = nullptr) {
     std::vector<std::string> args = {"convert", from, to};
     if (!graph.empty()) args.insert(args.end(), {"--graph", graph});
+    if (fromWord != nullptr) args.insert(args.end(), {"--from", fromWord});
+    if (toWord != nullptr) args.insert(args.end(), {"--to", toWord});
     const CCommandLineRun run = runCaptured(args);
     EXPECT_EQ(run.status, 0) << "convert " << from << " " << to << " " << graph << ":\n" << run.err;
     return run.status == 0;
@@ -72,10 +82,10 @@ protected:
 
   // The network a file holds, read through the hub and GraphML, which keeps
   // all of it exactly.
-  CNetwork readBack(const std::string& path) {
+  CNetwork readBack(const std::string& path, const char* word = nullptr) {
     const std::string back = dir_.file("back.graphml");
     CNetwork network;
-    if (convert(path, back)) readGraphmlFile(back, network);
+    if (convert(path, back, {}, word)) readGraphmlFile(back, network);
     return network;
   }
 
@@ -138,9 +148,9 @@ TEST_F(RoundTrip, EveryWriterReadsBackAsTheSameNetwork) {
       for (const std::string& graph : format.singleGraph ? kSingleGraphs : std::vector<std::string>{""}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + format.name + " " + graph);
         const std::string written = file(format, "written");
-        if (!convert(begin, written, graph)) continue;
+        if (!convert(begin, written, graph, nullptr, format.word)) continue;
         const CNetwork expected = graph.empty() ? network : withOnlyGraph(network, graph);
-        EXPECT_SAME_NETWORK(readBack(written), expected, format.holds);
+        EXPECT_SAME_NETWORK(readBack(written, format.word), expected, format.holds);
       }
     }
   }
@@ -163,11 +173,11 @@ TEST_F(RoundTrip, EveryFormatToEveryOtherKeepsWhatBothHold) {
         SCOPED_TRACE(std::string(from.name) + " to " + to.name + " " + graph);
         const std::string first = file(from, "first");
         const std::string second = file(to, "second");
-        if (!convert(begin, first, from.singleGraph ? graph : "")) continue;
-        if (!convert(first, second, to.singleGraph && !from.singleGraph ? graph : "")) continue;
+        if (!convert(begin, first, from.singleGraph ? graph : "", nullptr, from.word)) continue;
+        if (!convert(first, second, to.singleGraph && !from.singleGraph ? graph : "", from.word, to.word)) continue;
         const CFormatHolds holds = bothHold(from.holds, to.holds);
         const CNetwork expected = graph.empty() ? network : withOnlyGraph(network, graph);
-        EXPECT_SAME_NETWORK(readBack(second), expected, holds);
+        EXPECT_SAME_NETWORK(readBack(second, to.word), expected, holds);
       }
     }
   }
