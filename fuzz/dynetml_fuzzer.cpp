@@ -4,7 +4,7 @@
 // file, replacing an earlier one) and loaded again is the same network, and
 // saved once more gives the same bytes: reading what was written loses
 // nothing more, but characters XML cannot hold, which are saved as U+FFFD
-// (then the network loaded again is where saves stop changing).
+// (then it is the network loaded again whose saves stay the same).
 // The comparison leaves out what the format itself does not
 // bring back: the node-set names of graphs and of measure inputs (written as
 // "source" and "target", read from "sourceName" and "targetName"), and the
@@ -90,12 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK_MSG(comparable(twice) == comparable(once), "a saved network loads into another network");
     return 0;
   }
-  // Properties are kept in order of their names, and two names that differ
-  // only in such characters become one: the first save may list them in
-  // another order, or apart, where the network loaded again holds them so
-  // no longer. From that network on, saving and loading change nothing.
+  // Properties are kept in order of their names, and U+FFFD sorts after
+  // most text: the network loaded again may list such properties elsewhere,
+  // and holds one where two differed only in those characters. It holds
+  // none of them, so from it on a save loads into the same network.
   CNetwork third;
   loadSaved(third);
+  checkNetwork(third);
   FUZZ_CHECK_MSG(comparable(saved(third)) == comparable(twice), "a saved network loads into another network");
   return 0;
 }
