@@ -27,8 +27,8 @@
 //
 // Labels are written in double quotes; inside them a '"' is written \" and a
 // backslash \\ where it comes before a '"', a backslash or the closing quote,
-// as a shell reads quoted words. A tab stays as it is; line ends and other
-// control characters in a label (and in the network's id) become U+FFFD,
+// as a shell reads quoted words. A tab and DEL stay as they are; line ends
+// and other control characters in a label (and in the network's id) become U+FFFD,
 // since a vertex is one line and the format has no escape for them, and the
 // writer counts each label so written as left behind.
 

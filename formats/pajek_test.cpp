@@ -202,18 +202,18 @@ TEST(PajekFile, SavesThePartitionBesideItAndReadsItBack) {
   EXPECT_NSP(readPajekFile(dir.file("none.net"), network), "Could not open the file");
 }
 
-TEST(PajekWriter, KeepsTabsAndCountsLabelsWhoseLineBreaksItCannotHold) {
+TEST(PajekWriter, KeepsTabsAndDeleteAndCountsLabelsWhoseLineBreaksItCannotHold) {
   CNetwork network = twoModeNetwork();
   network.id = "two\nlines";
-  network.nodeSets[0].setNodeId(0, "tab\there");
+  network.nodeSets[0].setNodeId(0, "tab\there\x7F");
   network.nodeSets[0].setNodeId(1, "cr\r\nlf");
   network.nodeSets[1].setNodeId(0, "ctl\x01" "char");
   const CWritten files = written(network);
-  EXPECT_TRUE(files.net.starts_with("*Network two\xEF\xBF\xBDlines\r\n*Vertices 5 2\r\n1 \"tab\there\"\r\n"
+  EXPECT_TRUE(files.net.starts_with("*Network two\xEF\xBF\xBDlines\r\n*Vertices 5 2\r\n1 \"tab\there\x7F\"\r\n"
                                     "2 \"cr\xEF\xBF\xBD\xEF\xBF\xBDlf\"\r\n3 \"ctl\xEF\xBF\xBD" "char\"\r\n"))
       << files.net;
   EXPECT_EQ(files.leftBehind, "3 labels with line breaks or control characters written with U+FFFD");
-  EXPECT_EQ(readBack(files).nodeSets[0].node(0).id(), "tab\there");
+  EXPECT_EQ(readBack(files).nodeSets[0].node(0).id(), "tab\there\x7F");
 }
 
 TEST(PajekReader, KeepsNodeSetsWithoutNodesAndGraphsWithoutEdgesWhereTheyWere) {

@@ -22,8 +22,8 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Whether `c` cannot stand in a label: a line break would end the vertex's
 // line, and other control characters become U+FFFD as in the XML formats. A
-// tab stays: inside quotes igraph and networkx read it as it is.
-bool isUnwritable(char c) noexcept { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; }
+// tab and DEL stay: inside quotes igraph and networkx read them as they are.
+bool isUnwritable(char c) noexcept { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
 
 // `text` in double quotes, escaped as pajek_format.h says; false when a
 // line break or control character in it had to become U+FFFD.

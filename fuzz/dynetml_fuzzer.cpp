@@ -3,7 +3,8 @@
 // graph's size equals its node sets). A network read whole, saved (into a
 // file, replacing an earlier one) and loaded again is the same network, and
 // saved once more gives the same bytes: reading what was written loses
-// nothing more, but characters XML cannot hold, which are saved as U+FFFD.
+// nothing more, but characters XML cannot hold, which are saved as U+FFFD
+// (then it is the network loaded again whose saves stay the same).
 // The comparison leaves out what the format itself does not
 // bring back: the node-set names of graphs and of measure inputs (written as
 // "source" and "target", read from "sourceName" and "targetName"), and the
@@ -29,6 +30,13 @@ std::string saved(const CNetwork& network) {
   const auto failure = failureOf([&] { CDynetmlWriter().writeFile(network, path); });
   FUZZ_CHECK_MSG(!failure, "a network read from DyNetML cannot be saved: " + failure->message());
   return scratch.read("saved.xml");
+}
+
+// Loads what saved() wrote last into `network`, which must succeed.
+void loadSaved(CNetwork& network) {
+  const auto failure =
+      failureOf([&] { CDynetmlSaxReader(network).parseFile(CScratchFolder::instance().path("saved.xml")); });
+  FUZZ_CHECK_MSG(!failure, "a saved network does not load: " + failure->message());
 }
 
 // The saved text without its measures and without the "source" and "target"
@@ -70,15 +78,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string once = saved(network);
   CNetwork again;
-  const auto reloadFailure =
-      failureOf([&] { CDynetmlSaxReader(again).parseFile(CScratchFolder::instance().path("saved.xml")); });
-  FUZZ_CHECK_MSG(!reloadFailure, "a saved network does not load: " + reloadFailure->message());
+  loadSaved(again);
   checkNetwork(again);
   // A character XML cannot hold is saved as U+FFFD, and the network loaded
   // again differs from the first by those; it holds none of them.
   const std::int64_t unholdable = countXmlUnholdable(network, false);
   if (unholdable == 0) checkSameShape(network, again, "a saved network loaded again");
   FUZZ_CHECK_MSG(countXmlUnholdable(again, false) == 0, "a saved network loads with characters XML cannot hold");
-  FUZZ_CHECK_MSG(comparable(saved(again)) == comparable(once), "a saved network loads into another network");
+  const std::string twice = saved(again);
+  if (unholdable == 0) {
+    FUZZ_CHECK_MSG(comparable(twice) == comparable(once), "a saved network loads into another network");
+    return 0;
+  }
+  // Properties are kept in order of their names, and U+FFFD sorts after
+  // most text: the network loaded again may list such properties elsewhere,
+  // and holds one where two differed only in those characters. It holds
+  // none of them, so from it on a save loads into the same network.
+  CNetwork third;
+  loadSaved(third);
+  checkNetwork(third);
+  FUZZ_CHECK_MSG(comparable(saved(third)) == comparable(twice), "a saved network loads into another network");
   return 0;
 }

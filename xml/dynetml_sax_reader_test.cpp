@@ -194,6 +194,31 @@ TEST(DynetmlReader, TextsSurviveTheTripAndTheSecondSaveIsTheFirst) {
             std::string::npos);
 }
 
+// Property names holding characters XML cannot hold are written with U+FFFD
+// in their place, which sorts after most text: the loaded network lists them
+// elsewhere, and two that differ only there become one. A save of that
+// network is the fixed point, not the first save.
+TEST(DynetmlReader, NamesXmlCannotHoldSettleFromTheSecondSave) {
+  TempDir dir;
+  CNetwork network;
+  CAttributeList& properties = network.addNodeSet(CNodeSetKey("agent"), 1).node(0).editProperties();
+  for (const char* name : {"s\x06ize", "size", "a\x01", "a\x02"}) addProperty(properties, name, CData("1"));
+  ASSERT_EQ(properties.size(), 4u);
+  const std::string first = readFile(saved(network, dir, "first.xml"));
+  EXPECT_LT(first.find("s&#xFFFD;ize"), first.find("\"size\""));
+
+  network = CNetwork();
+  CDynetmlSaxReader(network).parseFile(dir.file("first.xml"));
+  const std::string replaced = "\xEF\xBF\xBD";
+  EXPECT_EQ(propertiesOf(network.nodeSets.at(0).node(0).properties()),
+            ":a" + replaced + "=1/4 :size=1/4 :s" + replaced + "ize=1/4 ");
+  const std::string second = readFile(saved(network, dir, "second.xml"));
+  EXPECT_NE(second, first);
+  network = CNetwork();
+  CDynetmlSaxReader(network).parseFile(dir.file("second.xml"));
+  EXPECT_EQ(readFile(saved(network, dir, "third.xml")), second);
+}
+
 TEST(DynetmlReader, WhatIsNotRestored) {
   CNetwork original;
   original.addNodeSet(CNodeSetKey("agent", "people"), 2);
