@@ -84,6 +84,11 @@ private:
     leftBehind_.addCount(extras.timePeriod ? 1 : 0, "time period");
     for (const CNodeSet& set : network_.nodeSets) {
       leftBehind_.addCount(set.nodeCount() == 0 ? 1 : 0, "node set without nodes", "node sets without nodes");
+      for (const CNode& node : set.nodes()) {
+        leftBehind_.addCount(labelHoldsCarriageReturn(node.id()) ? 1 : 0,
+                             "id with a carriage return written as a line feed",
+                             "ids with carriage returns written as line feeds");
+      }
     }
     for (const CGraph& graph : network_.graphs) {
       leftBehind_.addCount(graph.edgeCount() == 0 ? 1 : 0, "graph without edges", "graphs without edges");

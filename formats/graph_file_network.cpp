@@ -9,6 +9,7 @@
 #include "base/tokenizer.h"
 #include "formats/dl_parser.h"
 #include "formats/matrix_parser.h"
+#include "formats/quoted_label.h"
 #include "formats/ucinet_parser.h"
 
 namespace {
@@ -223,6 +224,18 @@ CLeftBehind leftBehindBy(const std::vector<const CGraph*>& graphs, bool keepsTyp
   return left;
 }
 
+// Labels whose carriage returns the text writers write as line feeds.
+void countCarriageReturns(CLeftBehind& left, const std::vector<std::string>& rowLabels,
+                          const std::vector<std::string>& columnLabels, bool oneMode) {
+  std::int64_t labels = 0;
+  for (const std::string& label : rowLabels) labels += labelHoldsCarriageReturn(label) ? 1 : 0;
+  if (!oneMode) {
+    for (const std::string& label : columnLabels) labels += labelHoldsCarriageReturn(label) ? 1 : 0;
+  }
+  left.addCount(labels, "label with a carriage return written as a line feed",
+                "labels with carriage returns written as line feeds");
+}
+
 }  // namespace
 
 CGraphFileContent readGraphFileContent(const std::string& fileName, GraphFileType fileType) {
@@ -277,7 +290,11 @@ CLeftBehind writeGraphFile(const std::vector<const CGraph*>& graphs, const std::
       } else {
         writeMatrixFile<CGraphParserRaw<CGraph>>(first, rowLabels, columnLabels, fileName);
       }
-      return leftBehindBy(graphs, false, true);
+      {
+        CLeftBehind left = leftBehindBy(graphs, false, true);
+        countCarriageReturns(left, rowLabels, columnLabels, oneMode);
+        return left;
+      }
     case GRAPH_FILE_DL: {
       DlHeader header;
       header.format = oneMode ? DlFormat::EDGELIST1 : DlFormat::EDGELIST2;
@@ -295,7 +312,9 @@ CLeftBehind writeGraphFile(const std::vector<const CGraph*>& graphs, const std::
         header.columnType = first.descriptor.target.type;
       }
       writeThrough(fileName, [&](std::ostream& out) { CGraphParserDL::writeInterchange(header, graphs, out); });
-      return leftBehindBy(graphs, !oneMode, false);
+      CLeftBehind left = leftBehindBy(graphs, !oneMode, false);
+      countCarriageReturns(left, rowLabels, columnLabels, oneMode);
+      return left;
     }
     case GRAPH_FILE_UCINET:
       CGraphParserUcinet<CGraph>().writeFiles(fileName, graphs, rowLabels, columnLabels, graphLabels);

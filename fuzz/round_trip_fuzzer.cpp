@@ -28,7 +28,7 @@ struct CFormat {
   CFormatHolds holds;
 };
 
-constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false,
+constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false, .carriageReturns = false,
                                    .significantDigits = 6};
 constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 const CFormat kFormats[] = {

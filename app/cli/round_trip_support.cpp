@@ -130,6 +130,14 @@ private:
 // Control characters but tab, LF and CR as U+FFFD, as every XML writer must
 // write them; LF and CR too where the format holds no line break.
 std::string xmlVisible(std::string_view text, const CFormatHolds& holds) {
+  std::string lines;
+  if (!holds.carriageReturns) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+      lines += text[at] == '\r' ? '\n' : text[at];
+    }
+    text = lines;
+  }
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -233,6 +241,7 @@ CFormatHolds bothHold(const CFormatHolds& a, const CFormatHolds& b) {
   both.measures = a.measures && b.measures;
   both.graphProperties = a.graphProperties && b.graphProperties;
   both.lineBreaks = a.lineBreaks && b.lineBreaks;
+  both.carriageReturns = a.carriageReturns && b.carriageReturns;
   both.edgelessGraphs = a.edgelessGraphs && b.edgelessGraphs;
   const int fewer = std::min(a.significantDigits, b.significantDigits);
   both.significantDigits = fewer > 0 ? fewer : std::max(a.significantDigits, b.significantDigits);

@@ -25,6 +25,7 @@ struct CFormatHolds {
   bool measures = true;         // of nodes, graphs and the network
   bool graphProperties = true;  // of graphs and the network
   bool lineBreaks = true;       // in a text; without, each CR and LF is U+FFFD
+  bool carriageReturns = true;  // in a text; without, CR LF and a lone CR read back as LF
   bool edgelessGraphs = true;   // a graph without edges (edge tables name graphs only by their edges)
   int significantDigits = 0;    // of each value and number; 0 for the exact value
 };

@@ -32,7 +32,7 @@ struct CFormat {
 
 constexpr CFormatHolds kWhole{};
 constexpr CFormatHolds kDynetml{.propertyTypes = false, .significantDigits = 6};
-constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false,
+constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false, .carriageReturns = false,
                                    .significantDigits = 6};
 constexpr CFormatHolds kBinaryMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false};
 constexpr CFormatHolds kPajek{
@@ -40,7 +40,8 @@ constexpr CFormatHolds kPajek{
 constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 // Edge tables name node sets and graphs only by their nodes and edges.
 constexpr CFormatHolds kEdgeTables{.wholeNetwork = false, .propertyTypes = false, .repeatedValues = false,
-                                   .measures = false, .graphProperties = false, .edgelessGraphs = false};
+                                   .measures = false, .graphProperties = false, .carriageReturns = false,
+                                   .edgelessGraphs = false};
 
 const std::vector<CFormat> kFormats = {
     {"dynetml", ".xml", false, kDynetml},   {"graphml", ".graphml", false, kWhole},
