@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "app/command_log.h"
 #include "app/dialog_test_support.h"
@@ -27,6 +28,7 @@ struct CTableCase {
   CAddGraphOptions options = {};  // of the second Add Graph
   bool apostrophes = false;       // cells opened by an apostrophe, most of them read as written
   bool listPassedOver = false;    // the second Add Graph lists the rows it passes over
+  bool manyNames = false;         // new names all through the table, each soon met again
 };
 
 CAddGraphOptions optionsOf(int weightColumn, DuplicatePolicy duplicates, bool undirected = false) {
@@ -37,13 +39,22 @@ CAddGraphOptions optionsOf(int weightColumn, DuplicatePolicy duplicates, bool un
   return options;
 }
 
-// A few thousand rows between a few hundred names, with duplicates, empty
-// cells, blank lines and cells that need trimming and lower-casing.
+// A few thousand rows between a few hundred names, or with manyNames tens of
+// thousands of them, with duplicates, empty cells, blank lines and cells that
+// need trimming and lower-casing.
 std::string generatedTable(const CTableCase& c) {
   std::minstd_rand random(11);
   std::string table = "Source,Target,Weight\r\n";
+  int row = 0;
+  // Half the names come from near the row: often new there, and met again
+  // within a few hundred rows, in the same piece or in one of the next few.
+  const auto pickName = [&]() -> unsigned {
+    if (!c.manyNames) return random() % 600;
+    const unsigned near = static_cast<unsigned>(row) + 600;
+    return random() % 2 ? near - random() % 400 : random() % near;
+  };
   const auto name = [&]() -> std::string {
-    const unsigned pick = random() % 600;
+    const unsigned pick = pickName();
     switch (random() % 16) {
       case 0: return "";
       case 1: return "  N" + std::to_string(pick) + " ";
@@ -71,7 +82,7 @@ std::string generatedTable(const CTableCase& c) {
     }
     return "n" + std::to_string(pick);
   };
-  for (int row = 0; row < 30000; ++row) {
+  for (; row < 30000; ++row) {
     if (c.unclosedQuote && row == 17000) table += "n1,\"never closed\r\n";
     if (random() % 50 == 0) table += "\r\n";
     // Now and then a weight that is not a number.
@@ -180,6 +191,9 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
                    {"a quote half way closed far on, listed", true, true, true, optionsOf(2, DuplicatePolicy::Sum),
                     false, true},
                    {"an unclosed quote half way, listed", false, true, true, {}, false, true},
+                   {"new names in every piece", false, false, true, {}, false, false, true},
+                   {"new names in every piece, quoted, weights summed, listed", true, false, true,
+                    optionsOf(2, DuplicatePolicy::Sum), false, true, true},
                });
   for (const CTableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +204,12 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
       EXPECT_EQ(one.find("box: "), std::string::npos) << one.substr(0, 300);
     }
     EXPECT_NE(one.find("created edge ("), std::string::npos);
+    if (c.manyNames) {
+      // The counts end with the nodes created: tens of thousands, most pieces making some.
+      const std::size_t counts = one.find("counts: ");
+      const std::size_t created = one.rfind(' ', one.find('\n', counts)) + 1;
+      EXPECT_GT(std::stol(one.substr(created)), 20000) << one.substr(counts, 80);
+    }
     if (c.listPassedOver) {
       EXPECT_NE(one.find("line,reason,cells\r\n"), std::string::npos);
       EXPECT_NE(one.find(",empty source,"), std::string::npos);
