@@ -81,6 +81,7 @@ int CFailingFileSystem::createNew(const std::string& path, unsigned permissions)
   return posixFileSystem().createNew(path, permissions);
 }
 int CFailingFileSystem::openForWriting(const std::string& path) { return posixFileSystem().openForWriting(path); }
+int CFailingFileSystem::createInMemory(const char* name) { return posixFileSystem().createInMemory(name); }
 int CFailingFileSystem::duplicateStandardOutput() { return posixFileSystem().duplicateStandardOutput(); }
 bool CFailingFileSystem::setPermissions(int file, unsigned permissions) {
   return posixFileSystem().setPermissions(file, permissions);

@@ -41,6 +41,7 @@ public:
   int createUnnamed(const std::string& folder, unsigned permissions) override;
   int createNew(const std::string& path, unsigned permissions) override;
   int openForWriting(const std::string& path) override;
+  int createInMemory(const char* name) override;
   int duplicateStandardOutput() override;
   bool setPermissions(int file, unsigned permissions) override;
   bool nameUnnamed(int file, const std::string& path) override;

@@ -1,6 +1,7 @@
 #include "base/file_system.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -138,6 +139,16 @@ public:
   }
 
   int openForWriting(const std::string& path) override { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
+
+  int createInMemory(const char* name) override {
+#ifdef MFD_CLOEXEC
+    return ::memfd_create(name, MFD_CLOEXEC);
+#else
+    (void)name;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+  }
 
   int duplicateStandardOutput() override { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
 

@@ -75,6 +75,9 @@ public:
   virtual int createNew(const std::string& path, unsigned permissions) = 0;
   // The existing file at `path`, as it is, for writing.
   virtual int openForWriting(const std::string& path) = 0;
+  // A file held in memory, for reading and writing, named `name` for those
+  // who look; -1 where the system holds none.
+  virtual int createInMemory(const char* name) = 0;
   // A file of its own for what standard output is.
   virtual int duplicateStandardOutput() = 0;
   // The permissions the file has whatever the user's umask.

@@ -1,23 +1,22 @@
 #include "app/cli/file_problem.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "base/file_system.h"
 #include "base/text.h"
 #include "xml/xml_writer.h"
 
 std::string readProblem(const std::string& path) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  IFileSystem& files = fileSystem();
+  const int file = files.openForReading(path);
   if (file < 0) return std::strerror(errno);
-  struct stat status {};
-  const bool folder = ::fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
-  ::close(file);
-  return folder ? std::strerror(EISDIR) : std::string();
+  files.close(file);
+  const std::optional<IFileSystem::Status> status = files.status(path);
+  return status && status->kind == IFileSystem::Kind::Folder ? std::strerror(EISDIR) : std::string();
 }
 
 std::string writeProblem(const std::string& path) {
