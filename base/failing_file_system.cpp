@@ -86,6 +86,7 @@ int CFailingFileSystem::duplicateStandardOutput() { return posixFileSystem().dup
 bool CFailingFileSystem::setPermissions(int file, unsigned permissions) {
   return posixFileSystem().setPermissions(file, permissions);
 }
+bool CFailingFileSystem::mayCreateIn(const std::string& folder) { return posixFileSystem().mayCreateIn(folder); }
 bool CFailingFileSystem::nameUnnamed(int file, const std::string& path) {
   return posixFileSystem().nameUnnamed(file, path);
 }

@@ -44,6 +44,7 @@ public:
   int createInMemory(const char* name) override;
   int duplicateStandardOutput() override;
   bool setPermissions(int file, unsigned permissions) override;
+  bool mayCreateIn(const std::string& folder) override;
   bool nameUnnamed(int file, const std::string& path) override;
   bool link(const std::string& existing, const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;

@@ -156,6 +156,8 @@ public:
     return ::fchmod(file, static_cast<mode_t>(permissions)) == 0;
   }
 
+  bool mayCreateIn(const std::string& folder) override { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
   // Through the process's own view of its files first, which needs no
   // privilege; then by the descriptor itself.
   bool nameUnnamed(int file, const std::string& path) override {

@@ -83,6 +83,9 @@ public:
   // The permissions the file has whatever the user's umask.
   virtual bool setPermissions(int file, unsigned permissions) = 0;
 
+  // Whether this process may make files in `folder`; errno tells why not.
+  virtual bool mayCreateIn(const std::string& folder) = 0;
+
   // The names of files, each false (errno telling why) when it failed and
   // changed nothing. An unnamed file gets its first name at `path`.
   virtual bool nameUnnamed(int file, const std::string& path) = 0;

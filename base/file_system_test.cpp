@@ -90,6 +90,8 @@ TEST(FileSystem, NamesOfFilesAreMadeMovedSwappedAndDropped) {
   }
   EXPECT_TRUE(files.syncFolder(dir.path().string()));
   EXPECT_FALSE(files.syncFolder(dir.file("missing")));
+  EXPECT_TRUE(files.mayCreateIn(dir.path().string()));
+  EXPECT_FALSE(files.mayCreateIn(dir.file("missing")));
   EXPECT_TRUE(files.namesIn(dir.file("missing")).empty());
 }
 

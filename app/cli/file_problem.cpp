@@ -1,7 +1,5 @@
 #include "app/cli/file_problem.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,7 +24,7 @@ std::string writeProblem(const std::string& path) {
   // take a new file.
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::string folder = parent.empty() ? "." : parent.string();
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  if (!fileSystem().mayCreateIn(folder)) return std::strerror(errno);
   return {};
 }
 
