@@ -1,7 +1,8 @@
 #include "app/exchange_formats.h"
 
-#include <fstream>
+#include <string>
 
+#include "base/file_input_stream.h"
 #include "base/nsp_exception.h"
 #include "formats/edge_table_reader.h"
 #include "formats/edge_table_writer.h"
@@ -17,7 +18,7 @@ namespace {
 // The start of a file, enough for any of the formats to show itself.
 std::string headOf(const std::string& path) {
   constexpr std::size_t kHead = 64 * 1024;
-  std::ifstream in(path, std::ios::binary);
+  CFileInputStream in(path);
   if (!in) return {};
   std::string head(kHead, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));

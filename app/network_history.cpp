@@ -1,9 +1,9 @@
 #include "app/network_history.h"
 
-#include <unistd.h>
-
 #include <cassert>
 #include <utility>
+
+#include "base/file_system.h"
 
 namespace {
 
@@ -35,10 +35,9 @@ std::size_t networkBytes(const CNetwork& network) {
 }
 
 std::size_t undoBudgetBytes() {
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long pageBytes = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageBytes <= 0) return std::size_t{256} << 20;
-  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageBytes);
+  const std::uint64_t free = fileSystem().freeMemoryBytes();
+  if (free == 0) return std::size_t{256} << 20;
+  return static_cast<std::size_t>(free / 4);
 }
 
 std::string_view CNetworkHistory::undoName() const noexcept {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include "app/command_guard.h"
+#include "base/file_input_stream.h"
 #include "base/tokenizer.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::string leadingBytes(const CTable& table) {
   constexpr std::size_t kMarkBytes = 2;
   if (table.readsCopy()) return table.copy()->substr(0, kMarkBytes);
   std::string bytes(kMarkBytes, '\0');
-  std::ifstream in(table.path, std::ios::binary);
+  CFileInputStream in(table.path);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;

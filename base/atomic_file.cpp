@@ -1,9 +1,6 @@
 #include "base/atomic_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,7 +71,7 @@ std::atomic<bool> diskWaits{true};
 std::atomic<unsigned> temporaryCount{0};
 
 // A replaced file of this size or more is freed in the background.
-constexpr off_t kLargeFile = off_t{8} << 20;
+constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
 // Symbolic links followed before a target counts as unreachable.
 constexpr int kMostLinks = 40;
 
@@ -94,13 +91,10 @@ std::string folderOf(const std::string& path) {
 std::string followLinks(const std::string& target) {
   std::string path = target;
   for (int hops = 0; hops < kMostLinks; ++hops) {
-    struct stat found {};
-    if (::lstat(path.c_str(), &found) != 0 || !S_ISLNK(found.st_mode)) return path;
-    std::string link(static_cast<std::size_t>(found.st_size > 0 ? found.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return {};
-    link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : folderOf(path) + "/" + link;
+    const std::optional<std::string> link = fileSystem().linkTarget(path);
+    if (!link) return path;
+    if (link->empty()) return {};
+    path = link->front() == '/' ? *link : folderOf(path) + "/" + *link;
   }
   return {};
 }
@@ -155,18 +149,23 @@ std::string_view pidOfOwnName(std::string_view name) {
   return rest.substr(0, dash);
 }
 
-bool syncFolder(const std::string& folder);
+// `entry` of a marker in `folder` as a path: one without a slash is in the
+// marker's folder, the others are absolute.
+std::string inFolder(const std::string& folder, const std::string& entry) {
+  return !entry.empty() && entry.front() == '/' ? entry : folder + "/" + entry;
+}
 
-// A marker's entries, temporary and target by turns; a path without a slash
-// is in the marker's folder. Empty when the marker cannot be read.
-std::vector<std::string> markerEntries(int folderFd, const char* name) {
-  const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+// A marker's entries, temporary and target by turns. Empty when the marker
+// cannot be read.
+std::vector<std::string> markerEntries(const std::string& marker) {
+  IFileSystem& files = fileSystem();
+  const int fd = files.openForReading(marker);
   if (fd < 0) return {};
   std::string text;
   char chunk[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
-  ::close(fd);
+  std::int64_t n = 0;
+  while ((n = files.read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+  files.close(fd);
   std::vector<std::string> entries;
   std::size_t start = 0;
   for (std::size_t end = text.find('\0'); end != std::string::npos; end = text.find('\0', start)) {
@@ -182,17 +181,18 @@ std::vector<std::string> markerEntries(int folderFd, const char* name) {
 // pair is new whatever moment the save stopped at; the marker was written
 // only once both temporaries were complete. False when a rename failed;
 // the marker then stays for a later try.
-bool finishPair(int folderFd, const char* name) {
-  const std::vector<std::string> entries = markerEntries(folderFd, name);
-  if (entries.empty()) return ::unlinkat(folderFd, name, 0) == 0;  // a marker cut short: no rename began
+bool finishPair(const std::string& folder, const std::string& name) {
+  IFileSystem& files = fileSystem();
+  const std::string marker = inFolder(folder, name);
+  const std::vector<std::string> entries = markerEntries(marker);
+  if (entries.empty()) return files.remove(marker);  // a marker cut short: no rename began
   for (std::size_t i = 0; i < entries.size(); i += 2) {
-    struct stat found {};
-    const char* temporary = entries[i].c_str();
-    if (::fstatat(folderFd, temporary, &found, 0) != 0) continue;
-    if (::renameat(folderFd, temporary, folderFd, entries[i + 1].c_str()) != 0) return false;
+    const std::string temporary = inFolder(folder, entries[i]);
+    if (!files.status(temporary)) continue;
+    if (!files.rename(temporary, inFolder(folder, entries[i + 1]))) return false;
   }
-  ::fsync(folderFd);
-  return ::unlinkat(folderFd, name, 0) == 0;
+  files.syncFolder(folder);
+  return files.remove(marker);
 }
 
 // Removes from `folder` what saves of processes that no longer run left
@@ -200,26 +200,24 @@ bool finishPair(int folderFd, const char* name) {
 // pairs they were putting in place are finished first. False when a pair
 // could not be finished; its files then stay.
 bool removeLeftovers(const std::string& folder) {
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return true;
+  IFileSystem& files = fileSystem();
   std::vector<std::string> gone;
   bool settled = true;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
+  for (const std::string& entry : files.namesIn(folder)) {
+    const std::string_view name = entry;
     if (name.substr(0, kPrefix.size()) != kPrefix) continue;
     const std::string_view pid = pidOfOwnName(name);
     if (pid.empty() || !processGone(pid)) continue;
     if (name.substr(name.size() - kPairSuffix.size()) == kPairSuffix) {
-      if (!finishPair(::dirfd(listing), entry->d_name)) settled = false;
+      if (!finishPair(folder, entry)) settled = false;
     } else {
-      gone.emplace_back(name);
+      gone.push_back(entry);
     }
   }
   // Temporaries go after the pairs, which may still need them.
   if (settled) {
-    for (const std::string& name : gone) ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    for (const std::string& name : gone) files.remove(inFolder(folder, name));
   }
-  ::closedir(listing);
   return settled;
 }
 
@@ -228,18 +226,10 @@ bool removeLeftovers(const std::string& folder) {
 std::string secondName(const std::string& target, const std::string& folder) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name = ownName(folder, ".old");
-    if (::link(target.c_str(), name.c_str()) == 0) return name;
+    if (fileSystem().link(target, name)) return name;
     if (errno != EEXIST) break;
   }
   return {};
-}
-
-bool syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems sync no folders
-  ::close(fd);
-  return synced;
 }
 
 }  // namespace
@@ -262,43 +252,42 @@ bool CAtomicFile::open() {
   // /dev/stdout is a link to whatever standard output is; when that is a
   // file, the file is written as it is, not replaced.
   if (targetPath_ == "-" || targetPath_ == "/dev/stdout") {
-    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    fd_ = fileSystem().duplicateStandardOutput();
     straight_ = true;
     return fd_ >= 0;
   }
   writtenPath_ = followLinks(targetPath_);
   if (writtenPath_.empty()) return false;
-  struct stat existing {};
-  const bool hasTarget = ::stat(writtenPath_.c_str(), &existing) == 0;
-  if (hasTarget && S_ISDIR(existing.st_mode)) {
+  IFileSystem& files = fileSystem();
+  const std::optional<IFileSystem::Status> existing = files.status(writtenPath_);
+  const bool hasTarget = existing.has_value();
+  if (hasTarget && existing->kind == IFileSystem::Kind::Folder) {
     targetIsFolder_ = true;
     return false;
   }
-  if (hasTarget && (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode))) {
-    fd_ = ::open(writtenPath_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (hasTarget && existing->kind == IFileSystem::Kind::Stream) {
+    fd_ = files.openForWriting(writtenPath_);
     straight_ = true;
     return fd_ >= 0;
   }
-  if (hasTarget && !S_ISREG(existing.st_mode)) return false;  // a block device, a socket
+  if (hasTarget && existing->kind != IFileSystem::Kind::Regular) return false;  // a block device, a socket
   folder_ = folderOf(writtenPath_);
   removeLeftovers(folder_);
   // The file takes the target's permissions when the target exists, else
   // the usual ones under the user's umask.
-  const mode_t mode = hasTarget ? (existing.st_mode & 07777) : 0666;
-#ifdef O_TMPFILE
-  fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const unsigned mode = hasTarget ? existing->permissions : 0666;
+  fd_ = files.createUnnamed(folder_, mode);
   if (fd_ >= 0) {
     unnamed_ = true;
-    if (hasTarget) ::fchmod(fd_, mode);
+    if (hasTarget) files.setPermissions(fd_, mode);
     return true;
   }
-#endif
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name = ownName(folder_, ".tmp");
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd_ = files.createNew(name, mode);
     if (fd_ >= 0) {
       temporaryName_ = name;
-      if (hasTarget) ::fchmod(fd_, mode);
+      if (hasTarget) files.setPermissions(fd_, mode);
       return true;
     }
     if (errno != EEXIST) break;
@@ -312,14 +301,14 @@ void CAtomicFile::commit() {
   bool written = fd_ >= 0 && stream_.good();
   if (written && straight_) {
     done_ = true;
-    written = ::close(std::exchange(fd_, -1)) == 0 || errno == EINTR;
+    written = fileSystem().close(std::exchange(fd_, -1));
     if (written) return;
   }
   const bool durable = replacement_ == Replacement::Durable && diskWaits;
   if (written && !straight_ && (!durable || fileSystem().sync(fd_)) && moveIntoPlace()) {
     done_ = true;
-    ::close(std::exchange(fd_, -1));
-    if (durable) syncFolder(folder_);
+    fileSystem().close(std::exchange(fd_, -1));
+    if (durable) fileSystem().syncFolder(folder_);
     return;
   }
   discard();
@@ -346,16 +335,16 @@ std::string markerPath(const std::string& path, const std::string& folder) {
 std::string writeMarker(const std::string& folder, const std::string& content, bool durable) {
   const std::string marker = ownName(folder, kPairSuffix);
   const std::string temporary = ownName(folder, ".tmp");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return {};
   IFileSystem& files = fileSystem();
+  const int fd = files.createNew(temporary, 0600);
+  if (fd < 0) return {};
   const bool written = files.write(fd, content.data(), content.size()) && (!durable || files.sync(fd));
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), marker.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  const bool closed = files.close(fd);
+  if (!written || !closed || !files.rename(temporary, marker)) {
+    files.remove(temporary);
     return {};
   }
-  if (durable) syncFolder(folder);
+  if (durable) files.syncFolder(folder);
   return marker;
 }
 
@@ -370,12 +359,7 @@ bool CAtomicFile::prepareForRename(bool durable) {
   if (fd_ < 0 || !stream_.good() || (durable && !fileSystem().sync(fd_))) return false;
   if (unnamed_) {
     const std::string name = ownName(folder_, ".tmp");
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-#ifdef AT_EMPTY_PATH
-    if (!linked) linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-#endif
-    if (!linked) return false;
+    if (!fileSystem().nameUnnamed(fd_, name)) return false;
     temporaryName_ = name;
     unnamed_ = false;
   }
@@ -416,50 +400,53 @@ void CAtomicFile::commitPair(CAtomicFile& first, CAtomicFile& second) {
 
   // The earlier files keep a second name: the first's to be put back when
   // the second cannot take its name, a large one to be freed off this path.
-  struct stat earlier[2] {};
+  IFileSystem& system = fileSystem();
+  std::uint64_t earlierSize[2] = {0, 0};
   std::string aside[2];
   CAtomicFile* files[2] = {&first, &second};
   for (int i = 0; i < 2; ++i) {
-    if (::stat(files[i]->writtenPath_.c_str(), &earlier[i]) != 0) continue;
-    if (i == 0 || earlier[i].st_size >= kLargeFile) aside[i] = secondName(files[i]->writtenPath_, files[i]->folder_);
+    const std::optional<IFileSystem::Status> earlier = system.status(files[i]->writtenPath_);
+    if (!earlier) continue;
+    earlierSize[i] = earlier->size;
+    if (i == 0 || earlierSize[i] >= kLargeFile) aside[i] = secondName(files[i]->writtenPath_, files[i]->folder_);
   }
   const auto dropAsides = [&] {
     for (int i = 0; i < 2; ++i) {
       if (aside[i].empty()) continue;
-      if (earlier[i].st_size >= kLargeFile) {
+      if (earlierSize[i] >= kLargeFile) {
         removeInBackground(aside[i]);
       } else {
-        ::unlink(aside[i].c_str());
+        system.remove(aside[i]);
       }
     }
   };
-  if (::rename(first.temporaryName_.c_str(), first.writtenPath_.c_str()) != 0) {
-    ::unlink(marker.c_str());
+  if (!system.rename(first.temporaryName_, first.writtenPath_)) {
+    system.remove(marker);
     dropAsides();
     failPair(first, second);
   }
   first.temporaryName_.clear();
   first.done_ = true;
-  if (::rename(second.temporaryName_.c_str(), second.writtenPath_.c_str()) != 0) {
-    ::close(std::exchange(first.fd_, -1));
+  if (!system.rename(second.temporaryName_, second.writtenPath_)) {
+    system.close(std::exchange(first.fd_, -1));
     if (!aside[0].empty()) {
-      ::rename(aside[0].c_str(), first.writtenPath_.c_str());
+      system.rename(aside[0], first.writtenPath_);
       aside[0].clear();
     } else {
-      ::unlink(first.writtenPath_.c_str());
+      system.remove(first.writtenPath_);
     }
-    ::unlink(marker.c_str());
+    system.remove(marker);
     dropAsides();
     failPair(second, first);
   }
   second.temporaryName_.clear();
   second.done_ = true;
-  for (CAtomicFile* file : files) ::close(std::exchange(file->fd_, -1));
+  for (CAtomicFile* file : files) system.close(std::exchange(file->fd_, -1));
   if (durable) {
-    syncFolder(first.folder_);
-    if (second.folder_ != first.folder_) syncFolder(second.folder_);
+    system.syncFolder(first.folder_);
+    if (second.folder_ != first.folder_) system.syncFolder(second.folder_);
   }
-  ::unlink(marker.c_str());
+  system.remove(marker);
   dropAsides();
 }
 
@@ -468,41 +455,33 @@ void CAtomicFile::commitPair(CAtomicFile& first, CAtomicFile& second) {
 // name goes, off the caller's path; and for a quick replacement, which then
 // finds the target's name free.
 bool CAtomicFile::moveIntoPlace() {
-  struct stat earlier {};
-  const bool hasEarlier = ::stat(writtenPath_.c_str(), &earlier) == 0;
-  const bool large = hasEarlier && earlier.st_size >= kLargeFile;
+  IFileSystem& files = fileSystem();
+  const std::optional<IFileSystem::Status> earlier = files.status(writtenPath_);
+  const bool hasEarlier = earlier.has_value();
+  const bool large = hasEarlier && earlier->size >= kLargeFile;
   const bool quick = hasEarlier && replacement_ == Replacement::Quick;
   if (hasEarlier && !quick && exchangeIntoPlace(large)) return true;
   std::string aside = large || quick ? secondName(writtenPath_, folder_) : std::string();
-  const bool nameFreed = quick && !aside.empty() && ::unlink(writtenPath_.c_str()) == 0;
+  const bool nameFreed = quick && !aside.empty() && files.remove(writtenPath_);
 
   // An unnamed file gets its name now: the target's when that is free, else
   // a temporary one that is then renamed over the target.
-  const auto linkAs = [this](const std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-#ifdef AT_EMPTY_PATH
-    return ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-#else
-    return false;
-#endif
-  };
   bool placed = false;
   if (unnamed_ && (nameFreed || !hasEarlier)) {
-    placed = linkAs(writtenPath_);
+    placed = files.nameUnnamed(fd_, writtenPath_);
   } else {
     if (unnamed_) {
       const std::string name = ownName(folder_, ".tmp");
-      if (linkAs(name)) temporaryName_ = name;
+      if (files.nameUnnamed(fd_, name)) temporaryName_ = name;
     }
-    placed = !temporaryName_.empty() && ::rename(temporaryName_.c_str(), writtenPath_.c_str()) == 0;
+    placed = !temporaryName_.empty() && files.rename(temporaryName_, writtenPath_);
     if (placed) temporaryName_.clear();
   }
   if (!placed) {
     if (nameFreed) {
-      ::rename(aside.c_str(), writtenPath_.c_str());  // the earlier file takes its name back
+      files.rename(aside, writtenPath_);  // the earlier file takes its name back
     } else if (!aside.empty()) {
-      ::unlink(aside.c_str());
+      files.remove(aside);
     }
     return false;
   }
@@ -510,7 +489,7 @@ bool CAtomicFile::moveIntoPlace() {
   if (large) {
     removeInBackground(std::move(aside));
   } else {
-    ::unlink(aside.c_str());
+    files.remove(aside);
   }
   return true;
 }
@@ -519,40 +498,28 @@ bool CAtomicFile::moveIntoPlace() {
 // name and is removed after, off the caller's path when it is large. A file
 // renamed over another has the file system start writing it out there and
 // then (tens of milliseconds for a large one); an exchange drops no file and
-// starts nothing. False when the system offers no exchange: nothing changed.
+// starts nothing. False when the system offers no exchange: the target is
+// as it was.
 bool CAtomicFile::exchangeIntoPlace(bool large) {
-#if defined(RENAME_EXCHANGE)
   if (unnamed_) {
     const std::string name = ownName(folder_, ".tmp");
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-#ifdef AT_EMPTY_PATH
-    if (!linked) linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-#endif
-    if (!linked) return false;
+    if (!fileSystem().nameUnnamed(fd_, name)) return false;
     temporaryName_ = name;
     unnamed_ = false;
   }
-  if (temporaryName_.empty() ||
-      ::renameat2(AT_FDCWD, temporaryName_.c_str(), AT_FDCWD, writtenPath_.c_str(), RENAME_EXCHANGE) != 0) {
-    return false;
-  }
+  if (temporaryName_.empty() || !fileSystem().exchange(temporaryName_, writtenPath_)) return false;
   std::string earlier = std::exchange(temporaryName_, std::string());
   if (large) {
     removeInBackground(std::move(earlier));
   } else {
-    ::unlink(earlier.c_str());
+    fileSystem().remove(earlier);
   }
   return true;
-#else
-  (void)large;
-  return false;
-#endif
 }
 
 void CAtomicFile::discard() noexcept {
   if (done_) return;
   done_ = true;
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+  if (fd_ >= 0) fileSystem().close(std::exchange(fd_, -1));
+  if (!temporaryName_.empty()) fileSystem().remove(temporaryName_);
 }

@@ -1,12 +1,12 @@
 #include "base/background_removal.h"
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "base/file_system.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ public:
         thread_ = std::thread([this] { run(); });
       } catch (const std::system_error&) {
         lock.unlock();
-        ::unlink(path.c_str());  // no thread to be had: removed here
+        fileSystem().remove(path);  // no thread to be had: removed here
         return;
       }
     }
@@ -51,7 +51,7 @@ private:
       queue_.pop_front();
       removing_ = true;
       lock.unlock();
-      ::unlink(path.c_str());
+      fileSystem().remove(path);
       lock.lock();
       removing_ = false;
       changed_.notify_all();

@@ -32,7 +32,7 @@ std::optional<std::uint64_t> CFailingFileSystem::regularFileSize(int file) {
   return posixFileSystem().regularFileSize(file);
 }
 
-void CFailingFileSystem::close(int file) { posixFileSystem().close(file); }
+bool CFailingFileSystem::close(int file) { return posixFileSystem().close(file); }
 
 // A read past the budget fails whole, as a bad sector fails the read that
 // reaches it.
@@ -62,6 +62,45 @@ std::optional<std::uint64_t> CFailingFileSystem::position(int file) { return pos
 bool CFailingFileSystem::seek(int file, std::uint64_t offset) { return posixFileSystem().seek(file, offset); }
 
 bool CFailingFileSystem::sync(int file) { return posixFileSystem().sync(file); }
+
+// Names, folders and permissions are the system's: a full disk still
+// renames and removes.
+std::optional<IFileSystem::Status> CFailingFileSystem::status(const std::string& path) {
+  return posixFileSystem().status(path);
+}
+std::optional<std::string> CFailingFileSystem::linkTarget(const std::string& path) {
+  return posixFileSystem().linkTarget(path);
+}
+std::vector<std::string> CFailingFileSystem::namesIn(const std::string& folder) {
+  return posixFileSystem().namesIn(folder);
+}
+int CFailingFileSystem::createUnnamed(const std::string& folder, unsigned permissions) {
+  return posixFileSystem().createUnnamed(folder, permissions);
+}
+int CFailingFileSystem::createNew(const std::string& path, unsigned permissions) {
+  return posixFileSystem().createNew(path, permissions);
+}
+int CFailingFileSystem::openForWriting(const std::string& path) { return posixFileSystem().openForWriting(path); }
+int CFailingFileSystem::createInMemory(const char* name) { return posixFileSystem().createInMemory(name); }
+int CFailingFileSystem::duplicateStandardOutput() { return posixFileSystem().duplicateStandardOutput(); }
+bool CFailingFileSystem::setPermissions(int file, unsigned permissions) {
+  return posixFileSystem().setPermissions(file, permissions);
+}
+bool CFailingFileSystem::mayCreateIn(const std::string& folder) { return posixFileSystem().mayCreateIn(folder); }
+bool CFailingFileSystem::nameUnnamed(int file, const std::string& path) {
+  return posixFileSystem().nameUnnamed(file, path);
+}
+bool CFailingFileSystem::link(const std::string& existing, const std::string& path) {
+  return posixFileSystem().link(existing, path);
+}
+bool CFailingFileSystem::rename(const std::string& from, const std::string& to) {
+  return posixFileSystem().rename(from, to);
+}
+bool CFailingFileSystem::exchange(const std::string& first, const std::string& second) {
+  return posixFileSystem().exchange(first, second);
+}
+bool CFailingFileSystem::remove(const std::string& path) { return posixFileSystem().remove(path); }
+bool CFailingFileSystem::syncFolder(const std::string& folder) { return posixFileSystem().syncFolder(folder); }
 
 std::uint64_t CFailingFileSystem::physicalMemoryBytes() { return posixFileSystem().physicalMemoryBytes(); }
 std::uint64_t CFailingFileSystem::freeMemoryBytes() { return posixFileSystem().freeMemoryBytes(); }

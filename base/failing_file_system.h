@@ -27,7 +27,7 @@ public:
 
   int openForReading(const std::string& path) override;
   std::optional<std::uint64_t> regularFileSize(int file) override;
-  void close(int file) override;
+  bool close(int file) override;
   std::int64_t read(int file, char* into, std::size_t count) override;
   std::int64_t readAt(int file, char* into, std::size_t count, std::uint64_t offset) override;
   bool write(int file, const char* from, std::size_t count) override;
@@ -35,6 +35,22 @@ public:
   std::optional<std::uint64_t> position(int file) override;
   bool seek(int file, std::uint64_t offset) override;
   bool sync(int file) override;
+  std::optional<Status> status(const std::string& path) override;
+  std::optional<std::string> linkTarget(const std::string& path) override;
+  std::vector<std::string> namesIn(const std::string& folder) override;
+  int createUnnamed(const std::string& folder, unsigned permissions) override;
+  int createNew(const std::string& path, unsigned permissions) override;
+  int openForWriting(const std::string& path) override;
+  int createInMemory(const char* name) override;
+  int duplicateStandardOutput() override;
+  bool setPermissions(int file, unsigned permissions) override;
+  bool mayCreateIn(const std::string& folder) override;
+  bool nameUnnamed(int file, const std::string& path) override;
+  bool link(const std::string& existing, const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool exchange(const std::string& first, const std::string& second) override;
+  bool remove(const std::string& path) override;
+  bool syncFolder(const std::string& folder) override;
   std::uint64_t physicalMemoryBytes() override;
   std::uint64_t freeMemoryBytes() override;
   std::size_t pageBytes() override;

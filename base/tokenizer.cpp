@@ -5,10 +5,10 @@
 #include <cassert>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "base/byte_scan.h"
+#include "base/file_input_stream.h"
 #include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
@@ -51,11 +51,10 @@ CTokenizer::CTokenizer(std::istream& in) : in_(&in), block_(kBlockSize) {
 
 CTokenizer::CTokenizer(const std::string& path) : block_(kBlockSize) {
   setDelimiters(kDefaultDelimiters);
-  auto file = std::make_unique<std::ifstream>();
   std::error_code ignored;
-  // A folder opens as a stream on some systems and then reads as empty.
-  if (!std::filesystem::is_directory(path, ignored)) file->open(path, std::ios::binary);
-  if (!file->is_open()) file->setstate(std::ios::failbit);
+  // A folder opens on some systems and then reads as empty, or not at all.
+  if (std::filesystem::is_directory(path, ignored)) throw nsp_exception(std::string(kCouldNotOpenText));
+  auto file = std::make_unique<CFileInputStream>(path);
   checkStreamState(*file);
   ownedStream_ = std::move(file);
   in_ = ownedStream_.get();
@@ -164,10 +163,17 @@ bool CTokenizer::refill(std::size_t keep, std::size_t& shift) {
   const auto count = static_cast<std::size_t>(in_->gcount());
   blockEnd_ += count;
   bytesRead_ += count;
-  if (!*in_) inputEnded_ = true;
+  if (!*in_) endInput();
   // One look over the block spares every line of it a look of its own.
   blockHasNul_ = blockEnd_ > 0 && std::memchr(block_.data(), '\0', blockEnd_) != nullptr;
   return count > 0;
+}
+
+// A stream that went bad lost part of the file: a bad disk does not pass
+// for the file's end.
+void CTokenizer::endInput() {
+  if (in_->bad()) throw nsp_exception(std::string(kCouldNotOpenText));
+  inputEnded_ = true;
 }
 
 bool CTokenizer::refillDecoded() {
@@ -180,7 +186,7 @@ bool CTokenizer::refillDecoded() {
     // it is converted, then fits a block grown once, not again and again.
     in_->read(block_.data() + at, static_cast<std::streamsize>(std::min(block_.size() - at, kBlockSize)));
     const auto count = static_cast<std::size_t>(in_->gcount());
-    if (!*in_) inputEnded_ = true;
+    if (!*in_) endInput();
     blockEnd_ = decoder_->decode(block_, blockEnd_, at + count, inputEnded_);
     if (decoder_->failure() != CTextDecoder::Failure::None) inputEnded_ = true;
   }

@@ -150,6 +150,8 @@ private:
   bool findLineEnd(std::size_t& keep, std::size_t& from, std::size_t& end, std::size_t& next);
   bool refill(std::size_t keep, std::size_t& shift);
   bool refillDecoded();
+  // Ends the input at a stream that failed; raises when it went bad.
+  void endInput();
   [[noreturn]] void raiseDecodingFailure() const;
   [[noreturn]] void raiseUnclosedQuote(std::size_t fieldLine) const;
   [[noreturn]] void raiseLargestLinePassed(std::int64_t line) const;

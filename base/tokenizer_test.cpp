@@ -3,6 +3,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/failing_file_system.h"
 #include "base/test_support.h"
 
 using namespace std::literals;
@@ -173,6 +174,35 @@ TEST(Tokenizer, StreamAndFileFailures) {
   tabulink_testing::writeFile(empty, "");
   CTokenizer tokenizer(empty);
   EXPECT_FALSE(tokenizer.firstToken());
+}
+
+// A file whose disk fails a read part way is an error, wherever the failing
+// read falls, never a table that ends early; one read whole is all there.
+TEST(Tokenizer, AFailedReadIsNotTheEndOfTheFile) {
+  tabulink_testing::TempDir dir;
+  const std::string path = dir.file("rows.csv");
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "row " + std::to_string(i) + ",v\n";
+  tabulink_testing::writeFile(path, text);
+  struct Case {
+    std::uint64_t readable;
+    bool whole;
+  } cases[] = {{0, false}, {100, false}, {70000, false}, {text.size() - 1, false}, {text.size(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readable);
+    CFailingFileSystem disk(CFailingFileSystem::kUnlimited, c.readable);
+    const auto countLines = [&] {
+      CTokenizer tokenizer(path);
+      int lines = 0;
+      while (tokenizer.firstToken()) ++lines;
+      return lines;
+    };
+    if (c.whole) {
+      EXPECT_EQ(countLines(), 30000);
+    } else {
+      EXPECT_NSP(countLines(), "Could not open the file");
+    }
+  }
 }
 
 TEST(Tokenizer, BinaryGarbageNeverCrashes) {

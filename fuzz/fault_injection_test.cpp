@@ -4,9 +4,8 @@
 // folder, an unreadable file or a file cut off mid-line answers with its
 // message.
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/dialog_test_support.h"
@@ -108,22 +107,24 @@ TEST(BadTableFile, KeyCreationAnswersWithItsMessageAndKeepsTheEarlierFile) {
   writeFile(cut, "name,place\nalice,\"over the");  // cut off inside a quoted field
   const std::string unreadable = dir.file("unreadable.csv");
   writeFile(unreadable, "name\nalice\n");
-  fs::permissions(unreadable, fs::perms::none);
-  const bool root = ::geteuid() == 0;  // root reads any file
 
+  // The unreadable file is on a disk that fails every read.
   struct Case {
     std::string table;
+    bool readsFail;
     const char* message;
   } cases[] = {
-      {dir.path().string(), "Could not open the file"},
-      {dir.file("missing.csv"), "Could not open the file"},
-      {cut, "Error in line 1"},
-      {root ? std::string() : unreadable, "Could not open the file"},
+      {dir.path().string(), false, "Could not open the file"},
+      {dir.file("missing.csv"), false, "Could not open the file"},
+      {cut, false, "Error in line 1"},
+      {unreadable, true, "Could not open the file"},
   };
   for (const Case& c : cases) {
-    if (c.table.empty()) continue;
     SCOPED_TRACE(c.table);
+    std::optional<CFailingFileSystem> badDisk;
+    if (c.readsFail) badDisk.emplace(CFailingFileSystem::kUnlimited, 0);
     EXPECT_NSP(createKeys(keys, CTable(c.table), 2, {0, 1}, KeyKind::Numeric), c.message);
+    badDisk.reset();
     EXPECT_TRUE(holds(keys, "earlier"));
   }
 }
@@ -302,12 +303,12 @@ TEST_F(BadFileCommandTest, LoadTableOfAFolderOrAnUnreadableFileKeepsTheColumnLis
   window_->click(kIdLoadTable);
   const std::string unreadable = file("unreadable.csv");
   writeFile(unreadable, "x,y\r\n");
-  fs::permissions(unreadable, fs::perms::none);
-  if (::geteuid() != 0) {  // root reads any file
+  {
+    const CFailingFileSystem badDisk(CFailingFileSystem::kUnlimited, 0);  // every read fails
     toolkit_.queueOpenFileName(unreadable);
     window_->click(kIdLoadTable);
   }
-  EXPECT_EQ(boxes(), Texts(::geteuid() != 0 ? 2 : 1, "Load Error|Could not open the file"));
+  EXPECT_EQ(boxes(), Texts(2, "Load Error|Could not open the file"));
   EXPECT_EQ(entries(kIdSourceColumn), columns);
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "app/cli/file_problem.h"
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
+#include "base/file_input_stream.h"
 #include "base/nsp_exception.h"
 #include "base/stream_budget.h"
 #include "app/cli/table_options.h"
@@ -139,8 +139,8 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
     throw CUsageError("the recipe " + path + " is nested deeper than " +
                       intToText(static_cast<std::int64_t>(kDeepestRecipe)) + " recipes");
   }
-  std::ifstream file;
-  if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
+  if (std::filesystem::is_directory(path, ignored)) throw CUsageError("cannot read the recipe " + path);
+  CFileInputStream file(path);
   if (!file.is_open()) throw CUsageError("cannot read the recipe " + path);
   // Read whole first, within a bound: a recipe named by mistake as a device
   // or a pipe that never ends must not take the machine's memory.
@@ -149,6 +149,7 @@ void addRecipe(CArguments& into, const std::string& path, std::vector<std::files
   while (whole.size() <= kLargestRecipeBytes && file.read(block.data(), block.size()).gcount() > 0) {
     whole.append(block.data(), static_cast<std::size_t>(file.gcount()));
   }
+  if (file.bad()) throw CUsageError("cannot read the recipe " + path);  // part of it lost
   if (whole.size() > kLargestRecipeBytes) {
     throw CUsageError("the recipe " + path + " is larger than " +
                       intToText(static_cast<std::int64_t>(kLargestRecipeBytes)) + " bytes");

@@ -9,6 +9,7 @@
 #include "app/cli/command_line_test_support.h"
 #include "app/dialog_test_support.h"
 #include "app/picture/network_picture.h"
+#include "base/failing_file_system.h"
 #include "base/text.h"
 #include "base/text_decoder.h"
 #include "formats/edge_table_format.h"
@@ -943,6 +944,11 @@ TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {
   for (const auto& [args, reason] : cases) expectUsageError(args, reason);
   // Eight deep is allowed.
   EXPECT_EQ(run({"build", "@" + dir_.file("deep2.txt")}).status, kExitOk);
+  {
+    // A recipe on a disk that fails its reads is not taken as an empty one.
+    const CFailingFileSystem badDisk(CFailingFileSystem::kUnlimited, 0);
+    expectUsageError({"build", "@" + dir_.file("deep9.txt")}, "cannot read the recipe " + dir_.file("deep9.txt"));
+  }
 }
 
 // Recipes that name others many times are bounded by the lines of all of

@@ -1,23 +1,20 @@
 #include "app/cli/file_problem.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "base/file_system.h"
 #include "base/text.h"
 #include "xml/xml_writer.h"
 
 std::string readProblem(const std::string& path) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  IFileSystem& files = fileSystem();
+  const int file = files.openForReading(path);
   if (file < 0) return std::strerror(errno);
-  struct stat status {};
-  const bool folder = ::fstat(file, &status) == 0 && S_ISDIR(status.st_mode);
-  ::close(file);
-  return folder ? std::strerror(EISDIR) : std::string();
+  files.close(file);
+  const std::optional<IFileSystem::Status> status = files.status(path);
+  return status && status->kind == IFileSystem::Kind::Folder ? std::strerror(EISDIR) : std::string();
 }
 
 std::string writeProblem(const std::string& path) {
@@ -27,7 +24,7 @@ std::string writeProblem(const std::string& path) {
   // take a new file.
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::string folder = parent.empty() ? "." : parent.string();
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  if (!fileSystem().mayCreateIn(folder)) return std::strerror(errno);
   return {};
 }
 

@@ -1,16 +1,14 @@
 #include "app/cli/standard_input.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/stream_budget.h"
 #include "base/text.h"
@@ -19,15 +17,19 @@ namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
 
-bool writeAll(int file, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(file, bytes, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    bytes += count;
-    size -= static_cast<std::size_t>(count);
+std::atomic<unsigned> temporaryCount{0};
+
+// A new file of this process in the temporary folder; -1 when none can be
+// made, its path in `name`.
+int createTemporary(std::string& name) {
+  std::error_code failed;
+  const std::string folder = std::filesystem::temp_directory_path(failed).string();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = folder + "/tabulink-input-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCount.fetch_add(1));
+    const int file = fileSystem().createNew(name, 0600);
+    if (file >= 0 || errno != EEXIST) return file;
   }
-  return true;
+  return -1;
 }
 
 [[noreturn]] void raiseUnreadable(const std::string& given) {
@@ -38,24 +40,22 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
 
 CStandardInputFile::CStandardInputFile(const std::string& given) {
   // Redirected from a file at its start: that file is read as it is.
-  struct stat status {};
-  if (given == "-" && ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+  IFileSystem& files = fileSystem();
+  constexpr int kInput = IFileSystem::kStandardInputFile;
+  if (given == "-" && files.regularFileSize(kInput) && files.position(kInput) == std::uint64_t{0}) {
     path_ = "/dev/stdin";
     std::vector<char> head(kHeadBytes);
-    const ssize_t count = ::pread(STDIN_FILENO, head.data(), head.size(), 0);
+    const std::int64_t count = files.readAt(kInput, head.data(), head.size(), 0);
     if (count < 0) raiseUnreadable(given);
     head_.assign(head.data(), static_cast<std::size_t>(count));
     return;
   }
   // A file in memory where the system has one; else a temporary file.
-#ifdef MFD_CLOEXEC
-  file_ = ::memfd_create("tabulink-standard-input", MFD_CLOEXEC);
+  file_ = files.createInMemory("tabulink-standard-input");
   if (file_ >= 0) path_ = "/proc/self/fd/" + std::to_string(file_);
-#endif
   if (file_ < 0) {
-    std::error_code failed;
-    std::string name = (std::filesystem::temp_directory_path(failed) / "tabulink-input-XXXXXX").string();
-    file_ = ::mkstemp(name.data());
+    std::string name;
+    file_ = createTemporary(name);
     if (file_ < 0) raiseUnreadable(given);
     path_ = name;
     removeAtEnd_ = true;
@@ -70,27 +70,28 @@ CStandardInputFile::CStandardInputFile(const std::string& given) {
 
 void CStandardInputFile::copyInput(const std::string& given) {
   const bool standardInput = given == "-";
-  const int from = standardInput ? STDIN_FILENO : ::open(given.c_str(), O_RDONLY | O_CLOEXEC);
+  IFileSystem& files = fileSystem();
+  const int from = standardInput ? IFileSystem::kStandardInputFile : files.openForReading(given);
   if (from < 0) raiseUnreadable(given);
   bool read = false;
   try {
     read = readStreamWithinLimit(from, given, [&](const char* bytes, std::size_t size) {
       if (head_.size() < kHeadBytes) head_.append(bytes, std::min(size, kHeadBytes - head_.size()));
-      if (!writeAll(file_, bytes, size)) raiseUnreadable(given);
+      if (!files.write(file_, bytes, size)) raiseUnreadable(given);
     });
   } catch (...) {
-    if (!standardInput) ::close(from);
+    if (!standardInput) files.close(from);
     throw;
   }
-  if (!standardInput) ::close(from);
+  if (!standardInput) files.close(from);
   if (!read) raiseUnreadable(given);
 }
 
 CStandardInputFile::~CStandardInputFile() { release(); }
 
 void CStandardInputFile::release() noexcept {
-  if (file_ >= 0) ::close(file_);
-  if (removeAtEnd_) ::unlink(path_.c_str());
+  if (file_ >= 0) fileSystem().close(file_);
+  if (removeAtEnd_) fileSystem().remove(path_);
   file_ = -1;
   removeAtEnd_ = false;
 }
