@@ -28,7 +28,7 @@ struct CAttributePiece : CTablePieces::CPiece {
   std::string cells;  // each row's node cell and value cell, one after the other
   std::vector<CRow> rows;
   std::int32_t nodesAtLookUp = 0;  // the set's nodes when the rows were looked up
-  std::string node;  // the row being read
+  std::string node;                // the row being read
   std::string value;
 
   std::string_view nodeOf(std::size_t row) const {
@@ -58,8 +58,8 @@ struct CAttributeColumns {
 // The rows of `pieces` through handleRow(node, value, bytesConsumed, index
 // found) in table order, which answers the node to get the value or -1.
 template <typename HandleRow>
-void readAttributePieces(const CTablePieces& pieces, CWorkerPool& pool, CNodeSet& set,
-                         const CAttributeColumns& columns, HandleRow& handleRow) {
+void readAttributePieces(const CTablePieces& pieces, CWorkerPool& pool, CNodeSet& set, const CAttributeColumns& columns,
+                         HandleRow& handleRow) {
   // The rows are split and their nodes looked up on the pool's threads; what
   // the rows do to the set, the log and the counts is done here, row by row;
   // then the values go to their nodes on the threads again, each node's in
@@ -126,8 +126,7 @@ void CTabulinkDlg::onAddAttribute() {
   CNodeSet* set = network_.findNodeSet(key);
   if (set == nullptr) {
     if (!dialog_->isChecked(kIdCreateNodes)) {
-      showInformation(
-          "Cannot add attributes because the nodeset does not exist, and the Create Nodes is not checked.");
+      showInformation("Cannot add attributes because the nodeset does not exist, and the Create Nodes is not checked.");
       return;
     }
     set = &network_.addNodeSet(key, 0);
@@ -138,8 +137,7 @@ void CTabulinkDlg::onAddAttribute() {
   refreshNetworkLists();
 }
 
-void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn,
-                                    const std::string& propertyName) {
+void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColumn, const std::string& propertyName) {
   const std::string path = dialog_->controlText(kIdTablePath);
   CCommandLog log = CCommandLog::at(logPlace_, CCommandLog::kAddAttributesLog);
   log.tableHeading(path);
@@ -185,8 +183,8 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
     std::string nodeCell;
     std::string valueCell;
     while (CTable::readRowCells(tokenizer, nodeColumn, valueColumn, nodeCell, valueCell)) {
-      const std::int32_t index = handleRow(nodeCell, valueCell, tokenizer.bytesConsumed(),
-                                           nodeCell.empty() ? -1 : set.findNode(nodeCell));
+      const std::int32_t index =
+          handleRow(nodeCell, valueCell, tokenizer.bytesConsumed(), nodeCell.empty() ? -1 : set.findNode(nodeCell));
       if (index >= 0) addProperty(set.node(index).editProperties(), propertyName, CData(valueCell));
     }
     closeLog(log);

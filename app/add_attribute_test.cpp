@@ -14,7 +14,8 @@ protected:
     for (const CNode& node : set->nodes()) {
       (out += node.id()) += "{";
       for (const CAttribute& property : node.properties()) {
-        out += property.name + "=" + property.data.valueText(0) + (property.data.type() == CData::kTypeText ? "" : "?") + ",";
+        out += property.name + "=" + property.data.valueText(0) +
+               (property.data.type() == CData::kTypeText ? "" : "?") + ",";
       }
       out += "} ";
     }
@@ -46,16 +47,16 @@ TEST_F(AddAttributeTest, RowsGiveTextPropertiesAndTheLogSaysSo) {
       loadTable("person,colour\r\nalice,Red\r\nalice,red\r\nalice,blue\r\nbob,\r\n,green\r\ncarol,red\r\n");
   addAttribute(0, 1, "colour");
   EXPECT_EQ(propertiesOf("agent"), "alice{colour=red,colour=blue,} bob{} carol{colour=red,} ");
-  EXPECT_EQ(attributeLog(),
-            "------------------------------------" + path + "-----------------------------------\r\n"
-            "nodeset id: agent\r\n"
-            "Created a new agent node with id = alice\r\n"
-            "for node id = alice, added attribute: name = colour, value =  red\r\n"
-            "for node id = alice, added attribute: name = colour, value =  red\r\n"
-            "for node id = alice, added attribute: name = colour, value =  blue\r\n"
-            "Created a new agent node with id = bob\r\n"
-            "Created a new agent node with id = carol\r\n"
-            "for node id = carol, added attribute: name = colour, value =  red\r\n");
+  EXPECT_EQ(attributeLog(), "------------------------------------" + path +
+                                "-----------------------------------\r\n"
+                                "nodeset id: agent\r\n"
+                                "Created a new agent node with id = alice\r\n"
+                                "for node id = alice, added attribute: name = colour, value =  red\r\n"
+                                "for node id = alice, added attribute: name = colour, value =  red\r\n"
+                                "for node id = alice, added attribute: name = colour, value =  blue\r\n"
+                                "Created a new agent node with id = bob\r\n"
+                                "Created a new agent node with id = carol\r\n"
+                                "for node id = carol, added attribute: name = colour, value =  red\r\n");
   const CRowPassCounts& counts = dialog_.lastRowPass();
   EXPECT_EQ(counts.rowsRead, 6);
   EXPECT_EQ(counts.rowsUsed, 4);

@@ -105,8 +105,8 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, pool);
   const std::unique_ptr<CTokenizer> rowPass = pieces ? nullptr : table_.openRowPass();
   CProgressPass progress(*dialog_, "Add Graph", path);
-  const CGraphPass pass{*sources, *targets, sourceColumn, targetColumn, pairOptions, createNodes, log,
-                        progress, lastRowPass_, edges, report};
+  const CGraphPass pass{*sources, *targets, sourceColumn, targetColumn, pairOptions, createNodes,
+                        log,      progress, lastRowPass_, edges,        report};
   if (pieces) {
     readGraphRows(*pieces, pool, pass);
   } else {

@@ -73,8 +73,8 @@ struct CGraphPiece : CTablePieces::CPiece {
   std::unique_ptr<char[]> log;
   std::size_t logCapacity = 0;
   std::size_t logSize = 0;
-  std::vector<std::uint64_t> edgeCells;  // row << 32 | column
-  std::vector<float> edgeValues;         // for valued edges
+  std::vector<std::uint64_t> edgeCells;                        // row << 32 | column
+  std::vector<float> edgeValues;                               // for valued edges
   std::vector<std::pair<std::uint32_t, GraphRow>> passedOver;  // with a report
   CRowPassCounts counts;
   // Read into.
@@ -437,8 +437,7 @@ void CGraphPieces::readAll(CTokenizer& tokenizer, std::uint64_t tableBytes) {
   for (bool first = true;; first = false) {
     const std::uint64_t begin = tokenizer.bytesConsumed();
     try {
-      while (piece.rowCount() < kStreamPieceRows && readRow(piece, tokenizer)) {
-      }
+      while (piece.rowCount() < kStreamPieceRows && readRow(piece, tokenizer)) {}
     } catch (...) {
       piece.failure = std::current_exception();
     }

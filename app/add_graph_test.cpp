@@ -68,16 +68,16 @@ TEST_F(AddGraphTest, RowsBecomeEdgesAndTheLogSaysSo) {
   EXPECT_EQ(graph.columnCount(), 3);
   EXPECT_EQ(edgesOf(graph), "0,1=1 1,1=1 2,1=1 ");
 
-  EXPECT_EQ(graphLog(),
-            "------------------------------------" + path + "-----------------------------------\r\n"
-            "graph id: agent x agent : agent x agent\r\n"
-            "Created a new agent node with id = alice\r\n"
-            "Created a new agent node with id = carol\r\n"
-            "created edge (alice , carol)\r\n"
-            "Created a new agent node with id = bob\r\n"
-            "created edge (bob , carol)\r\n"
-            "created edge (alice , carol)\r\n"
-            "created edge (carol , carol)\r\n");
+  EXPECT_EQ(graphLog(), "------------------------------------" + path +
+                            "-----------------------------------\r\n"
+                            "graph id: agent x agent : agent x agent\r\n"
+                            "Created a new agent node with id = alice\r\n"
+                            "Created a new agent node with id = carol\r\n"
+                            "created edge (alice , carol)\r\n"
+                            "Created a new agent node with id = bob\r\n"
+                            "created edge (bob , carol)\r\n"
+                            "created edge (alice , carol)\r\n"
+                            "created edge (carol , carol)\r\n");
   EXPECT_EQ(entries(kIdGraphs), Texts{"agent x agent : agent x agent"});
   EXPECT_EQ(entries(kIdNodes), (Texts{"agent:alice", "agent:bob", "agent:carol"}));
 
@@ -174,10 +174,12 @@ TEST_F(AddGraphTest, ATableThatVanishedOrBreaksOffKeepsTheRowsBefore) {
   EXPECT_EQ(network().graphs[0].columnCount(), 2);
   EXPECT_EQ(entries(kIdNodes), (Texts{"agent:alice", "agent:bob"}));
   const std::string log = graphLog();
-  EXPECT_TRUE(log.ends_with("graph id: agent x agent : agent x agent\r\n"
-                            "Created a new agent node with id = alice\r\n"
-                            "Created a new agent node with id = bob\r\n"
-                            "created edge (alice , bob)\r\n")) << log;
+  EXPECT_TRUE(
+      log.ends_with("graph id: agent x agent : agent x agent\r\n"
+                    "Created a new agent node with id = alice\r\n"
+                    "Created a new agent node with id = bob\r\n"
+                    "created edge (alice , bob)\r\n"))
+      << log;
 }
 
 // The log is written in blocks and the edges go into the graph in batches:
@@ -269,9 +271,10 @@ TEST_F(AddGraphTest, WeightsAndDuplicatePoliciesMakeTheEdgesValues) {
     EXPECT_EQ(counts.rowsWithBadWeight, 2);
     // The log is the window's: a line per edge row, the rows as they are.
     const std::string log = graphLog();
-    EXPECT_TRUE(log.ends_with("created edge (a , b)\r\ncreated edge (a , b)\r\ncreated edge (b , a)\r\n"
-                              "Created a new agent node with id = c\r\ncreated edge (a , c)\r\n"
-                              "created edge (a , b)\r\n"))
+    EXPECT_TRUE(
+        log.ends_with("created edge (a , b)\r\ncreated edge (a , b)\r\ncreated edge (b , a)\r\n"
+                      "Created a new agent node with id = c\r\ncreated edge (a , c)\r\n"
+                      "created edge (a , b)\r\n"))
         << log;
     toolkit_.clearBoxes();
   }
@@ -360,17 +363,19 @@ TEST_F(AddGraphTest, EveryRowPassedOverIsListedWithItsLineAndReason) {
   loadTable("from,to\r\nann,bob\r\n");
   addGraph(0, 1);
   setCreateNodes(false);
-  loadTable("\xEF\xBB\xBF" "From,To,Hours\r\n"
-            "Ann,Bob,2\r\n"
-            "\r\n"
-            ",Bob,1\r\n"
-            "Ann, ,1\r\n"
-            "Carl,Bob,1\r\n"
-            "Ann,Dora,1\r\n"
-            "Bob,Ann,\"1,5\"\r\n"
-            "\"Ann\",\"Bob \"\"B\"\"\",\"\"\r\n"
-            "bob,ann,7,extra\r\n",
-            "second.csv");
+  loadTable(
+      "\xEF\xBB\xBF"
+      "From,To,Hours\r\n"
+      "Ann,Bob,2\r\n"
+      "\r\n"
+      ",Bob,1\r\n"
+      "Ann, ,1\r\n"
+      "Carl,Bob,1\r\n"
+      "Ann,Dora,1\r\n"
+      "Bob,Ann,\"1,5\"\r\n"
+      "\"Ann\",\"Bob \"\"B\"\"\",\"\"\r\n"
+      "bob,ann,7,extra\r\n",
+      "second.csv");
   CAddGraphOptions options = weighted(2, DuplicatePolicy::Last);
   options.passedOverPath = file("passed.csv");
   addGraphWith(options, 0, 1);
@@ -406,11 +411,12 @@ TEST_F(AddGraphTest, EveryRowPassedOverIsListedWithItsLineAndReason) {
 // A quoted cell over several lines counts each of them: the rows after it,
 // and the row it is in, are listed at the line where they begin.
 TEST_F(AddGraphTest, RowsPassedOverAfterCellsOfSeveralLinesKeepTheirLines) {
-  loadTable("from,to,note\r\n"
-            "ann,bob,\"called\r\ntwice\"\r\n"
-            "\"carl\nthe\nthird\",,x\r\n"
-            "dora,,\"a\r\nb\"\r\n"
-            "ann,\r\n");
+  loadTable(
+      "from,to,note\r\n"
+      "ann,bob,\"called\r\ntwice\"\r\n"
+      "\"carl\nthe\nthird\",,x\r\n"
+      "dora,,\"a\r\nb\"\r\n"
+      "ann,\r\n");
   CAddGraphOptions options;
   options.passedOverPath = file("passed.csv");
   addGraphWith(options, 0, 1);

@@ -109,9 +109,9 @@ private:
   const std::size_t blockSize_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<CPending> full_;      // handed over, oldest first
-  std::vector<CLargeBlock> free_;   // written, ready to be filled again
-  std::size_t made_ = 0;            // blocks this writer has made
+  std::vector<CPending> full_;     // handed over, oldest first
+  std::vector<CLargeBlock> free_;  // written, ready to be filled again
+  std::size_t made_ = 0;           // blocks this writer has made
   bool writing_ = false;
   bool failed_ = false;
   bool stopping_ = false;

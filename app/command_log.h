@@ -122,7 +122,7 @@ private:
 
   std::filesystem::path path_;
   std::unique_ptr<CAtomicFile> file_;
-  CLargeBlock block_;  // the pending lines, used_ bytes of them
+  CLargeBlock block_;                     // the pending lines, used_ bytes of them
   std::unique_ptr<CBlockWriter> writer_;  // started by the first full block
   std::size_t used_ = 0;
   LogFlush flush_;

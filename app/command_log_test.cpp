@@ -58,7 +58,8 @@ TEST(CommandLog, EveryLineAndBlocksWriteTheSameLog) {
 TEST(CommandLog, JoinedLinesWriteWhatSingleLinesWrite) {
   TempDir dir;
   std::string joined;
-  for (int i = 0; joined.size() < (std::size_t{3} << 19); ++i) joined += "created edge (n" + std::to_string(i) + " , m)\r\n";
+  for (int i = 0; joined.size() < (std::size_t{3} << 19); ++i)
+    joined += "created edge (n" + std::to_string(i) + " , m)\r\n";
   for (const LogFlush flush : {LogFlush::EveryLine, LogFlush::Blocks}) {
     SCOPED_TRACE(flush == LogFlush::EveryLine ? "every line" : "blocks");
     const std::string path = dir.file("joined.txt");

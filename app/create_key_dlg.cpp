@@ -38,9 +38,8 @@ void CCreateKeyDlg::onSave() {
     return;
   }
   const KeyKind kind = dialog_->isChecked(kIdKeyNumeric) ? KeyKind::Numeric : KeyKind::Catenation;
-  const auto failure = runGuarded([&] {
-    createKeys(*outputPath, table_, static_cast<int>(table_.columnNames.size()), selection, kind);
-  });
+  const auto failure = runGuarded(
+      [&] { createKeys(*outputPath, table_, static_cast<int>(table_.columnNames.size()), selection, kind); });
   if (!failure) {
     dialog_->endDialog(DialogResult::Ok);
     return;

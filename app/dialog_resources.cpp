@@ -23,7 +23,9 @@ constexpr std::array kMainControls{
     CControlTemplate{kIdLoadNetwork, K::PushButton, "Load Network", {7, 7, 50, 14}},
     CControlTemplate{kIdLoadTable, K::PushButton, "Load Table", {72, 7, 50, 14}},
     CControlTemplate{kIdTablePath, K::Edit, "", {126, 7, 249, 14}, kStyleDisabled | kStyleAutoHScroll},
-    CControlTemplate{kIdCreateNodes, K::CheckBox, "Check to create new nodes from those discovered while parsing.",
+    CControlTemplate{kIdCreateNodes,
+                     K::CheckBox,
+                     "Check to create new nodes from those discovered while parsing.",
                      {73, 30, 242, 10}},
 
     label("Add a graph to the network based on edges from the source and target columns", {7, 47, 374, 8}),
@@ -66,8 +68,8 @@ constexpr std::array kMainControls{
 
 constexpr std::array kCreateKeyControls{
     label("Select one or more columns to uniquely identify a row.", {7, 7, 162, 10}),
-    CControlTemplate{kIdKeyColumns, K::ListBox, "", {7, 21, 162, 93},
-                     kStyleExtendedSelection | kStyleBorder | kStyleVScroll},
+    CControlTemplate{
+        kIdKeyColumns, K::ListBox, "", {7, 21, 162, 93}, kStyleExtendedSelection | kStyleBorder | kStyleVScroll},
     label("Specify how to create a key from the seleted columns.", {7, 122, 162, 8}),
     CControlTemplate{kIdKeyNumeric, K::RadioButton, "&Numeric", {25, 133, 97, 10}},
     CControlTemplate{kIdKeyCatenation, K::RadioButton, "&Catenation of field data", {25, 145, 97, 10}},
@@ -75,13 +77,18 @@ constexpr std::array kCreateKeyControls{
     CControlTemplate{kIdKeyCancel, K::PushButton, "Cancel", {7, 162, 50, 14}},
 };
 
-constexpr CDialogTemplate kMainTemplate{
-    kTemplateMain, "Tabulink", kDialogFont, kDialogFontPoints, 388, 319,
-    kDialogCaption | kDialogSystemMenu | kDialogAppWindow, kMainControls};
+constexpr CDialogTemplate kMainTemplate{kTemplateMain,
+                                        "Tabulink",
+                                        kDialogFont,
+                                        kDialogFontPoints,
+                                        388,
+                                        319,
+                                        kDialogCaption | kDialogSystemMenu | kDialogAppWindow,
+                                        kMainControls};
 
 constexpr CDialogTemplate kCreateKeyTemplate{
-    kTemplateCreateKey, "Create Key", kDialogFont, kDialogFontPoints, 176, 183,
-    kDialogCaption | kDialogSystemMenu, kCreateKeyControls};
+    kTemplateCreateKey, "Create Key", kDialogFont, kDialogFontPoints, 176, 183, kDialogCaption | kDialogSystemMenu,
+    kCreateKeyControls};
 
 }  // namespace
 

@@ -67,7 +67,10 @@ TEST(DialogResources, ControlsHaveTheirKindTextPlaceAndStyle) {
   const Case cases[] = {
       {main, kIdLoadNetwork, ControlKind::PushButton, "Load Network", {7, 7, 50, 14}},
       {main, kIdTablePath, ControlKind::Edit, "", {126, 7, 249, 14}},
-      {main, kIdCreateNodes, ControlKind::CheckBox, "Check to create new nodes from those discovered while parsing.",
+      {main,
+       kIdCreateNodes,
+       ControlKind::CheckBox,
+       "Check to create new nodes from those discovered while parsing.",
        {73, 30, 242, 10}},
       {main, kIdTargetNodeSet, ControlKind::DropDownList, "", {200, 90, 61, 118}},
       {main, kIdValueColumn, ControlKind::DropDownList, "", {224, 173, 153, 64}},
@@ -107,9 +110,9 @@ TEST(DialogResources, LabelsAndFramesKeepTheirTexts) {
   for (const CControlTemplate& control : mainDialogTemplate().controls) {
     if (control.id == kNoControlId) texts.insert(control.text);
   }
-  for (const std::string_view text : {"Add Graph", "Add Attribute", "Current Network", "Source column:",
-                                      "Attribute value column:", "Nodes:",
-                                      "Add attributes from the table to the network. "}) {
+  for (const std::string_view text :
+       {"Add Graph", "Add Attribute", "Current Network",
+        "Source column:", "Attribute value column:", "Nodes:", "Add attributes from the table to the network. "}) {
     EXPECT_EQ(texts.count(text), 1u) << text;
   }
   EXPECT_EQ(texts.size(), 16u);

@@ -19,10 +19,10 @@ inline constexpr int kNoControlId = -1;
 enum class ControlKind {
   PushButton,
   Edit,
-  CheckBox,     // an automatic check box: a click toggles it
-  RadioButton,  // an automatic radio button: a click checks it, the others of the dialog clear
-  DropDownList, // a list that drops down; its entries cannot be typed over
-  ListBox,      // an always-open list
+  CheckBox,      // an automatic check box: a click toggles it
+  RadioButton,   // an automatic radio button: a click checks it, the others of the dialog clear
+  DropDownList,  // a list that drops down; its entries cannot be typed over
+  ListBox,       // an always-open list
   StaticText,
   GroupBox,
 };
@@ -32,10 +32,10 @@ inline constexpr unsigned kStyleNone = 0;
 inline constexpr unsigned kStyleSorted = 1u << 0;             // lists: entries kept in list text order
 inline constexpr unsigned kStyleExtendedSelection = 1u << 1;  // list boxes: several entries selectable
 inline constexpr unsigned kStyleDisabled = 1u << 2;
-inline constexpr unsigned kStyleAutoHScroll = 1u << 3;        // edits: text scrolls instead of stopping
+inline constexpr unsigned kStyleAutoHScroll = 1u << 3;  // edits: text scrolls instead of stopping
 inline constexpr unsigned kStyleBorder = 1u << 4;
 inline constexpr unsigned kStyleVScroll = 1u << 5;
-inline constexpr unsigned kStyleDefaultButton = 1u << 6;      // push buttons: the Enter key presses it
+inline constexpr unsigned kStyleDefaultButton = 1u << 6;  // push buttons: the Enter key presses it
 
 // Dialog styles, combined as bits.
 inline constexpr unsigned kDialogCaption = 1u << 0;     // a caption bar
@@ -64,7 +64,7 @@ struct CDialogTemplate {
   std::string_view caption;
   std::string_view fontName;
   int fontPoints = 0;
-  int width = 0;   // client area, dialog units
+  int width = 0;  // client area, dialog units
   int height = 0;
   unsigned style = kDialogCaption;
   // In tab order; controls without an id are labels and frames.

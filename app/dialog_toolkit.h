@@ -20,8 +20,8 @@
 enum class DialogResult { Ok, Cancel };
 
 enum class MessageButtons {
-  Ok,           // an information box with an OK button
-  YesNoCancel,  // a question with the question icon; callers act only on Yes
+  Ok,                 // an information box with an OK button
+  YesNoCancel,        // a question with the question icon; callers act only on Yes
   SaveDiscardCancel,  // whether to save changes before they are lost
 };
 
@@ -79,8 +79,7 @@ public:
 
   // A message box over this dialog. `caption` is shown as it stands; callers
   // pass kApplicationName where a box has no caption of its own.
-  virtual MessageAnswer showMessageBox(std::string_view text, std::string_view caption,
-                                       MessageButtons buttons) = 0;
+  virtual MessageAnswer showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) = 0;
 
   // Ends the dialog; its runModal answers `result` once the current event is done.
   virtual void endDialog(DialogResult result) = 0;

@@ -14,8 +14,7 @@ namespace {
 // the control's kind lacks, is a fault in the controller, not in the user's
 // input: it is raised loudly so that a test fails at the call.
 [[noreturn]] void misuse(const CDialogTemplate& layout, int id, std::string_view what) {
-  throw std::logic_error("dialog " + intToText(layout.id) + ", control " + intToText(id) + ": " +
-                         std::string(what));
+  throw std::logic_error("dialog " + intToText(layout.id) + ", control " + intToText(id) + ": " + std::string(what));
 }
 
 const CDialogTemplate& templateOf(const IDialogController& controller) {
@@ -150,20 +149,15 @@ void CHeadlessDialog::click(int id) {
   CControl& clicked = control(id);
   if (clicked.layout->has(kStyleDisabled)) return;
   switch (clicked.layout->kind) {
-    case ControlKind::PushButton:
-      controller_.onButton(id);
-      return;
-    case ControlKind::CheckBox:
-      clicked.checked = !clicked.checked;
-      return;
+    case ControlKind::PushButton: controller_.onButton(id); return;
+    case ControlKind::CheckBox: clicked.checked = !clicked.checked; return;
     case ControlKind::RadioButton:
       for (CControl& each : controls_) {
         if (each.layout->kind == ControlKind::RadioButton) each.checked = false;
       }
       clicked.checked = true;
       return;
-    default:
-      misuse(template_, id, "cannot be clicked");
+    default: misuse(template_, id, "cannot be clicked");
   }
 }
 
@@ -291,8 +285,7 @@ std::string CHeadlessDialog::controlText(int id) const {
 std::optional<std::string> CHeadlessDialog::askOpenFileName() { return toolkit_.askOpenFileName(); }
 std::optional<std::string> CHeadlessDialog::askSaveFileName() { return toolkit_.askSaveFileName(); }
 
-MessageAnswer CHeadlessDialog::showMessageBox(std::string_view text, std::string_view caption,
-                                              MessageButtons buttons) {
+MessageAnswer CHeadlessDialog::showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) {
   return toolkit_.showMessageBox(text, caption, buttons);
 }
 

@@ -153,8 +153,8 @@ private:
     // it is filled: a refresh of a million nodes costs no sort until then.
     mutable CListTexts entries;
     mutable bool sortPending = false;
-    int selected = -1;           // drop-down lists
-    std::vector<bool> marked;    // multiple-selection lists, parallel to entries
+    int selected = -1;         // drop-down lists
+    std::vector<bool> marked;  // multiple-selection lists, parallel to entries
   };
 
   CControl& control(int id);

@@ -14,14 +14,25 @@ TEST(ListTextOrder, FoldsAToZThenComparesBytes) {
     bool less;
   };
   const Case cases[] = {
-      {"agent", "event", true},   {"Event", "agent", false}, {"Zed", "apple", false}, {"age", "agent", true},
-      {"agent", "age", false},    {"Bob", "bob", true},      {"bob", "Bob", false},   {"bob", "bob", false},
-      {"", "a", true},            {"a", "", false},          {"", "", false},
+      {"agent", "event", true},
+      {"Event", "agent", false},
+      {"Zed", "apple", false},
+      {"age", "agent", true},
+      {"agent", "age", false},
+      {"Bob", "bob", true},
+      {"bob", "Bob", false},
+      {"bob", "bob", false},
+      {"", "a", true},
+      {"a", "", false},
+      {"", "", false},
       // Unsigned bytes: a byte above 127 comes after every ASCII letter, and
       // such bytes are not folded.
-      {"z", "\xC9", true},        {"\xE9", "\xC9", false},   {"\xC9", "\xE9", true},
+      {"z", "\xC9", true},
+      {"\xE9", "\xC9", false},
+      {"\xC9", "\xE9", true},
       // '_' lies between the capitals and the small letters: folding decides first.
-      {"a_", "aB", true},         {"A_", "ab", true},
+      {"a_", "aB", true},
+      {"A_", "ab", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " < " + std::string(c.b));
@@ -37,10 +48,13 @@ TEST(ListTextOrder, LongTextsFollowTheSameRule) {
     std::string y(b);
     for (char& c : x) c = toLowerAscii(c);
     for (char& c : y) c = toLowerAscii(c);
-    if (x != y) return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                                    [](char p, char q) { return static_cast<unsigned char>(p) < static_cast<unsigned char>(q); });
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char p, char q) { return static_cast<unsigned char>(p) < static_cast<unsigned char>(q); });
+    if (x != y)
+      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+        return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+      });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char p, char q) {
+      return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+    });
   };
   const std::string base = "agent:n1234567890abcdefXYZ";
   std::vector<std::string> texts{base, base + "0", base.substr(0, 17), "AGENT:N1234567890ABCDEFxyz"};
@@ -87,9 +101,9 @@ TEST(ListTextOrder, TheBulkSortOfManyTextsMatchesAComparisonSort) {
     texts.push_back(text);
   }
   // Texts that end where others go on, zero bytes, bytes above 127, the empty text.
-  for (const std::string& odd : {std::string("agent:"), std::string("agent:n"), std::string("agent:n\0", 8),
-                                 std::string("agent:n\0\0x", 10), std::string("agent:\xC9"), std::string("agent:_"),
-                                 std::string("AGENT:"), std::string()}) {
+  for (const std::string& odd :
+       {std::string("agent:"), std::string("agent:n"), std::string("agent:n\0", 8), std::string("agent:n\0\0x", 10),
+        std::string("agent:\xC9"), std::string("agent:_"), std::string("AGENT:"), std::string()}) {
     for (int copy = 0; copy < 3; ++copy) texts.push_back(odd);
   }
   // The bytes on either side of A to Z and a to z, which folding must leave alone.

@@ -48,9 +48,9 @@ std::string networkAccount(const CNetwork& network) {
   for (const CNodeSet& set : network.nodeSets) nodes += set.nodeCount();
   std::int64_t edges = 0;
   for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
-  return countText(static_cast<std::int64_t>(network.nodeSets.size()), "node set") + ", " +
-         countText(nodes, "node") + ", " + countText(static_cast<std::int64_t>(network.graphs.size()), "graph") +
-         " and " + countText(edges, "edge");
+  return countText(static_cast<std::int64_t>(network.nodeSets.size()), "node set") + ", " + countText(nodes, "node") +
+         ", " + countText(static_cast<std::int64_t>(network.graphs.size()), "graph") + " and " +
+         countText(edges, "edge");
 }
 
 }  // namespace
@@ -92,9 +92,7 @@ void CMainWindowController::onButton(int id) {
       lastLogName_ = CCommandLog::kAddAttributesLog;
       account_ = rowPassAccount("Add Attribute", RowPassKind::AddAttribute, dialog_.lastRowPass(), {});
       return done();
-    case kIdClearNetwork:
-      runStep("Clear Network", false, [&] { dialog_.onClearNetwork(); });
-      return done();
+    case kIdClearNetwork: runStep("Clear Network", false, [&] { dialog_.onClearNetwork(); }); return done();
     case kIdOk: return closeWith(DialogResult::Ok);
     default: return dialog_.onButton(id);
   }

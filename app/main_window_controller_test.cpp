@@ -115,7 +115,8 @@ TEST_F(MainWindowControllerTest, TheAccountIsTheCommandLinesLine) {
   addGraph(0, 1);
   EXPECT_EQ(controller_.account(),
             "Add Graph: 3 rows read, 2 edges set, 1 passed over (1 with an empty cell), 3 nodes created; "
-            "the rows passed over are listed in " + CMainWindowController::passedOverPath());
+            "the rows passed over are listed in " +
+                CMainWindowController::passedOverPath());
   EXPECT_NE(readFile(CMainWindowController::passedOverPath()).find("carol"), std::string::npos);
   controller_.undo();
   EXPECT_EQ(controller_.account(), "Undid Add Graph: the network has 0 node sets, 0 nodes, 0 graphs and 0 edges");

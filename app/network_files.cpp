@@ -82,7 +82,7 @@ GraphFileFormat CTabulinkDlg::networkFormatOfName(const std::string& path) {
   if (isEdgeTableFileName(path)) return GraphFileFormat::kEdges;
   const std::optional<GraphFileFormat> format = graphFileFormatOfName(path);
   return format && (*format == GraphFileFormat::kGraphml || isExchangeFormat(*format)) ? *format
-                                                                                         : GraphFileFormat::kDynetml;
+                                                                                       : GraphFileFormat::kDynetml;
 }
 
 bool CTabulinkDlg::saveNetwork(const std::string& path, GraphFileFormat format) {

@@ -154,8 +154,8 @@ TEST_F(NetworkFilesTest, ExchangeFormatsAreSavedByNameAndLoadedByContent) {
     saveNetwork(file(name));
     EXPECT_EQ(boxes(), Texts{});
     writeFile(file("copy.txt"), readFile(file(name)));
-    if (std::filesystem::exists(file("team.clu"))) std::filesystem::copy_file(file("team.clu"), file("copy.clu"),
-                                                                               std::filesystem::copy_options::overwrite_existing);
+    if (std::filesystem::exists(file("team.clu")))
+      std::filesystem::copy_file(file("team.clu"), file("copy.clu"), std::filesystem::copy_options::overwrite_existing);
     toolkit_.queueAnswer(MessageAnswer::Yes);
     window_->click(kIdClearNetwork);
     toolkit_.clearBoxes();
@@ -163,8 +163,9 @@ TEST_F(NetworkFilesTest, ExchangeFormatsAreSavedByNameAndLoadedByContent) {
     EXPECT_EQ(boxes(), Texts{});
     // The lists show node properties, which Pajek leaves behind.
     if (std::string_view(name) == "team.net") {
-      EXPECT_EQ(shown(), "agent x agent : agent x agent; agent x location : agent x location; agent:alice; agent:bob; "
-                         "agent:carol; agent:dana; location:boston; location:erie; 5 edges");
+      EXPECT_EQ(shown(),
+                "agent x agent : agent x agent; agent x location : agent x location; agent:alice; agent:bob; "
+                "agent:carol; agent:dana; location:boston; location:erie; 5 edges");
     } else {
       EXPECT_EQ(shown(), saved);
     }

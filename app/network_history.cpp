@@ -28,8 +28,7 @@ std::size_t networkBytes(const CNetwork& network) {
     }
   }
   for (const CGraph& graph : network.graphs) {
-    bytes += sizeof(CGraph) + graph.blockBytes() +
-             static_cast<std::size_t>(graph.rowCount()) * sizeof(CGraph::Row);
+    bytes += sizeof(CGraph) + graph.blockBytes() + static_cast<std::size_t>(graph.rowCount()) * sizeof(CGraph::Row);
   }
   return bytes;
 }

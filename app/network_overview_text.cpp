@@ -37,8 +37,8 @@ void appendGraphText(std::string& out, const CGraphOverview& graph) {
            readable(graph.weightMax);
   }
   out += ", " + counted(graph.isolatedNodes, "isolated node", "isolated nodes") + ", " +
-         counted(graph.components, "weakly connected component", "weakly connected components") +
-         " (the largest " + counted(graph.largestComponent, "node", "nodes") + ")\n";
+         counted(graph.components, "weakly connected component", "weakly connected components") + " (the largest " +
+         counted(graph.largestComponent, "node", "nodes") + ")\n";
   if (graph.edges == 0) return;
   out += "  highest degree:";
   for (std::size_t k = 0; k < graph.highestDegree.size(); ++k) {

@@ -6,8 +6,8 @@
 // so that a front end can account for every row.
 struct CRowPassCounts {
   std::int64_t rowsRead = 0;
-  std::int64_t rowsUsed = 0;           // an edge set (Add Graph) or a value given (Add Attribute)
-  std::int64_t rowsWithEmptyCell = 0;  // passed over: a cell it needs is empty
+  std::int64_t rowsUsed = 0;             // an edge set (Add Graph) or a value given (Add Attribute)
+  std::int64_t rowsWithEmptyCell = 0;    // passed over: a cell it needs is empty
   std::int64_t rowsWithMissingNode = 0;  // passed over: a node is missing and create-nodes is off
   std::int64_t rowsWithBadWeight = 0;    // passed over: the weight cell is not a number (Add Graph)
   std::int64_t nodesCreated = 0;

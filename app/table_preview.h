@@ -23,13 +23,13 @@ struct CTablePreviewRow {
 struct CTablePreview {
   std::vector<std::string> header;  // as the column lists show it
   std::vector<CTablePreviewRow> rows;
-  bool moreRows = false;            // the table goes on past the rows shown
-  char delimiter = ',';             // the one the rows are read with
-  std::string encoding;             // the name of the encoding read with
-  bool delimiterDetected = false;   // chosen from the header line, not given
-  bool encodingDetected = false;    // found from the table's first bytes, not given
-  std::string failure;              // why the read stopped; empty when it did not
-  std::int64_t failedLine = 0;      // the line it stopped at; 0 when it did not
+  bool moreRows = false;           // the table goes on past the rows shown
+  char delimiter = ',';            // the one the rows are read with
+  std::string encoding;            // the name of the encoding read with
+  bool delimiterDetected = false;  // chosen from the header line, not given
+  bool encodingDetected = false;   // found from the table's first bytes, not given
+  std::string failure;             // why the read stopped; empty when it did not
+  std::int64_t failedLine = 0;     // the line it stopped at; 0 when it did not
 };
 
 // The choices the preview offers to read the table again: each a name as the

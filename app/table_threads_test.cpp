@@ -180,21 +180,20 @@ const CTableCase kCases[] = {
 
 TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
   std::vector<CTableCase> cases(std::begin(kCases), std::end(kCases));
-  cases.insert(cases.end(),
-               {
-                   {"weights summed", true, false, true, optionsOf(2, DuplicatePolicy::Sum)},
-                   {"weights, the first kept, missing nodes", false, false, false, optionsOf(2, DuplicatePolicy::First)},
-                   {"pairs counted", true, true, true, optionsOf(-1, DuplicatePolicy::Count)},
-                   {"undirected, the largest weight", true, false, true, optionsOf(2, DuplicatePolicy::Max, true)},
-                   {"weights and missing nodes, listed", true, false, false, optionsOf(2, DuplicatePolicy::First),
-                    false, true},
-                   {"a quote half way closed far on, listed", true, true, true, optionsOf(2, DuplicatePolicy::Sum),
-                    false, true},
-                   {"an unclosed quote half way, listed", false, true, true, {}, false, true},
-                   {"new names in every piece", false, false, true, {}, false, false, true},
-                   {"new names in every piece, quoted, weights summed, listed", true, false, true,
-                    optionsOf(2, DuplicatePolicy::Sum), false, true, true},
-               });
+  cases.insert(
+      cases.end(),
+      {
+          {"weights summed", true, false, true, optionsOf(2, DuplicatePolicy::Sum)},
+          {"weights, the first kept, missing nodes", false, false, false, optionsOf(2, DuplicatePolicy::First)},
+          {"pairs counted", true, true, true, optionsOf(-1, DuplicatePolicy::Count)},
+          {"undirected, the largest weight", true, false, true, optionsOf(2, DuplicatePolicy::Max, true)},
+          {"weights and missing nodes, listed", true, false, false, optionsOf(2, DuplicatePolicy::First), false, true},
+          {"a quote half way closed far on, listed", true, true, true, optionsOf(2, DuplicatePolicy::Sum), false, true},
+          {"an unclosed quote half way, listed", false, true, true, {}, false, true},
+          {"new names in every piece", false, false, true, {}, false, false, true},
+          {"new names in every piece, quoted, weights summed, listed", true, false, true,
+           optionsOf(2, DuplicatePolicy::Sum), false, true, true},
+      });
   for (const CTableCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string one = runOnThreads(c, 1);
@@ -245,8 +244,7 @@ namespace {
 
 // The key file Create Key writes for `table` on `threads`, or the report of
 // its failure beside the earlier file it kept.
-std::string keysOnThreads(const std::string& table, const std::vector<int>& selection, KeyKind kind,
-                          unsigned threads) {
+std::string keysOnThreads(const std::string& table, const std::vector<int>& selection, KeyKind kind, unsigned threads) {
   const CWorkerPoolOverride pool(threads);
   const CTablePiecesOverride pieces(1, 4096);
   TempDir dir;

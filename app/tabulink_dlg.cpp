@@ -97,8 +97,8 @@ void CTabulinkDlg::loadTable(const std::string& path) {
 }
 
 void CTabulinkDlg::onClearNetwork() {
-  const MessageAnswer answer = dialog_->showMessageBox("Are you sure you want to clear the network?",
-                                                       kApplicationName, MessageButtons::YesNoCancel);
+  const MessageAnswer answer = dialog_->showMessageBox("Are you sure you want to clear the network?", kApplicationName,
+                                                       MessageButtons::YesNoCancel);
   if (answer != MessageAnswer::Yes) return;
   network_.clear();
   refreshNetworkLists();

@@ -113,7 +113,6 @@ TEST_F(TabulinkDlgTest, NetworkListsAreSortedAndShowPropertyNames) {
   addAttribute(0, 3, "sex");
   EXPECT_EQ(entries(kIdGraphs), (Texts{"agent x agent : reports", "task x agent : task x agent"}));
   EXPECT_EQ(window_->selectedListIndex(kIdGraphs), 0);
-  EXPECT_EQ(entries(kIdNodes),
-            (Texts{"agent:alice", "agent:bob[age, sex]", "agent:zed", "task:alice", "task:bob"}));
+  EXPECT_EQ(entries(kIdNodes), (Texts{"agent:alice", "agent:bob[age, sex]", "agent:zed", "task:alice", "task:bob"}));
   EXPECT_EQ(window_->selectedListText(kIdNodes), "agent:alice");
 }

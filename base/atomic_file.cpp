@@ -350,7 +350,9 @@ std::string writeMarker(const std::string& folder, const std::string& content, b
 
 }  // namespace
 
-bool CAtomicFile::settleInterruptedSaves(const std::string& path) { return removeLeftovers(folderOf(followLinks(path))); }
+bool CAtomicFile::settleInterruptedSaves(const std::string& path) {
+  return removeLeftovers(folderOf(followLinks(path)));
+}
 
 // Makes the temporary complete, on the disk for a durable replacement, and
 // gives it a name of its own, ready to be renamed over the target.
@@ -385,8 +387,8 @@ void CAtomicFile::commitPair(CAtomicFile& first, CAtomicFile& second) {
     second.commit();
     return;
   }
-  const bool durable = (first.replacement_ == Replacement::Durable || second.replacement_ == Replacement::Durable) &&
-                       diskWaits;
+  const bool durable =
+      (first.replacement_ == Replacement::Durable || second.replacement_ == Replacement::Durable) && diskWaits;
   if (!second.prepareForRename(durable)) failPair(second, first);
   if (!first.prepareForRename(durable)) failPair(first, second);
 

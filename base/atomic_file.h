@@ -89,8 +89,8 @@ private:
   [[noreturn]] static void failPair(CAtomicFile& failed, CAtomicFile& other);
 
   std::string targetPath_;
-  std::string writtenPath_;  // the target with its links followed
-  std::string folder_;       // writtenPath_'s folder
+  std::string writtenPath_;    // the target with its links followed
+  std::string folder_;         // writtenPath_'s folder
   std::string temporaryName_;  // a named temporary's path; empty for an unnamed one
   int fd_ = -1;
   bool unnamed_ = false;

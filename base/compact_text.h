@@ -50,8 +50,8 @@ public:
 
 private:
   static constexpr std::size_t kInlineSize = 15;
-  static constexpr std::size_t kTag = 15;             // the size of an inline text, or kOnHeap
-  static constexpr unsigned char kOnHeap = 0xFF;      // then: the block's address, then seven bytes of size
+  static constexpr std::size_t kTag = 15;         // the size of an inline text, or kOnHeap
+  static constexpr unsigned char kOnHeap = 0xFF;  // then: the block's address, then seven bytes of size
   static constexpr std::size_t kSizeAt = 8;
   static constexpr std::size_t kSizeBytes = kTag - kSizeAt;
   static_assert(sizeof(char*) <= kSizeAt);

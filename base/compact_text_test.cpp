@@ -8,8 +8,8 @@
 namespace {
 
 // Either side of the fifteen bytes kept inside, and NUL bytes, which are text.
-const std::string kTexts[] = {"", "a", std::string("a\0b", 3), "fifteen bytes!!", "sixteen bytes!!!",
-                              std::string(300, 'x') + "end"};
+const std::string kTexts[] = {
+    "", "a", std::string("a\0b", 3), "fifteen bytes!!", "sixteen bytes!!!", std::string(300, 'x') + "end"};
 
 }  // namespace
 

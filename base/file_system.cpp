@@ -1,9 +1,9 @@
 #include "base/file_system.h"
 
 #include <dirent.h>
-#include <sys/mman.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

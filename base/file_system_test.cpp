@@ -1,8 +1,8 @@
 #include "base/file_system.h"
 
-#include <filesystem>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -75,12 +75,9 @@ TEST(FileSystem, NamesOfFilesAreMadeMovedSwappedAndDropped) {
     bool done;
     const char* after;
   } cases[] = {
-      {Op::Link, a, c, true, "a=A b=B c=A "},
-      {Op::Link, a, b, false, "a=A b=B c=A "},
-      {Op::Exchange, a, b, true, "a=B b=A c=A "},
-      {Op::Rename, a, b, true, "b=B c=A "},
-      {Op::Rename, a, b, false, "b=B c=A "},
-      {Op::Remove, b, "", true, "c=A "},
+      {Op::Link, a, c, true, "a=A b=B c=A "},     {Op::Link, a, b, false, "a=A b=B c=A "},
+      {Op::Exchange, a, b, true, "a=B b=A c=A "}, {Op::Rename, a, b, true, "b=B c=A "},
+      {Op::Rename, a, b, false, "b=B c=A "},      {Op::Remove, b, "", true, "c=A "},
       {Op::Remove, b, "", false, "c=A "},
   };
   for (const Case& each : cases) {

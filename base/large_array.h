@@ -84,7 +84,8 @@ class CLargeBlock {
 public:
   CLargeBlock() = default;
   explicit CLargeBlock(std::size_t bytes) : bytes_(bytes), data_(CLargeArrayAllocator<char>{}.allocate(bytes)) {}
-  CLargeBlock(CLargeBlock&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)), data_(std::exchange(other.data_, nullptr)) {}
+  CLargeBlock(CLargeBlock&& other) noexcept
+      : bytes_(std::exchange(other.bytes_, 0)), data_(std::exchange(other.data_, nullptr)) {}
   CLargeBlock& operator=(CLargeBlock&& other) noexcept {
     CLargeBlock taken(std::move(other));
     swap(taken);

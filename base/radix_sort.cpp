@@ -83,8 +83,9 @@ void sharedSortPasses(CLargeArray<std::uint64_t>& keys, unsigned significantBits
     std::swap(from, to);
   }
   if (from != keys.data()) {
-    pool.forRanges(count, kSharedSortKeys / 4,
-                   [&](std::size_t begin, std::size_t end) { std::copy(from + begin, from + end, keys.data() + begin); });
+    pool.forRanges(count, kSharedSortKeys / 4, [&](std::size_t begin, std::size_t end) {
+      std::copy(from + begin, from + end, keys.data() + begin);
+    });
   }
 }
 

@@ -8,9 +8,7 @@
 
 namespace {
 
-std::vector<std::string> contents(const CStableArray<std::string>& array) {
-  return {array.begin(), array.end()};
-}
+std::vector<std::string> contents(const CStableArray<std::string>& array) { return {array.begin(), array.end()}; }
 
 // Throws when made from "bad".
 struct CPicky {

@@ -14,15 +14,15 @@
 #include "base/nsp_exception.h"
 
 // Expects `statement` to raise nsp_exception whose what() is exactly `expected`.
-#define EXPECT_NSP(statement, expected)                                          \
-  do {                                                                           \
-    try {                                                                        \
-      statement;                                                                 \
-      ADD_FAILURE() << "expected nsp_exception \"" << (expected) << "\" from "   \
-                    << #statement << ", but nothing was raised";                 \
-    } catch (const nsp_exception& failure) {                                     \
-      EXPECT_EQ(std::string(failure.what()), std::string(expected)) << #statement; \
-    }                                                                            \
+#define EXPECT_NSP(statement, expected)                                                      \
+  do {                                                                                       \
+    try {                                                                                    \
+      statement;                                                                             \
+      ADD_FAILURE() << "expected nsp_exception \"" << (expected) << "\" from " << #statement \
+                    << ", but nothing was raised";                                           \
+    } catch (const nsp_exception& failure) {                                                 \
+      EXPECT_EQ(std::string(failure.what()), std::string(expected)) << #statement;           \
+    }                                                                                        \
   } while (false)
 
 namespace tabulink_testing {
@@ -72,5 +72,5 @@ inline std::string peerPath(std::string_view relative) {
 
 }  // namespace tabulink_testing
 
-#define SKIP_WITHOUT_PEERS(path)                                                    \
+#define SKIP_WITHOUT_PEERS(path) \
   if ((path).empty()) GTEST_SKIP() << "the peers' files (../shared/peers) are absent"

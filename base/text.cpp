@@ -70,9 +70,7 @@ std::string_view trimmedView(std::string_view text, std::string_view set) noexce
   return text.substr(first, last - first + 1);
 }
 
-std::string trimmed(std::string_view text, std::string_view set) {
-  return std::string(trimmedView(text, set));
-}
+std::string trimmed(std::string_view text, std::string_view set) { return std::string(trimmedView(text, set)); }
 
 std::string countText(std::int64_t n, std::string_view singular, std::string_view plural) {
   std::string text = intToText(n);
@@ -141,8 +139,10 @@ bool overflows(std::string_view number) noexcept {
   if (i < number.size() && number[i] == '.') {
     for (++i; i < number.size() && isDigit(number[i]); ++i) {
       if (seenSignificant) continue;
-      if (number[i] != '0') seenSignificant = true;
-      else --magnitude;
+      if (number[i] != '0')
+        seenSignificant = true;
+      else
+        --magnitude;
     }
   }
   long long exponent = 0;
@@ -194,9 +194,10 @@ float wholeNumber(std::string_view token) noexcept {
   // rounds to the same float unless it lies that close to halfway between
   // two floats (the 29 bits below a float's precision near 2^28): then the
   // division decides.
-  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  static constexpr double kInversePowers[] = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                              1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+  static constexpr double kPowersOfTen[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kInversePowers[] = {1,    1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                              1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
   if (digits.size() <= 15) {
     std::uint64_t mantissa = 0;
     std::size_t point = digits.size();

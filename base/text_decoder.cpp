@@ -44,8 +44,8 @@ void ensureSize(std::vector<char>& block, std::size_t size) {
 
 bool encodingFromName(std::string_view name, TextEncoding& encoding) noexcept {
   constexpr TextEncoding kEncodings[] = {
-      TextEncoding::Utf8,    TextEncoding::Utf8,   TextEncoding::Utf16,  TextEncoding::Utf16,
-      TextEncoding::Utf16Le, TextEncoding::Utf16Be, TextEncoding::Latin1, TextEncoding::Latin1,
+      TextEncoding::Utf8,    TextEncoding::Utf8,        TextEncoding::Utf16,       TextEncoding::Utf16,
+      TextEncoding::Utf16Le, TextEncoding::Utf16Be,     TextEncoding::Latin1,      TextEncoding::Latin1,
       TextEncoding::Latin1,  TextEncoding::Windows1252, TextEncoding::Windows1252,
   };
   static_assert(std::size(kEncodings) == std::size(kEncodingNames));
@@ -86,9 +86,9 @@ std::size_t CTextDecoder::decode(std::vector<char>& block, std::size_t from, std
     if (encoding_ == TextEncoding::Detect && (little || big)) encoding_ = TextEncoding::Utf16;
     // A given byte order keeps a mark of the other order as the character
     // it then reads as, which the text shows.
-    const bool ownMark = encoding_ == TextEncoding::Utf16 ? little || big
+    const bool ownMark = encoding_ == TextEncoding::Utf16     ? little || big
                          : encoding_ == TextEncoding::Utf16Le ? little
-                                                               : encoding_ == TextEncoding::Utf16Be && big;
+                                                              : encoding_ == TextEncoding::Utf16Be && big;
     bigEndian_ = encoding_ == TextEncoding::Utf16Be || (encoding_ == TextEncoding::Utf16 && big);
     if (ownMark) {
       std::memmove(block.data() + from, block.data() + from + 2, end - from - 2);

@@ -23,8 +23,8 @@ enum class TextEncoding {
 // utf8, utf-8, utf16, utf-16, utf-16le, utf-16be, latin1, latin-1,
 // iso-8859-1, cp1252, windows-1252.
 inline constexpr std::string_view kEncodingNames[] = {
-    "utf-8", "utf8", "utf-16", "utf16", "utf-16le", "utf-16be", "latin1", "latin-1", "iso-8859-1", "cp1252",
-    "windows-1252",
+    "utf-8",  "utf8",    "utf-16",     "utf16",  "utf-16le",     "utf-16be",
+    "latin1", "latin-1", "iso-8859-1", "cp1252", "windows-1252",
 };
 
 // The encoding one of kEncodingNames gives; false for any other name.

@@ -40,20 +40,33 @@ TEST(TextDecoder, ConvertsToUtf8WhateverTheReadsCut) {
   using namespace std::literals;
   const Case cases[] = {
       {"ascii", TextEncoding::Detect, "a,b\r\nc", "a,b\r\nc"},
-      {"utf-8", TextEncoding::Detect, "jos\xC3\xA9,\xE4\xB8\xAD\xF0\x9F\x98\x80", "jos\xC3\xA9,\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+      {"utf-8", TextEncoding::Detect, "jos\xC3\xA9,\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       "jos\xC3\xA9,\xE4\xB8\xAD\xF0\x9F\x98\x80"},
       {"stray bytes", TextEncoding::Detect, "jos\xE9,\x80 \x81,\xC3", "jos\xC3\xA9,\xE2\x82\xAC \xC2\x81,\xC3\x83"},
       {"windows-1252 given", TextEncoding::Windows1252, "\xC3\xA9\x9F", "\xC3\x83\xC2\xA9\xC5\xB8"},
-      {"utf-16 le", TextEncoding::Detect, "\xFF\xFE" "a\0\xE9\0-\0\x2D\x4E\x3D\xD8\x00\xDE"sv,
+      {"utf-16 le", TextEncoding::Detect,
+       "\xFF\xFE"
+       "a\0\xE9\0-\0\x2D\x4E\x3D\xD8\x00\xDE"sv,
        "a\xC3\xA9-\xE4\xB8\xAD\xF0\x9F\x98\x80"},
       {"utf-16 be", TextEncoding::Detect, "\xFE\xFF\0a\0\xE9"sv, "a\xC3\xA9"},
       {"utf-16 without a mark", TextEncoding::Utf16, "a\0b\0"sv, "ab"},
-      {"utf-16le given, its mark dropped", TextEncoding::Utf16Le, "\xFF\xFE" "a\0\xE9\0"sv, "a\xC3\xA9"},
-      {"utf-16le given, a mark of the other order kept", TextEncoding::Utf16Le, "\xFE\xFF" "a\0"sv,
-       "\xEF\xBF\xBE" "a"},
+      {"utf-16le given, its mark dropped", TextEncoding::Utf16Le,
+       "\xFF\xFE"
+       "a\0\xE9\0"sv,
+       "a\xC3\xA9"},
+      {"utf-16le given, a mark of the other order kept", TextEncoding::Utf16Le,
+       "\xFE\xFF"
+       "a\0"sv,
+       "\xEF\xBF\xBE"
+       "a"},
       {"utf-16be given without a mark", TextEncoding::Utf16Be, "\0a\0\xE9"sv, "a\xC3\xA9"},
       {"utf-16be given, its mark dropped", TextEncoding::Utf16Be, "\xFE\xFF\0a"sv, "a"},
       // Where the two single-byte encodings differ, and where they agree.
-      {"latin-1 given", TextEncoding::Latin1, "\x80\x9F\xE9" "a", "\xC2\x80\xC2\x9F\xC3\xA9" "a"},
+      {"latin-1 given", TextEncoding::Latin1,
+       "\x80\x9F\xE9"
+       "a",
+       "\xC2\x80\xC2\x9F\xC3\xA9"
+       "a"},
       {"windows-1252 given, its letters at 0x80-0x9F", TextEncoding::Windows1252, "\x80\x9F\xE9",
        "\xE2\x82\xAC\xC5\xB8\xC3\xA9"},
   };
@@ -79,10 +92,24 @@ TEST(TextDecoder, InvalidInputEndsTheTextBeforeTheFault) {
   const Case cases[] = {
       {TextEncoding::Utf8, "ab\xE9z", "ab", F::InvalidUtf8},
       {TextEncoding::Utf8, "ab\xE4\xB8", "ab", F::InvalidUtf8},  // cut at the end of the input
-      {TextEncoding::Detect, "\xFF\xFE" "a\0b"sv, "a", F::OddUtf16},
-      {TextEncoding::Detect, "\xFF\xFE" "a\0\x00\xDC" "b\0"sv, "a", F::LoneSurrogate},
-      {TextEncoding::Detect, "\xFF\xFE" "a\0\x3D\xD8" "b\0"sv, "a", F::LoneSurrogate},
-      {TextEncoding::Detect, "\xFF\xFE" "a\0\x3D\xD8"sv, "a", F::LoneSurrogate},
+      {TextEncoding::Detect,
+       "\xFF\xFE"
+       "a\0b"sv,
+       "a", F::OddUtf16},
+      {TextEncoding::Detect,
+       "\xFF\xFE"
+       "a\0\x00\xDC"
+       "b\0"sv,
+       "a", F::LoneSurrogate},
+      {TextEncoding::Detect,
+       "\xFF\xFE"
+       "a\0\x3D\xD8"
+       "b\0"sv,
+       "a", F::LoneSurrogate},
+      {TextEncoding::Detect,
+       "\xFF\xFE"
+       "a\0\x3D\xD8"sv,
+       "a", F::LoneSurrogate},
   };
   for (const Case& c : cases) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, c.bytes.size()}) {
@@ -96,11 +123,16 @@ TEST(TextDecoder, InvalidInputEndsTheTextBeforeTheFault) {
 
 TEST(TextDecoder, EncodingNamesAsUsersTypeThem) {
   const std::pair<std::string_view, TextEncoding> names[] = {
-      {"UTF-8", TextEncoding::Utf8},          {"utf8", TextEncoding::Utf8},
-      {"utf-16", TextEncoding::Utf16},        {"UTF16", TextEncoding::Utf16},
-      {"utf-16le", TextEncoding::Utf16Le},    {"UTF-16BE", TextEncoding::Utf16Be},
-      {"latin1", TextEncoding::Latin1},       {"Latin-1", TextEncoding::Latin1},
-      {"ISO-8859-1", TextEncoding::Latin1},   {"cp1252", TextEncoding::Windows1252},
+      {"UTF-8", TextEncoding::Utf8},
+      {"utf8", TextEncoding::Utf8},
+      {"utf-16", TextEncoding::Utf16},
+      {"UTF16", TextEncoding::Utf16},
+      {"utf-16le", TextEncoding::Utf16Le},
+      {"UTF-16BE", TextEncoding::Utf16Be},
+      {"latin1", TextEncoding::Latin1},
+      {"Latin-1", TextEncoding::Latin1},
+      {"ISO-8859-1", TextEncoding::Latin1},
+      {"cp1252", TextEncoding::Windows1252},
       {"Windows-1252", TextEncoding::Windows1252},
   };
   for (const auto& [name, expected] : names) {

@@ -67,10 +67,21 @@ TEST(Text, CountsTakeTheNounForThatMany) {
 
 TEST(Text, RealToTextHasSixDigitsAndThreeExponentDigits) {
   const std::pair<double, const char*> cases[] = {
-      {100000, "100000"},  {1000000, "1e+006"},       {0.0001, "0.0001"}, {1.0, "1"},
-      {-2.5, "-2.5"},      {0.1 + 0.2, "0.3"},        {0.5, "0.5"},       {2.25, "2.25"},
-      {1234567, "1.23457e+006"}, {0.00001, "1e-005"}, {1e100, "1e+100"},  {1.5e-300, "1.5e-300"},
-      {0, "0"},            {123456.7, "123457"},      {999999.5, "1e+006"},
+      {100000, "100000"},
+      {1000000, "1e+006"},
+      {0.0001, "0.0001"},
+      {1.0, "1"},
+      {-2.5, "-2.5"},
+      {0.1 + 0.2, "0.3"},
+      {0.5, "0.5"},
+      {2.25, "2.25"},
+      {1234567, "1.23457e+006"},
+      {0.00001, "1e-005"},
+      {1e100, "1e+100"},
+      {1.5e-300, "1.5e-300"},
+      {0, "0"},
+      {123456.7, "123457"},
+      {999999.5, "1e+006"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(realToText(value), expected) << value;
 }
@@ -84,10 +95,9 @@ TEST(Text, RealToTextIgnoresTheLocale) {
 
 TEST(Text, TextToRealTakesTheLeadingDecimalNumber) {
   const std::pair<const char*, double> cases[] = {
-      {"3.5abc", 3.5}, {"abc", 0},    {"", 0},        {" 2", 2},       {"+4", 4},
-      {"-1e3", -1000}, {".5", 0.5},   {"5.", 5},      {"1e", 1},       {"0x1A", 0},
-      {"inf", 0},      {"nan", 0},    {"-", 0},       {".", 0},        {"\t\n7", 7},
-      {"1e-400", 0},   {"2E+2x", 200},
+      {"3.5abc", 3.5}, {"abc", 0}, {"", 0},      {" 2", 2},     {"+4", 4},      {"-1e3", -1000},
+      {".5", 0.5},     {"5.", 5},  {"1e", 1},    {"0x1A", 0},   {"inf", 0},     {"nan", 0},
+      {"-", 0},        {".", 0},   {"\t\n7", 7}, {"1e-400", 0}, {"2E+2x", 200},
   };
   for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(textToReal(text), expected) << text;
   EXPECT_EQ(textToReal("1e400"), std::numeric_limits<double>::infinity());
@@ -97,8 +107,8 @@ TEST(Text, TextToRealTakesTheLeadingDecimalNumber) {
 TEST(Text, RealsBeyondTheRangeOfAFloatBecomeTheLargestFloat) {
   constexpr float kLargest = std::numeric_limits<float>::max();
   const std::pair<double, float> cases[] = {
-      {1.5, 1.5f}, {-2.0, -2.0f}, {1e39, kLargest}, {-1e39, -kLargest}, {HUGE_VAL, kLargest}, {-HUGE_VAL, -kLargest},
-      {kLargest, kLargest}, {1e-50, 0.0f},
+      {1.5, 1.5f},          {-2.0, -2.0f},          {1e39, kLargest},     {-1e39, -kLargest},
+      {HUGE_VAL, kLargest}, {-HUGE_VAL, -kLargest}, {kLargest, kLargest}, {1e-50, 0.0f},
   };
   for (const auto& [x, expected] : cases) EXPECT_EQ(toFiniteFloat(x), expected) << x;
   EXPECT_TRUE(std::isnan(toFiniteFloat(std::nan(""))));
@@ -108,10 +118,10 @@ TEST(Text, RealsBeyondTheRangeOfAFloatBecomeTheLargestFloat) {
 TEST(Text, WholeNumberTakesOnlyATokenThatIsANumber) {
   constexpr float kLargest = std::numeric_limits<float>::max();
   const std::pair<const char*, std::optional<float>> cases[] = {
-      {"7", 7.0f},   {"-2.5", -2.5f}, {"+4", 4.0f},      {".5", 0.5f},        {"5.", 5.0f},
+      {"7", 7.0f},   {"-2.5", -2.5f}, {"+4", 4.0f},        {".5", 0.5f},          {"5.", 5.0f},
       {"1e3", 1e3f}, {"1E-2", 1e-2f}, {"1e400", kLargest}, {"-1e400", -kLargest}, {"1e-400", 0.0f},
-      {"", {}},      {"1.5x", {}},    {" 2", {}},        {"inf", {}},         {"nan", {}},
-      {"0x1A", {}},  {"-", {}},       {".", {}},         {"1,5", {}},
+      {"", {}},      {"1.5x", {}},    {" 2", {}},          {"inf", {}},           {"nan", {}},
+      {"0x1A", {}},  {"-", {}},       {".", {}},           {"1,5", {}},
   };
   for (const auto& [text, expected] : cases) {
     const float number = wholeNumber(text);

@@ -127,7 +127,8 @@ char CTokenizer::headerDelimiter(std::string_view line) noexcept {
       continue;
     }
     if (fieldStart && c == '\'') {
-      const std::size_t close = closingApostrophe(line, i, true, [](char d) { return d == ',' || d == ';' || d == '\t'; });
+      const std::size_t close =
+          closingApostrophe(line, i, true, [](char d) { return d == ',' || d == ';' || d == '\t'; });
       if (close != std::string_view::npos) i = close;
     } else if (fieldStart && c == '"') {
       // A quoted field: up to its closing quote, doubled quotes inside it.
@@ -270,7 +271,9 @@ void CTokenizer::countLinesFrom(std::int64_t linesBefore) noexcept {
   linesRead_ = linesBefore;
 }
 
-CLargestLineOverride::CLargestLineOverride(std::size_t bytes) { overriddenLargestLine = std::max<std::size_t>(1, bytes); }
+CLargestLineOverride::CLargestLineOverride(std::size_t bytes) {
+  overriddenLargestLine = std::max<std::size_t>(1, bytes);
+}
 
 CLargestLineOverride::~CLargestLineOverride() { overriddenLargestLine = 0; }
 
@@ -379,7 +382,8 @@ std::string_view CTokenizer::cutNextToken() {
   if (first == '"') return cutQuoted(first);
   if (first == '\'') {
     const auto isDelimiter = [this](char c) { return isDelimiter_[static_cast<unsigned char>(c)]; };
-    if (!tableRules_ || closingApostrophe(currentLine(), position_, doubledQuotes_, isDelimiter) != std::string_view::npos) {
+    if (!tableRules_ ||
+        closingApostrophe(currentLine(), position_, doubledQuotes_, isDelimiter) != std::string_view::npos) {
       return cutQuoted(first);
     }
   }
@@ -434,7 +438,8 @@ std::string_view CTokenizer::cutQuoted(char quote) {
     // there may be several bytes, which go together.
     position_ = at + 2;
     if (position_ <= lineLength_ && static_cast<unsigned char>(line_[at + 1]) >= 0x80) {
-      const int length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(line_ + at + 1), lineLength_ - at - 1);
+      const int length =
+          utf8SequenceLength(reinterpret_cast<const unsigned char*>(line_ + at + 1), lineLength_ - at - 1);
       if (length > 1) position_ = at + 1 + static_cast<std::size_t>(length);
     }
     if (!rewrite) return std::string_view(line_ + start, at - start);

@@ -262,7 +262,7 @@ TEST(Tokenizer, TableRulesForLineEndsAndQuotedFieldsOverLines) {
       {"h\r\"x\ry\",z\rw", "1:[h]|2:[x\ny][z]|4:[w]|"},
       {"\"a\nb\",\"c\nd\",e\nf", "1:[a\nb][c\nd][e]|4:[f]|"},
       {"a,\"b\r\nc\rd\"\r\n", "1:[a][b\nc\rd]|"},  // in an LF table a lone CR stays, also quoted
-      {"\"a\"\xC3\xA9,b\n", "1:[a][b]|"},  // the character after a closing quote goes whole
+      {"\"a\"\xC3\xA9,b\n", "1:[a][b]|"},          // the character after a closing quote goes whole
   };
   for (const auto& [input, expected] : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(input)));
@@ -284,9 +284,9 @@ TEST(Tokenizer, AnApostropheQuotesATableFieldOnlyWhenItsCloseEndsTheField) {
       {"'a'b,c", "1:['a'b][c]|"},  // the close does not end the field
       {"'a' ,c", "1:['a' ][c]|"},
       {"'rock 'n' roll',x", "1:['rock 'n' roll'][x]|"},
-      {"'a'',b", "1:['a''][b]|"},  // a doubled apostrophe is no close
+      {"'a'',b", "1:['a''][b]|"},                 // a doubled apostrophe is no close
       {"'open,x\ny'\n", "1:['open][x]|2:[y']|"},  // never runs over lines
-      {"'x,\"y\nz\",w", "1:['x][y\nz][w]|"},  // a field in double quotes after one as written
+      {"'x,\"y\nz\",w", "1:['x][y\nz][w]|"},      // a field in double quotes after one as written
       {"'a\"b,c\nd", "1:['a\"b][c]|2:[d]|"},
       {"'a\r\nb", "1:['a]|2:[b]|"},
       {"'a'\r\nb", "1:[a]|2:[b]|"},
@@ -324,12 +324,13 @@ TEST(Tokenizer, AFieldPastTheLargestLineNamesItsLine) {
     std::string message;  // empty: read whole
   };
   const Case cases[] = {
-      {"within a block", "h\nab\n" + std::string(1001, 'y') + "\n", 1000, "Line 3 holds a field of more than 1000 bytes"},
+      {"within a block", "h\nab\n" + std::string(1001, 'y') + "\n", 1000,
+       "Line 3 holds a field of more than 1000 bytes"},
       {"exactly the largest", "h\n" + big + "\nz\n", big.size(), ""},
       {"across blocks", "h\n" + over + "\nz\n", big.size(), "Line 2 holds a field of more than 300000 bytes"},
       {"never ending", "h\n" + std::string(3000000, 'x'), big.size(), "Line 2 holds a field of more than 300000 bytes"},
-      {"quoted over lines", "h\nr,\"" + std::string(200000, 'q') + "\n" + std::string(200000, 'q') + "\"\n",
-       big.size(), "Line 2 holds a field of more than 300000 bytes"},
+      {"quoted over lines", "h\nr,\"" + std::string(200000, 'q') + "\n" + std::string(200000, 'q') + "\"\n", big.size(),
+       "Line 2 holds a field of more than 300000 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,8 +341,7 @@ TEST(Tokenizer, AFieldPastTheLargestLineNamesItsLine) {
     tokenizer.setLargestLine(c.largest);
     const auto readAll = [&] {
       while (tokenizer.firstToken()) {
-        while (tokenizer.nextToken()) {
-        }
+        while (tokenizer.nextToken()) {}
       }
     };
     if (c.message.empty()) {
@@ -371,23 +371,40 @@ TEST(Tokenizer, AQuotedFieldOfAnyLengthOverLines) {
 }
 
 TEST(Tokenizer, TableTextIsConvertedAndFaultsNameTheirLine) {
-  EXPECT_EQ(splitTable("\xFF\xFE" "a\0,\0\xE9\0\r\0\n\0\"\0x\0\n\0y\0\"\0"sv), "1:[a][\xC3\xA9]|2:[x\ny]|");
+  EXPECT_EQ(splitTable("\xFF\xFE"
+                       "a\0,\0\xE9\0\r\0\n\0\"\0x\0\n\0y\0\"\0"sv),
+            "1:[a][\xC3\xA9]|2:[x\ny]|");
   EXPECT_EQ(splitTable("jos\xE9,\x80\n"), "1:[jos\xC3\xA9][\xE2\x82\xAC]|");
   EXPECT_EQ(splitTable("jos\xC3\xA9\n", TextEncoding::Windows1252), "1:[jos\xC3\x83\xC2\xA9]|");
   EXPECT_NSP(splitTable("a\nb\nc\xE9\nd\n", TextEncoding::Utf8), "Invalid UTF-8 in line 3");
   EXPECT_NSP(splitTable("a\n\"b\nc\xE9\"\n", TextEncoding::Utf8), "Invalid UTF-8 in line 3");
-  EXPECT_NSP(splitTable("\xFF\xFE" "a\0\n\0b"sv), "Invalid UTF-16 in line 2: an odd number of bytes");
+  EXPECT_NSP(splitTable("\xFF\xFE"
+                        "a\0\n\0b"sv),
+             "Invalid UTF-16 in line 2: an odd number of bytes");
   EXPECT_NSP(splitTable("\xFE\xFF\0a\0\n\xDC\0"sv), "Invalid UTF-16 in line 2: a lone surrogate");
 }
 
 TEST(Tokenizer, TheHeaderChoosesTheDelimiter) {
   const std::pair<std::string_view, char> cases[] = {
-      {"a,b", ','},        {"a;b;c", ';'},          {"a\tb", '\t'},          {"a;b,c", ','},
-      {"\"a,b\";c", ';'},  {"\"a;b\",c", ','},      {"\"a\"\",b\";c", ';'},  {"a\tb;c;d", ';'},
-      {"a\tb\tc;d", '\t'}, {"a;b\tc", ';'},         {"name", ','},           {" \t ", ','},
-      {"x'y;z", ';'},      {"'a,b'\tc", '\t'},      {"", ','},
+      {"a,b", ','},
+      {"a;b;c", ';'},
+      {"a\tb", '\t'},
+      {"a;b,c", ','},
+      {"\"a,b\";c", ';'},
+      {"\"a;b\",c", ','},
+      {"\"a\"\",b\";c", ';'},
+      {"a\tb;c;d", ';'},
+      {"a\tb\tc;d", '\t'},
+      {"a;b\tc", ';'},
+      {"name", ','},
+      {" \t ", ','},
+      {"x'y;z", ';'},
+      {"'a,b'\tc", '\t'},
+      {"", ','},
       // An apostrophe that does not end its field hides no delimiter.
-      {"'s-Hertogenbosch;'t Zandt", ';'}, {"'a;b';c", ';'}, {"'a;b'c\td", ';'},
+      {"'s-Hertogenbosch;'t Zandt", ';'},
+      {"'a;b';c", ';'},
+      {"'a;b'c\td", ';'},
   };
   for (const auto& [header, delimiter] : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(header)));

@@ -12,10 +12,10 @@ namespace {
 
 bool isContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
 
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kWindows1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -78,8 +78,8 @@ template <int kWidth>
 bool onlyShortSequences(const CVectorMasks& m, std::uint64_t& carry, int& back) noexcept {
   constexpr std::uint64_t kAll = (std::uint64_t{1} << kWidth) - 1;
   if ((m.continuations | m.leads2 | m.leads3) != m.high) return false;
-  const std::uint64_t wanted = (std::uint64_t{m.leads2} << 1) | (std::uint64_t{m.leads3} << 1) |
-                               (std::uint64_t{m.leads3} << 2) | carry;
+  const std::uint64_t wanted =
+      (std::uint64_t{m.leads2} << 1) | (std::uint64_t{m.leads3} << 1) | (std::uint64_t{m.leads3} << 2) | carry;
   if (m.continuations != (wanted & kAll)) return false;
   // The byte after an E0 or ED at the very end is the next vector's.
   if ((((m.e0 | m.ed) >> (kWidth - 1)) & 1) != 0) return false;
@@ -115,14 +115,14 @@ bool onlyShortSequences(const CVectorMasks& m, std::uint64_t& carry, int& back) 
 // which flips that bit. No branch depends on the text, so a table of many
 // accented names costs as little as one of ASCII.
 enum : std::uint8_t {
-  kLeadAlone = 1 << 0,         // a lead, then no continuation
-  kContinuationAlone = 1 << 1,  // ASCII, then a continuation
-  kOverlong3 = 1 << 2,          // E0, then 80 to 9F
-  kAbove = 1 << 3,              // F4 then 90 to BF, F5 to FF then 90 to BF
-  kSurrogate = 1 << 4,          // ED, then A0 to BF
-  kOverlong2 = 1 << 5,          // C0 or C1, then a continuation
-  kOverlong4OrAbove = 1 << 6,   // F0 then 80 to 8F, F5 to FF then 80 to 8F
-  kTwoContinuations = 1 << 7,   // a continuation, then another
+  kLeadAlone = 1 << 0,                                            // a lead, then no continuation
+  kContinuationAlone = 1 << 1,                                    // ASCII, then a continuation
+  kOverlong3 = 1 << 2,                                            // E0, then 80 to 9F
+  kAbove = 1 << 3,                                                // F4 then 90 to BF, F5 to FF then 90 to BF
+  kSurrogate = 1 << 4,                                            // ED, then A0 to BF
+  kOverlong2 = 1 << 5,                                            // C0 or C1, then a continuation
+  kOverlong4OrAbove = 1 << 6,                                     // F0 then 80 to 8F, F5 to FF then 80 to 8F
+  kTwoContinuations = 1 << 7,                                     // a continuation, then another
   kAnyLow = kLeadAlone | kContinuationAlone | kTwoContinuations,  // whatever the low half
 };
 
@@ -134,7 +134,7 @@ enum : std::uint8_t {
 
 // The faults of the 32 bytes at `at`, which has three bytes before it.
 [[gnu::target("avx2")]] inline __m256i faultsAt(const unsigned char* at, __m256i firstHigh, __m256i firstLow,
-                                                 __m256i secondHigh) noexcept {
+                                                __m256i secondHigh) noexcept {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
@@ -169,7 +169,7 @@ const unsigned char* sequenceStart(const unsigned char* begin, const unsigned ch
 // Answers where the checked part ends, on a sequence boundary, or with `bad`
 // set where a byte starts no valid sequence.
 [[gnu::target("avx2")]] const unsigned char* checkAvx2(const unsigned char* from, const unsigned char* end, bool& bad,
-                                                        bool& truncated) noexcept {
+                                                       bool& truncated) noexcept {
   constexpr std::uint8_t kAscii = kContinuationAlone;
   constexpr std::uint8_t kCont = kTwoContinuations;
   const __m256i firstHigh = table16({kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii, kAscii,  // 0 to 7
@@ -179,20 +179,20 @@ const unsigned char* sequenceStart(const unsigned char* begin, const unsigned ch
                                      kLeadAlone | kOverlong3 | kSurrogate,                            // E
                                      kLeadAlone | kAbove | kOverlong4OrAbove});                       // F
   constexpr std::uint8_t kHigh = kAnyLow | kAbove | kOverlong4OrAbove;
-  const __m256i firstLow = table16({kAnyLow | kOverlong3 | kOverlong2 | kOverlong4OrAbove,  // C0 E0 F0
-                                    kAnyLow | kOverlong2,                                   // C1
-                                    kAnyLow, kAnyLow,                                       // F2 F3
-                                    kAnyLow | kAbove,                                       // F4
+  const __m256i firstLow = table16({kAnyLow | kOverlong3 | kOverlong2 | kOverlong4OrAbove,   // C0 E0 F0
+                                    kAnyLow | kOverlong2,                                    // C1
+                                    kAnyLow, kAnyLow,                                        // F2 F3
+                                    kAnyLow | kAbove,                                        // F4
                                     kHigh, kHigh, kHigh, kHigh, kHigh, kHigh, kHigh, kHigh,  // F5 to FC
-                                    kHigh | kSurrogate,                                     // ED
+                                    kHigh | kSurrogate,                                      // ED
                                     kHigh, kHigh});
   constexpr std::uint8_t kCont8 = kContinuationAlone | kOverlong2 | kTwoContinuations;
   const __m256i secondHigh = table16({kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone,
-                                      kLeadAlone, kLeadAlone,                                   // 0 to 7
-                                      kCont8 | kOverlong3 | kOverlong4OrAbove,                  // 80 to 8F
-                                      kCont8 | kOverlong3 | kAbove,                             // 90 to 9F
+                                      kLeadAlone, kLeadAlone,                                      // 0 to 7
+                                      kCont8 | kOverlong3 | kOverlong4OrAbove,                     // 80 to 8F
+                                      kCont8 | kOverlong3 | kAbove,                                // 90 to 9F
                                       kCont8 | kSurrogate | kAbove, kCont8 | kSurrogate | kAbove,  // A0 to BF
-                                      kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone});          // C0 to FF
+                                      kLeadAlone, kLeadAlone, kLeadAlone, kLeadAlone});            // C0 to FF
   const unsigned char* const begin = from;
   // The first bytes have fewer than three before them.
   if (end - from < 35) return from;

@@ -19,21 +19,21 @@ TEST(Utf8, SequenceLengthsAtTheEdgesOfValidity) {
   };
   const Case cases[] = {
       {"a", 1},
-      {"\xC3\xA9", 2},                  // é
-      {"\xE4\xB8\xAD", 3},              // 中
-      {"\xF0\x9F\x98\x80", 4},          // U+1F600
-      {"\xF4\x8F\xBF\xBF", 4},          // U+10FFFF, the last
-      {"\xC0\x80", 0},                  // overlong
-      {"\xC1\xBF", 0},                  // overlong
-      {"\xE0\x9F\xBF", 0},              // overlong
-      {"\xF0\x8F\xBF\xBF", 0},          // overlong
-      {"\xED\xA0\x80", 0},              // a surrogate
-      {"\xED\x9F\xBF", 3},              // U+D7FF, just below them
-      {"\xF4\x90\x80\x80", 0},          // above U+10FFFF
+      {"\xC3\xA9", 2},          // é
+      {"\xE4\xB8\xAD", 3},      // 中
+      {"\xF0\x9F\x98\x80", 4},  // U+1F600
+      {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF, the last
+      {"\xC0\x80", 0},          // overlong
+      {"\xC1\xBF", 0},          // overlong
+      {"\xE0\x9F\xBF", 0},      // overlong
+      {"\xF0\x8F\xBF\xBF", 0},  // overlong
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xED\x9F\xBF", 3},      // U+D7FF, just below them
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
       {"\xF5\x80\x80\x80", 0},
-      {"\x80", 0},                      // a continuation byte alone
-      {"\xE9", kUtf8Truncated},         // Windows-1252 é at the end of what is at hand
-      {"\xE9t", 0},                     // ... and before a letter
+      {"\x80", 0},               // a continuation byte alone
+      {"\xE9", kUtf8Truncated},  // Windows-1252 é at the end of what is at hand
+      {"\xE9t", 0},              // ... and before a letter
       {"\xE4\xB8", kUtf8Truncated},
       {"\xC3\xC3", 0},
   };
@@ -44,8 +44,8 @@ TEST(Utf8, SequenceLengthsAtTheEdgesOfValidity) {
 }
 
 TEST(Utf8, EncodesWhatItDecodes) {
-  for (const char32_t codePoint : {U'\x7F', U'\x80', U'\xE9', U'\x7FF', U'\x800', U'\x4E2D', U'\xFFFF', U'\x10000',
-                                   U'\x10FFFF'}) {
+  for (const char32_t codePoint :
+       {U'\x7F', U'\x80', U'\xE9', U'\x7FF', U'\x800', U'\x4E2D', U'\xFFFF', U'\x10000', U'\x10FFFF'}) {
     std::string text;
     appendUtf8(text, codePoint);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -59,10 +59,9 @@ TEST(Utf8, EncodesWhatItDecodes) {
 // for texts of every mix and length around the vectors' widths.
 TEST(Utf8, ValidLengthAgreesWithSequenceBySequence) {
   // Valid pieces first, then faults.
-  const std::string_view pieces[] = {"a",           "bcdefgh",      "\xC3\xA9",     "\xE2\x82\xAC",
-                                     "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xE9",
-                                     "\x80",        "\xC0\xAF",     "\xED\xA0\x80", "\xE0\x9F\xBF",
-                                     "\xC3",        "\xE2\x82"};
+  const std::string_view pieces[] = {
+      "a",    "bcdefgh", "\xC3\xA9", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80",
+      "\xE9", "\x80",    "\xC0\xAF", "\xED\xA0\x80", "\xE0\x9F\xBF", "\xC3",         "\xE2\x82"};
   std::minstd_rand random(7);
   for (int round = 0; round < 50000; ++round) {
     std::string text;

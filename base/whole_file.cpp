@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <new>
 
-#include "base/large_array.h"
 #include "base/file_system.h"
+#include "base/large_array.h"
 #include "base/worker_pool.h"
 
 namespace {
@@ -59,8 +59,8 @@ std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t lea
   CWholeFile whole;
   whole.size = static_cast<std::size_t>(*size);
   // Too large to hold is one more file the stream reads instead.
-  whole.bytes = std::unique_ptr<char[], CWholeFileRelease>(new (std::nothrow) char[whole.size],
-                                                          CWholeFileRelease{whole.size});
+  whole.bytes =
+      std::unique_ptr<char[], CWholeFileRelease>(new (std::nothrow) char[whole.size], CWholeFileRelease{whole.size});
   if (!whole.bytes) {
     files.close(file);
     return std::nullopt;

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -119,7 +119,7 @@ private:
   // before they sleep.
   std::atomic<std::uint64_t> workSerial_{0};
   std::atomic<std::uint64_t> endSerial_{0};
-  std::vector<CJob*> jobs_;              // oldest first
+  std::vector<CJob*> jobs_;  // oldest first
   std::vector<std::thread> helpers_;
   bool helpersStarted_ = false;
   bool stopping_ = false;

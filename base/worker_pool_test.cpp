@@ -25,10 +25,11 @@ TEST(WorkerPool, ThreadSettingGivesTheCountOrOneThreadWithAWarning) {
     bool warns;
   };
   const Case cases[] = {
-      {nullptr, 8, 8, false}, {"", 8, 8, false},     {nullptr, 0, 1, false},  {nullptr, 1, 1, false},
-      {nullptr, 64, 16, false}, {"1", 8, 1, false},  {"3", 1, 3, false},      {"16", 4, 16, false},
-      {"999999999999", 4, 16, true}, {"0", 8, 1, true}, {"-2", 8, 1, true}, {"two", 8, 1, true},
-      {"4x", 8, 1, true},     {" 4", 8, 1, true},    {"1.5", 8, 1, true},
+      {nullptr, 8, 8, false}, {"", 8, 8, false},        {nullptr, 0, 1, false},
+      {nullptr, 1, 1, false}, {nullptr, 64, 16, false}, {"1", 8, 1, false},
+      {"3", 1, 3, false},     {"16", 4, 16, false},     {"999999999999", 4, 16, true},
+      {"0", 8, 1, true},      {"-2", 8, 1, true},       {"two", 8, 1, true},
+      {"4x", 8, 1, true},     {" 4", 8, 1, true},       {"1.5", 8, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting == nullptr ? "(unset)" : c.setting);
@@ -48,7 +49,7 @@ TEST(WorkerPool, ThreadSettingGivesTheCountOrOneThreadWithAWarning) {
 TEST(WorkerPool, CpuQuotaGivesItsProcessors) {
   const std::pair<const char*, unsigned> cases[] = {
       {"max 100000", 0}, {"200000 100000", 2}, {"150000 100000\n", 2}, {"50000 100000", 1},
-      {"100000", 0},     {"x 100000", 0},      {"100000 0", 0},         {"", 0},
+      {"100000", 0},     {"x 100000", 0},      {"100000 0", 0},        {"", 0},
   };
   for (const auto& [line, processors] : cases) {
     SCOPED_TRACE(line);

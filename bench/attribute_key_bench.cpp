@@ -134,8 +134,8 @@ const bool registered = tabulink_bench::onSummary([] {
     const double many = tabulink_bench::secondsPerIteration(all);
     const double single = tabulink_bench::secondsPerIteration(one);
     if (many > 0 && single > 0) {
-      tabulink_bench::addRow(name + ", " + threads + " (reference: one thread)", kRows / many, "rows/s",
-                             kRows / single, single / many);
+      tabulink_bench::addRow(name + ", " + threads + " (reference: one thread)", kRows / many, "rows/s", kRows / single,
+                             single / many);
     }
   };
   addRow("add attribute: 1M rows onto 100k nodes, log included", "BM_AddAttribute", "BM_AddAttributeOneThread");

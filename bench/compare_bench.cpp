@@ -71,9 +71,9 @@ private:
 
 // How a row's ratio is formed and what it must reach.
 enum class Kind {
-  kFaster,      // seconds or bytes: ratio = reference / value
-  kHigher,      // a rate: ratio = value / reference
-  kGrowth,      // seconds of the bigger work: ratio = value / reference
+  kFaster,  // seconds or bytes: ratio = reference / value
+  kHigher,  // a rate: ratio = value / reference
+  kGrowth,  // seconds of the bigger work: ratio = value / reference
 };
 
 struct CRowSpec {
@@ -83,7 +83,7 @@ struct CRowSpec {
   std::string valueFigure;  // names in CFigures
   std::string referenceFigure;
   Kind kind;
-  std::string goal;       // as the table says it; empty: none
+  std::string goal;  // as the table says it; empty: none
   std::function<bool(double value, double ratio)> met;
   // Tabulink's rate in MB/s and the read ceiling of the same file on all
   // cores, for the row's fraction of it; empty: none.
@@ -478,18 +478,21 @@ private:
     const CTableWorkload& t2 = tableT2();
     const CTableWorkload& big = tableT1Big();
     std::vector<CWork> works;
-    works.push_back({"t1", {addGraph("t1", t1.path)},
+    works.push_back({"t1",
+                     {addGraph("t1", t1.path)},
                      {pythonPeer("igraph.tuplelist.t1", "igraph-tuplelist", {t1.path}),
                       pythonPeer("networkx.pandas.t1", "networkx-pandas", {t1.path})}});
     const std::string igraphGraphml = dataDir() + "/t1_igraph.graphml";
     const std::string networkxGraphml = dataDir() + "/t1_networkx.graphml";
-    works.push_back({"save", {saveNetwork(), writeGraphml()},
+    works.push_back({"save",
+                     {saveNetwork(), writeGraphml()},
                      {pythonPeer("igraph.write.t1", "igraph-write-graphml", {t1.path, igraphGraphml}, true),
                       pythonPeer("networkx.write.t1", "networkx-write-graphml", {t1.path, networkxGraphml}, true)}});
-    works.push_back({"load", {loadNetwork(), readGraphml()},
-                     {pythonPeer("igraph.read.t1", "igraph-read-graphml", {igraphGraphml}, true),
-                      pythonPeer("networkx.read.t1", "networkx-read-graphml", {networkxGraphml}, true),
-                      countStartTags()}});
+    works.push_back(
+        {"load",
+         {loadNetwork(), readGraphml()},
+         {pythonPeer("igraph.read.t1", "igraph-read-graphml", {igraphGraphml}, true),
+          pythonPeer("networkx.read.t1", "networkx-read-graphml", {networkxGraphml}, true), countStartTags()}});
     {
       const std::string dir = dataDir();
       const std::string igraphNet = dir + "/t1_igraph.net";
@@ -501,7 +504,8 @@ private:
         ours.push_back(writeExchange(format));
         ours.push_back(readExchange(format));
       }
-      works.push_back({"exchange", ours,
+      works.push_back({"exchange",
+                       ours,
                        {pythonPeer("igraph.pajek.write.t1", "igraph-write-pajek", {t1.path, igraphNet}, true),
                         pythonPeer("igraph.pajek.read.t1", "igraph-read-pajek", {igraphNet}, true),
                         pythonPeer("igraph.gml.write.t1", "igraph-write-gml", {t1.path, igraphGml}, true),
@@ -512,8 +516,10 @@ private:
                         pythonPeer("pandas.edges.read.t1", "pandas-read-edges", {pandasEdges}, true)}});
     }
     works.push_back({"dl", {readDl()}, {pythonPeer("igraph.dl.d1", "igraph-read-dl", {dlD1()})}});
-    works.push_back({"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
-    works.push_back({"t1big", {addGraph("t1big", big.path, true)},
+    works.push_back(
+        {"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
+    works.push_back({"t1big",
+                     {addGraph("t1big", big.path, true)},
                      {pythonPeer("igraph.tuplelist.t1big", "igraph-tuplelist", {big.path})}});
     works.push_back({"overview", {overviewT1Big()}, {networkxOverview()}});
     if (withPeers_) {
@@ -567,8 +573,8 @@ public:
       specs.push_back(ofFile({"Save Network, T1", "igraph write_graphml", "edges/s", "tabulink.save.t1",
                               "igraph.write.t1", Kind::kHigher, "ratio >= 20", ratioAtLeast(20)},
                              "tabulink.save.t1.mb"));
-      specs.push_back({"Save Network, T1", "networkx write_graphml", "edges/s", "tabulink.save.t1",
-                       "networkx.write.t1", Kind::kHigher, "", nullptr});
+      specs.push_back({"Save Network, T1", "networkx write_graphml", "edges/s", "tabulink.save.t1", "networkx.write.t1",
+                       Kind::kHigher, "", nullptr});
       specs.push_back(ofFile({"Load Network, T1", "igraph Read_GraphML", "edges/s", "tabulink.load.t1",
                               "igraph.read.t1", Kind::kHigher, "ratio >= 20", ratioAtLeast(20)},
                              "tabulink.load.t1.mb"));
@@ -589,19 +595,19 @@ public:
             std::tuple{"GEXF read, T1", "networkx read_gexf", "gexf.read", "networkx.gexf.read"},
             std::tuple{"Edge tables write, T1", "pandas to_csv", "edges.write", "pandas.edges.write"},
             std::tuple{"Edge tables read, T1", "pandas read_csv", "edges.read", "pandas.edges.read"}}) {
-        specs.push_back({work, peer, "edges/s", "tabulink." + std::string(ours) + ".t1",
-                         std::string(theirs) + ".t1", Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
+        specs.push_back({work, peer, "edges/s", "tabulink." + std::string(ours) + ".t1", std::string(theirs) + ".t1",
+                         Kind::kHigher, "ratio >= 4", ratioAtLeast(4)});
       }
       specs.push_back({"Load Network, T1 file", "expat counting start tags", "s", "tabulink.load.t1.seconds",
                        "expat.t1", Kind::kFaster, "ratio >= 6", ratioAtLeast(6)});
-      specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1",
-                       Kind::kFaster, "ratio >= 5", ratioAtLeast(5)});
+      specs.push_back({"DL EDGELIST1 read, D1", "igraph Read_DL", "s", "tabulink.dl.d1", "igraph.dl.d1", Kind::kFaster,
+                       "ratio >= 5", ratioAtLeast(5)});
       specs.push_back({"Overview (info), T1-big", "networkx density, weakly connected components, degree...", "s",
                        "tabulink.overview.t1big", "networkx.overview.t1big", Kind::kFaster, "ratio >= 10",
                        ratioAtLeast(10)});
     } else {
       for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
-                                        std::pair{"Add Graph, T2 (hub)", "t2"}}) {
+                                       std::pair{"Add Graph, T2 (hub)", "t2"}}) {
         specs.push_back({work, "read ceiling of the table", "MB/s", "tabulink.add." + std::string(name) + ".rate",
                          "ceiling." + std::string(name), Kind::kHigher, "", nullptr});
       }
@@ -612,7 +618,7 @@ public:
     const double threadsGoal = 0.6 * std::min(8U, CWorkerPool::current().threadCount());
     const std::string threadsText = "ratio >= " + number(threadsGoal);
     for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
-                                      std::pair{"Add Graph, T2 (hub)", "t2"}}) {
+                                     std::pair{"Add Graph, T2 (hub)", "t2"}}) {
       specs.push_back({work, "itself on one thread", "s", "tabulink.add." + std::string(name),
                        "tabulink.add." + std::string(name) + ".one", Kind::kFaster, threadsText,
                        ratioAtLeast(threadsGoal)});
@@ -625,8 +631,8 @@ public:
                      Kind::kGrowth, "ratio <= 12", [](double, double ratio) { return ratio <= 12; }});
     const auto memoryMet = [](double value, double) { return value <= 24; };
     if (withPeers_) {
-      specs.push_back({"Memory kept after Add Graph, T1-big", "igraph Read_Ncol", "bytes/edge",
-                       "tabulink.memory.t1big", "igraph.ncol.t1big.bytes", Kind::kFaster, "value <= 24", memoryMet});
+      specs.push_back({"Memory kept after Add Graph, T1-big", "igraph Read_Ncol", "bytes/edge", "tabulink.memory.t1big",
+                       "igraph.ncol.t1big.bytes", Kind::kFaster, "value <= 24", memoryMet});
     } else {
       figures_.add("bound.memory", 24);
       specs.push_back({"Memory kept after Add Graph, T1-big", "the bound of 24", "bytes/edge", "tabulink.memory.t1big",
@@ -665,7 +671,6 @@ private:
   std::optional<std::map<std::string, double>> networkxOverview_;
 };
 
-
 double medianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -673,8 +678,9 @@ double medianOf(std::vector<double> values) {
 }
 
 void printTable(const std::vector<std::vector<std::string>>& table, int comparisons, const std::string& floors) {
-  const std::vector<std::string> head{"Work",  "Reference",       "Tabulink", "Reference figure", "Ratio",
-                                      "Each comparison", "Of read ceiling", "Of floor", "Target", "Met"};
+  const std::vector<std::string> head{
+      "Work",     "Reference", "Tabulink", "Reference figure", "Ratio", "Each comparison", "Of read ceiling",
+      "Of floor", "Target",    "Met"};
   std::vector<std::size_t> widths(head.size());
   for (std::size_t c = 0; c < head.size(); ++c) {
     widths[c] = head[c].size();
@@ -737,7 +743,10 @@ void report(const std::vector<CRowSpec>& specs, const std::vector<std::vector<st
     addRow(name, value, spec.unit, reference, ratio);
     table.push_back({spec.work, spec.reference, number(value) + " " + spec.unit, number(reference) + " " + spec.unit,
                      number(ratio), each, fractions.empty() ? "-" : number(medianOf(fractions)),
-                     multiples.empty() ? "-" : number(medianOf(multiples)), spec.goal.empty() ? "-" : spec.goal, spec.goal.empty() ? "-" : met ? "yes" : "NO"});
+                     multiples.empty() ? "-" : number(medianOf(multiples)), spec.goal.empty() ? "-" : spec.goal,
+                     spec.goal.empty() ? "-"
+                     : met             ? "yes"
+                                       : "NO"});
   }
   printTable(table, static_cast<int>(all.size()), floors);
 }

@@ -1,7 +1,7 @@
 // Reading and writing DL files through the graph's load and save: an
 // EDGELIST1 file of 1,000,000 weighted edges between 100,000 embedded labels,
-// read and written back; a FULLMATRIX file of 2000 by 2000 cells, read. Beside them, the machine's ceiling for reading the
-// edge list: fread in 1 MiB blocks counting line feeds.
+// read and written back; a FULLMATRIX file of 2000 by 2000 cells, read. Beside them, the machine's ceiling for reading
+// the edge list: fread in 1 MiB blocks counting line feeds.
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +38,8 @@ const std::string& edgeListPath() {
       const unsigned long source = random() % kLabels;
       const unsigned long target = random() % kLabels;
       const unsigned long weight = random() % 1000;
-      const int length = std::snprintf(line, sizeof line, "n%lu n%lu %lu.%02lu\r\n", source, target, weight / 4,
-                                       (weight % 4) * 25);
+      const int length =
+          std::snprintf(line, sizeof line, "n%lu n%lu %lu.%02lu\r\n", source, target, weight / 4, (weight % 4) * 25);
       out.write(line, length);
     }
     return file;

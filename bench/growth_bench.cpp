@@ -11,13 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "base/nsp_exception.h"
 #include "bench/bench_report.h"
 #include "formats/dl_parser.h"
 #include "formats/graph_file_network.h"
 #include "formats/ucinet_parser.h"
 #include "model/attribute.h"
 #include "model/graph.h"
-#include "base/nsp_exception.h"
 #include "model/network.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
@@ -127,7 +127,8 @@ void writeDynetml(std::ostream& out, std::int64_t sets, std::int64_t properties,
     out << "<nodeset type=\"t" << s << "\">\n<node id=\"a\">";
     if (s == 0 && properties > 0) {
       out << "<properties>";
-      for (std::int64_t k = 0; k < properties; ++k) out << "<property name=\"p" << k << "\" type=\"string\" value=\"v\"/>";
+      for (std::int64_t k = 0; k < properties; ++k)
+        out << "<property name=\"p" << k << "\" type=\"string\" value=\"v\"/>";
       out << "</properties>";
     }
     if (s == 0 && measures > 0) {
@@ -155,30 +156,26 @@ void loadDynetml(benchmark::State& state, const std::string& path) {
 }
 
 void BM_DynetmlManyGraphs(benchmark::State& state) {
-  loadDynetml(state, generated("graphs.xml", state.range(0), [](std::ostream& out, std::int64_t n) {
-                writeDynetml(out, 1, 0, 0, n);
-              }));
+  loadDynetml(state, generated("graphs.xml", state.range(0),
+                               [](std::ostream& out, std::int64_t n) { writeDynetml(out, 1, 0, 0, n); }));
 }
 BENCHMARK(BM_DynetmlManyGraphs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DynetmlManyNodeSets(benchmark::State& state) {
-  loadDynetml(state, generated("nodesets.xml", state.range(0), [](std::ostream& out, std::int64_t n) {
-                writeDynetml(out, n, 0, 0, 1);
-              }));
+  loadDynetml(state, generated("nodesets.xml", state.range(0),
+                               [](std::ostream& out, std::int64_t n) { writeDynetml(out, n, 0, 0, 1); }));
 }
 BENCHMARK(BM_DynetmlManyNodeSets)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_DynetmlManyProperties(benchmark::State& state) {
-  loadDynetml(state, generated("properties.xml", state.range(0), [](std::ostream& out, std::int64_t n) {
-                writeDynetml(out, 1, n, 0, 1);
-              }));
+  loadDynetml(state, generated("properties.xml", state.range(0),
+                               [](std::ostream& out, std::int64_t n) { writeDynetml(out, 1, n, 0, 1); }));
 }
 BENCHMARK(BM_DynetmlManyProperties)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DynetmlManyMeasures(benchmark::State& state) {
-  loadDynetml(state, generated("measures.xml", state.range(0), [](std::ostream& out, std::int64_t n) {
-                writeDynetml(out, 1, 0, n, 1);
-              }));
+  loadDynetml(state, generated("measures.xml", state.range(0),
+                               [](std::ostream& out, std::int64_t n) { writeDynetml(out, 1, 0, n, 1); }));
 }
 BENCHMARK(BM_DynetmlManyMeasures)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -26,7 +26,8 @@ std::vector<std::string> probesOf(const CNodeSet& set) {
   std::vector<std::string> probes;
   probes.reserve(kLookups);
   const auto size = static_cast<std::uint32_t>(set.nodeCount());
-  for (int i = 0; i < kLookups; ++i) probes.push_back(nodeId(static_cast<std::uint32_t>(random() % size) * 2 + (i & 1)));
+  for (int i = 0; i < kLookups; ++i)
+    probes.push_back(nodeId(static_cast<std::uint32_t>(random() % size) * 2 + (i & 1)));
   return probes;
 }
 
@@ -72,7 +73,12 @@ void BM_FindNodeAlone(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_FindNodeAlone)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_FindNodeAlone)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 std::vector<std::int32_t> columns(bool shuffled) {
   std::vector<std::int32_t> order(1000000);
@@ -126,7 +132,8 @@ const bool registered = tabulink_bench::onSummary([] {
       tabulink_bench::addRow(row, large / kLookups * 1e9, "ns", small / kLookups * 1e9, large / small);
     }
   };
-  lookUps("BM_FindNode", "findNode, fetched 8 ids ahead: ns per look-up in 1,000,000 nodes vs 10,000 (goal: ratio <= 3)");
+  lookUps("BM_FindNode",
+          "findNode, fetched 8 ids ahead: ns per look-up in 1,000,000 nodes vs 10,000 (goal: ratio <= 3)");
   lookUps("BM_FindNodeAlone", "findNode, one at a time: ns per look-up in 1,000,000 nodes vs 10,000 (memory latency)");
   const double ascending = tabulink_bench::secondsPerIteration("BM_FillRowAscending");
   const double shuffled = tabulink_bench::secondsPerIteration("BM_FillRowRandom");
@@ -135,8 +142,8 @@ const bool registered = tabulink_bench::onSummary([] {
                            shuffled * 1e3, "ms", ascending * 1e3, shuffled / ascending);
   }
   const double perEdge = bytesPerEdge();
-  tabulink_bench::addRow("memory per stored edge at 10,000,000 edges (goal: ratio <= 1 of 32 bytes)", perEdge,
-                         "bytes", 32, perEdge / 32);
+  tabulink_bench::addRow("memory per stored edge at 10,000,000 edges (goal: ratio <= 1 of 32 bytes)", perEdge, "bytes",
+                         32, perEdge / 32);
 });
 
 }  // namespace

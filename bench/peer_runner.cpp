@@ -70,7 +70,7 @@ std::optional<std::map<std::string, double>> runPeer(const std::vector<std::stri
 }
 
 std::optional<std::map<std::string, double>> runPythonPeer(const std::string& work,
-                                                            const std::vector<std::string>& arguments) {
+                                                           const std::vector<std::string>& arguments) {
   std::vector<std::string> command{python(), TABULINK_PEERS_SCRIPT, work};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return runPeer(command);

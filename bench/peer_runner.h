@@ -23,7 +23,7 @@ std::string startTagCounter();
 // The fields printed by one run of peers.py WORK ARGS...; nothing when it
 // failed (its standard error is passed through).
 std::optional<std::map<std::string, double>> runPythonPeer(const std::string& work,
-                                                            const std::vector<std::string>& arguments);
+                                                           const std::vector<std::string>& arguments);
 // The same for any command line.
 std::optional<std::map<std::string, double>> runPeer(const std::vector<std::string>& command);
 

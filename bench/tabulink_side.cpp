@@ -6,10 +6,10 @@
 
 #include "app/dialog_resources.h"
 #include "app/exchange_formats.h"
-#include "base/atomic_file.h"
 #include "app/headless_toolkit.h"
 #include "app/network_overview_text.h"
 #include "app/tabulink_dlg.h"
+#include "base/atomic_file.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
 #include "formats/dl_parser.h"

@@ -43,8 +43,8 @@ std::string writeTable(const std::string& file, TableText text) {
       const auto& names = text == TableText::Utf8 ? kUtf8Names : kWindows1252Names;
       const std::size_t source = random() % 5;
       const std::size_t target = random() % 5;
-      n = std::snprintf(line, sizeof line, "%s%lu,%s%lu,%lu,\"row %lu, quoted\"\r\n", names[source],
-                        random() % 100000, names[target], random() % 100000, random() % 10, random());
+      n = std::snprintf(line, sizeof line, "%s%lu,%s%lu,%lu,\"row %lu, quoted\"\r\n", names[source], random() % 100000,
+                        names[target], random() % 100000, random() % 10, random());
     }
     out.write(line, n);
     written += static_cast<std::uintmax_t>(n);
@@ -73,7 +73,13 @@ void BM_ReadCeiling(benchmark::State& state) {
     benchmark::DoNotOptimize(count);
   }
 }
-BENCHMARK(BM_ReadCeiling)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_ReadCeiling)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 void BM_TokenizerSplit(benchmark::State& state) {
   const std::string& path = tablePath(static_cast<TableText>(state.range(0)));
@@ -87,7 +93,13 @@ void BM_TokenizerSplit(benchmark::State& state) {
     benchmark::DoNotOptimize(tokens);
   }
 }
-BENCHMARK(BM_TokenizerSplit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_TokenizerSplit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 void addSplitRow(TableText text, const std::string& name) {
   const std::string arg = "/" + std::to_string(static_cast<int>(text));

@@ -171,8 +171,8 @@ void addGrowthRow(const std::string& name, const std::string& small, const std::
 const bool registeredGrowth = tabulink_bench::onSummary([] {
   addGrowthRow("xml: GraphML read, 20,000 keys x 20,000 nodes (reference: 2,000 x 2,000)",
                "BM_GraphmlKeysTimesNodes/2000", "BM_GraphmlKeysTimesNodes/20000", 2000);
-  addGrowthRow("xml: GraphML read, an 80 MB token (reference: 8 MB)", "BM_GraphmlHugeToken/8",
-               "BM_GraphmlHugeToken/80", 8);
+  addGrowthRow("xml: GraphML read, an 80 MB token (reference: 8 MB)", "BM_GraphmlHugeToken/8", "BM_GraphmlHugeToken/80",
+               8);
 });
 
 const bool registered = tabulink_bench::onSummary([] {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <limits>
 
+#include "base/nsp_exception.h"
+#include "base/text.h"
 #include "base/tokenizer.h"
 #include "formats/dl_label_index.h"
 #include "formats/dl_reader.h"
-#include "base/nsp_exception.h"
-#include "base/text.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ private:
 
   DlHeader& header_;
   const bool oneMode_;
-  CDlLabelIndex rows_;                     // over the row labels
+  CDlLabelIndex rows_;                    // over the row labels
   std::optional<CDlLabelIndex> columns_;  // over the column labels, two-mode only
 };
 
@@ -107,7 +107,8 @@ std::int64_t CDlReader::CBlockSpan::leadingWithin(std::int64_t limit) const noex
     return std::min(last, limit) - first + 1;
   }
   std::int64_t count = 0;
-  while (count < size() && list[static_cast<std::size_t>(count)] >= 1 && list[static_cast<std::size_t>(count)] <= limit) {
+  while (count < size() && list[static_cast<std::size_t>(count)] >= 1 &&
+         list[static_cast<std::size_t>(count)] <= limit) {
     ++count;
   }
   return count;
@@ -134,8 +135,8 @@ void CDlReader::checkDimensions() const {
   // Rows cost memory whether they hold edges or not; columns cost nothing.
   const std::int64_t matrices =
       header_.format == DlFormat::BLOCKMATRIX ? 1 : std::max<std::int64_t>(header_.matrixCount, 0);
-  const std::int64_t perGraph =
-      static_cast<std::int64_t>(sizeof(CGraph)) + std::int64_t{header_.rowCount} * static_cast<std::int64_t>(sizeof(CRow));
+  const std::int64_t perGraph = static_cast<std::int64_t>(sizeof(CGraph)) +
+                                std::int64_t{header_.rowCount} * static_cast<std::int64_t>(sizeof(CRow));
   if (matrices > 0 && perGraph > kMemoryBudget / matrices) {
     throw nsp_exception("Matrices too large to read: NM = " + intToText(header_.matrixCount) + ", " +
                         dimensionsText(header_));

@@ -30,9 +30,20 @@ TEST(DlDataReader, FullMatrixIgnoresLineLayoutAndStoresNoZeros) {
 
 TEST(DlDataReader, MatrixValuesMustBeWholeNumbers) {
   const std::pair<const char*, const char*> accepted[] = {
-      {"7", "7"},      {"-2.5", "-2.5"}, {"+4", "4"},         {".5", "0.5"},     {"5.", "5"},
-      {"1e3", "1000"}, {"1E-2", "0.01"}, {"-1.5e+2", "-150"}, {"1e400", "3.40282e+038"},  {"-1e400", "-3.40282e+038"},
-      {"1e39", "3.40282e+038"}, {"1e-400", ""},   {"007", "7"},        {"'3'", "3"},
+      {"7", "7"},
+      {"-2.5", "-2.5"},
+      {"+4", "4"},
+      {".5", "0.5"},
+      {"5.", "5"},
+      {"1e3", "1000"},
+      {"1E-2", "0.01"},
+      {"-1.5e+2", "-150"},
+      {"1e400", "3.40282e+038"},
+      {"-1e400", "-3.40282e+038"},
+      {"1e39", "3.40282e+038"},
+      {"1e-400", ""},
+      {"007", "7"},
+      {"'3'", "3"},
   };
   for (const auto& [token, stored] : accepted) {
     SCOPED_TRACE(token);
@@ -59,7 +70,8 @@ TEST(DlDataReader, HalfMatricesMirrorEveryValue) {
             "(0,0)=1 (0,1)=2 (0,2)=3 (1,0)=2 (1,1)=4 (1,2)=5 (2,0)=3 (2,1)=5 (2,2)=6");
   EXPECT_EQ(CDlTextParse("dl n=3 format=uh diagonal absent data: 1 0 3").edges(), "(0,1)=1 (1,0)=1 (1,2)=3 (2,1)=3");
   // A mirrored cell outside a matrix that is not square stops the read.
-  EXPECT_NSP(parseText("dl nr=3 nc=2 format=lh data: 1 2 3 4"), "Parse error: edge (1,3) of graph  x  is out of range.");
+  EXPECT_NSP(parseText("dl nr=3 nc=2 format=lh data: 1 2 3 4"),
+             "Parse error: edge (1,3) of graph  x  is out of range.");
   EXPECT_NSP(parseText("dl n=3 format=lh data: 1 2 3 4 5"), kNonNumeric);
 }
 
@@ -89,9 +101,16 @@ TEST(DlDataReader, EmbeddedLabelsInMatrices) {
 
 TEST(DlDataReader, EdgeListsTakeAnOptionalWeight) {
   const std::pair<const char*, const char*> lines[] = {
-      {"1 2", "(0,1)=1"},        {"1 2 0", "(0,1)=0"},   {"1 2 abc", "(0,1)=0"},  {"1 2 1e-5", "(0,1)=1e-005"},
-      {"1 2 -3.5x", "(0,1)=-3.5"}, {"1 2 7 8 9", "(0,1)=7"}, {"1\n2 4", "(0,1)=4"},  {"1 2\n1 2 6", "(0,1)=6"},
-      {"3.9 1.2", "(2,0)=1"},    {"1 2\n\n\n2 1", "(0,1)=1 (1,0)=1"},
+      {"1 2", "(0,1)=1"},
+      {"1 2 0", "(0,1)=0"},
+      {"1 2 abc", "(0,1)=0"},
+      {"1 2 1e-5", "(0,1)=1e-005"},
+      {"1 2 -3.5x", "(0,1)=-3.5"},
+      {"1 2 7 8 9", "(0,1)=7"},
+      {"1\n2 4", "(0,1)=4"},
+      {"1 2\n1 2 6", "(0,1)=6"},
+      {"3.9 1.2", "(2,0)=1"},
+      {"1 2\n\n\n2 1", "(0,1)=1 (1,0)=1"},
       // The last weight of a cell wins, across changes of weight in between.
       {"1 2 5\n2 1\n1 2 7\n3 3 7\n1 2", "(0,1)=1 (1,0)=1 (2,2)=7"},
   };
@@ -198,8 +217,9 @@ TEST(DlDataReader, BlockMatrixStatements) {
 
   const std::pair<const char*, const char*> cases[] = {
       {"rows 1 to 2 cols 3 to 4 value 1", "(0,2)=1 (0,3)=1 (1,2)=1 (1,3)=1"},
-      {"rows all cols all value 2", "(0,0)=2 (0,1)=2 (0,2)=2 (0,3)=2 (1,0)=2 (1,1)=2 (1,2)=2 (1,3)=2 "
-                                    "(2,0)=2 (2,1)=2 (2,2)=2 (2,3)=2 (3,0)=2 (3,1)=2 (3,2)=2 (3,3)=2"},
+      {"rows all cols all value 2",
+       "(0,0)=2 (0,1)=2 (0,2)=2 (0,3)=2 (1,0)=2 (1,1)=2 (1,2)=2 (1,3)=2 "
+       "(2,0)=2 (2,1)=2 (2,2)=2 (2,3)=2 (3,0)=2 (3,1)=2 (3,2)=2 (3,3)=2"},
       {"rows 1 3 columns 2 4 value 1", "(0,1)=1 (0,3)=1 (2,1)=1 (2,3)=1"},
       {"rows 3 to 1 cols all value 1", ""},
       {"diagonal 1 value 7", "(0,1)=7 (1,2)=7 (2,3)=7"},
@@ -306,8 +326,9 @@ TEST(DlDataReader, DimensionsAreCheckedBeforeAnyMatrixIsSized) {
 // once it passes the budget, however it is spread over statements or
 // matrices. Files like these took seconds and gigabytes before.
 TEST(DlDataReader, WhatAFileSetsUpIsBoundedByItsSize) {
-  const std::string kTooMuch = "The DL file sets up more than its size allows: graph  x  would take the graphs past "
-                               "268435456 bytes at byte ";
+  const std::string kTooMuch =
+      "The DL file sets up more than its size allows: graph  x  would take the graphs past "
+      "268435456 bytes at byte ";
   std::string matrices = "dl n=1 nm=800000 data:\n";
   for (int k = 0; k < 800000; ++k) matrices += "1 ";
   const std::pair<std::string, std::string> cases[] = {

@@ -70,18 +70,29 @@ struct FormatSpelling {
 
 // Every token that selects a data format, lower case.
 inline constexpr std::array<FormatSpelling, 22> kFormatSpellings = {{
-    {"fullmatrix", DlFormat::FULLMATRIX}, {"fm", DlFormat::FULLMATRIX},
-    {"partition", DlFormat::FULLMATRIX},  {"pt", DlFormat::FULLMATRIX},
-    {"pr", DlFormat::FULLMATRIX},         {"ps", DlFormat::FULLMATRIX},
-    {"blockmatrix", DlFormat::BLOCKMATRIX}, {"bm", DlFormat::BLOCKMATRIX},
-    {"lowerhalf", DlFormat::LOWERHALF},   {"lh", DlFormat::LOWERHALF},
-    {"upperhalf", DlFormat::UPPERHALF},   {"uh", DlFormat::UPPERHALF},
-    {"nodelist1", DlFormat::NODELIST1},   {"nl1", DlFormat::NODELIST1},
-    {"nodelist2", DlFormat::NODELIST2},   {"nl2", DlFormat::NODELIST2},
-    {"edgelist1", DlFormat::EDGELIST1},   {"el1", DlFormat::EDGELIST1},
-    {"edgelist2", DlFormat::EDGELIST2},   {"el2", DlFormat::EDGELIST2},
+    {"fullmatrix", DlFormat::FULLMATRIX},
+    {"fm", DlFormat::FULLMATRIX},
+    {"partition", DlFormat::FULLMATRIX},
+    {"pt", DlFormat::FULLMATRIX},
+    {"pr", DlFormat::FULLMATRIX},
+    {"ps", DlFormat::FULLMATRIX},
+    {"blockmatrix", DlFormat::BLOCKMATRIX},
+    {"bm", DlFormat::BLOCKMATRIX},
+    {"lowerhalf", DlFormat::LOWERHALF},
+    {"lh", DlFormat::LOWERHALF},
+    {"upperhalf", DlFormat::UPPERHALF},
+    {"uh", DlFormat::UPPERHALF},
+    {"nodelist1", DlFormat::NODELIST1},
+    {"nl1", DlFormat::NODELIST1},
+    {"nodelist2", DlFormat::NODELIST2},
+    {"nl2", DlFormat::NODELIST2},
+    {"edgelist1", DlFormat::EDGELIST1},
+    {"el1", DlFormat::EDGELIST1},
+    {"edgelist2", DlFormat::EDGELIST2},
+    {"el2", DlFormat::EDGELIST2},
     // Without their digit, as real files name the one-mode lists.
-    {"edgelist", DlFormat::EDGELIST1},    {"nodelist", DlFormat::NODELIST1},
+    {"edgelist", DlFormat::EDGELIST1},
+    {"nodelist", DlFormat::NODELIST1},
 }};
 
 // Indexed by the format's value.

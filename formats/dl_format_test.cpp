@@ -14,14 +14,17 @@ TEST(DlFormat, NamesFollowTheFormatValues) {
 
 TEST(DlFormat, TokensSelectFormatsInAnyLetterCase) {
   const std::pair<const char*, DlFormat> cases[] = {
-      {"fullmatrix", DlFormat::FULLMATRIX}, {"FM", DlFormat::FULLMATRIX},        {"Partition", DlFormat::FULLMATRIX},
-      {"pt", DlFormat::FULLMATRIX},         {"pr", DlFormat::FULLMATRIX},        {"PS", DlFormat::FULLMATRIX},
-      {"BlockMatrix", DlFormat::BLOCKMATRIX}, {"bm", DlFormat::BLOCKMATRIX},     {"lowerhalf", DlFormat::LOWERHALF},
-      {"LH", DlFormat::LOWERHALF},          {"upperhalf", DlFormat::UPPERHALF},  {"uh", DlFormat::UPPERHALF},
-      {"nodelist1", DlFormat::NODELIST1},   {"NL1", DlFormat::NODELIST1},        {"nodelist2", DlFormat::NODELIST2},
-      {"nl2", DlFormat::NODELIST2},         {"EDGELIST1", DlFormat::EDGELIST1},  {"el1", DlFormat::EDGELIST1},
-      {"edgelist2", DlFormat::EDGELIST2},   {"El2", DlFormat::EDGELIST2},        {"edgelist", DlFormat::EDGELIST1},
-      {"NodeList", DlFormat::NODELIST1},
+      {"fullmatrix", DlFormat::FULLMATRIX},   {"FM", DlFormat::FULLMATRIX},
+      {"Partition", DlFormat::FULLMATRIX},    {"pt", DlFormat::FULLMATRIX},
+      {"pr", DlFormat::FULLMATRIX},           {"PS", DlFormat::FULLMATRIX},
+      {"BlockMatrix", DlFormat::BLOCKMATRIX}, {"bm", DlFormat::BLOCKMATRIX},
+      {"lowerhalf", DlFormat::LOWERHALF},     {"LH", DlFormat::LOWERHALF},
+      {"upperhalf", DlFormat::UPPERHALF},     {"uh", DlFormat::UPPERHALF},
+      {"nodelist1", DlFormat::NODELIST1},     {"NL1", DlFormat::NODELIST1},
+      {"nodelist2", DlFormat::NODELIST2},     {"nl2", DlFormat::NODELIST2},
+      {"EDGELIST1", DlFormat::EDGELIST1},     {"el1", DlFormat::EDGELIST1},
+      {"edgelist2", DlFormat::EDGELIST2},     {"El2", DlFormat::EDGELIST2},
+      {"edgelist", DlFormat::EDGELIST1},      {"NodeList", DlFormat::NODELIST1},
   };
   for (const auto& [token, format] : cases) {
     SCOPED_TRACE(token);

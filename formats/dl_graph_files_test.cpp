@@ -94,7 +94,8 @@ TEST_F(DlGraphFilesTest, SaveWritesTheEdgeList) {
   graph.setEdge(0, 2, CAttributeEdge<float>(0.25f));
   graph.setEdge(1, 0, CAttributeEdge<float>(1234567));
   graph.save(path_, GRAPH_FILE_DL);
-  EXPECT_EQ(readFile(path_), "DL\r\nFORMAT = EDGELIST2\r\nNR = 2\r\nNC = 3\r\nNM = 1\r\nDATA:\r\n1 3 0.25\r\n2 1 1.23457e+006\r\n");
+  EXPECT_EQ(readFile(path_),
+            "DL\r\nFORMAT = EDGELIST2\r\nNR = 2\r\nNC = 3\r\nNM = 1\r\nDATA:\r\n1 3 0.25\r\n2 1 1.23457e+006\r\n");
 
   std::ostringstream out;
   static_cast<const IGraph&>(graph).writeDL(out, false);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/tokenizer.h"
-#include "formats/dl_reader.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
+#include "formats/dl_reader.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ void CDlReader::readLabels(std::int32_t count, std::vector<std::string>& into) {
   for (std::int32_t i = 0; i < count; ++i) into.push_back(readLabel());
 }
 
-void CDlReader::readLabelsTwice(std::int32_t count, std::vector<std::string>& first,
-                                std::vector<std::string>& second) {
+void CDlReader::readLabelsTwice(std::int32_t count, std::vector<std::string>& first, std::vector<std::string>& second) {
   for (std::int32_t i = 0; i < count; ++i) {
     first.push_back(readLabel());
     second.push_back(first.back());

@@ -23,10 +23,18 @@ TEST(DlHeaderReader, LabelsNameRowsAndColumns) {
 
 TEST(DlHeaderReader, DelimitersAndLetterCaseDoNotMatter) {
   const char* const spellings[] = {
-      "DL N=3 FORMAT=EL1 DATA:",    "dl n 3 format el1 data:", "dl\r\nn = 3\r\nformat = el1\r\ndata:\r\n",
-      "Dl n;3;Format;El1;Data:",    "dl\tn\t3,format=edgelist1 data:", "dl nr=3 nc=3 format=el1 data:",
-      "dl NROW=3 NCOL=3 format=el1 data:", "dl n=5 n=3 format=fm format=el1 data:", "dl n=3.7 format=el1 data:",
-      "dl n=+3 format el1 data:",   "dl nrow=3 ncol=3 format=el1 begin:", "DL N=3 FORMAT=EL1 START:",
+      "DL N=3 FORMAT=EL1 DATA:",
+      "dl n 3 format el1 data:",
+      "dl\r\nn = 3\r\nformat = el1\r\ndata:\r\n",
+      "Dl n;3;Format;El1;Data:",
+      "dl\tn\t3,format=edgelist1 data:",
+      "dl nr=3 nc=3 format=el1 data:",
+      "dl NROW=3 NCOL=3 format=el1 data:",
+      "dl n=5 n=3 format=fm format=el1 data:",
+      "dl n=3.7 format=el1 data:",
+      "dl n=+3 format el1 data:",
+      "dl nrow=3 ncol=3 format=el1 begin:",
+      "DL N=3 FORMAT=EL1 START:",
   };
   for (const char* text : spellings) {
     SCOPED_TRACE(text);
@@ -41,9 +49,18 @@ TEST(DlHeaderReader, DelimitersAndLetterCaseDoNotMatter) {
 
 TEST(DlHeaderReader, IntegersAreDecimalPrefixes) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"5", 5},     {"5.7", 5},          {"x", 0},           {"-3", -3},         {"+4", 4},
-      {"12ab", 12}, {"-", 0},            {"007", 7},         {"2147483647", 2147483647},
-      {"99999999999", 2147483647},       {"-99999999999", -2147483647 - 1},   {"", 0},
+      {"5", 5},
+      {"5.7", 5},
+      {"x", 0},
+      {"-3", -3},
+      {"+4", 4},
+      {"12ab", 12},
+      {"-", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+      {"", 0},
   };
   for (const auto& [token, value] : cases) {
     SCOPED_TRACE(token);
@@ -78,9 +95,9 @@ TEST(DlHeaderReader, EmbeddedLabelsWithAndWithoutColon) {
     bool columns;
   };
   const Case cases[] = {
-      {"dl n=2 labels embedded", true, true},        {"dl n=2 labels embedded:", true, true},
-      {"dl n=2 LABELS EMBEDDED:", true, true},       {"dl n=2 row labels embedded", true, false},
-      {"dl n=2 row labels embedded:", true, false},  {"dl n=2 col labels embedded", false, true},
+      {"dl n=2 labels embedded", true, true},          {"dl n=2 labels embedded:", true, true},
+      {"dl n=2 LABELS EMBEDDED:", true, true},         {"dl n=2 row labels embedded", true, false},
+      {"dl n=2 row labels embedded:", true, false},    {"dl n=2 col labels embedded", false, true},
       {"dl n=2 column labels embedded:", false, true},
   };
   for (const Case& c : cases) {
@@ -147,11 +164,31 @@ TEST(DlHeaderReader, MatrixLabelsNameTheGraphs) {
 // wants a value: the parse ends with the header read so far and no graphs.
 TEST(DlHeaderReader, FileEndingBeforeDataGivesNoGraph) {
   const char* const texts[] = {
-      "",          "\r\n  \r\n",         "||",                 "|| row",              "|| row type",
-      "|| row type agent", "|| column",  "|| col type",        "dl",                  "dl n=3",
-      "dl format", "dl alpha",           "dl diagonal",        "dl n",                "dl nr",
-      "dl nc",     "dl nm",              "dl labels",          "dl n=2 row",          "dl n=2 row labels",
-      "dl n=2 col", "dl n=2 column labels", "dl matrix",       "dl level",            "dl n=2 nm=0 data",
+      "",
+      "\r\n  \r\n",
+      "||",
+      "|| row",
+      "|| row type",
+      "|| row type agent",
+      "|| column",
+      "|| col type",
+      "dl",
+      "dl n=3",
+      "dl format",
+      "dl alpha",
+      "dl diagonal",
+      "dl n",
+      "dl nr",
+      "dl nc",
+      "dl nm",
+      "dl labels",
+      "dl n=2 row",
+      "dl n=2 row labels",
+      "dl n=2 col",
+      "dl n=2 column labels",
+      "dl matrix",
+      "dl level",
+      "dl n=2 nm=0 data",
       "dl n=2 recodena data: 1 0 0 1",
   };
   for (const char* text : texts) {

@@ -34,9 +34,7 @@ private:
   static std::uint64_t keyOf(std::string_view label) noexcept;
   static std::size_t home(std::uint64_t key, std::size_t mask) noexcept;
   bool holds(const Slot& slot, std::uint64_t key, std::string_view label) const noexcept;
-  std::string_view labelAt(std::int64_t number) const noexcept {
-    return labels_[static_cast<std::size_t>(number - 1)];
-  }
+  std::string_view labelAt(std::int64_t number) const noexcept { return labels_[static_cast<std::size_t>(number - 1)]; }
   void grow();
 
   const std::vector<std::string>& labels_;

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/nsp_exception.h"
 #include "base/tokenizer.h"
 #include "formats/dl_reader.h"
-#include "base/nsp_exception.h"
 
 namespace {
 

@@ -264,6 +264,5 @@ TEST(DlPeers, TulipFilesOurRulesRefuse) {
   CGraphParserDL parser;
   // The header labels are "Alfred, Betty, ..." and the data says "chuck":
   // labels compare byte for byte, so "chuck" is a fifth label beyond n = 4.
-  EXPECT_NSP(parser.parseFile(labels, CGraphDescriptor()),
-             "Parse error: edge (2,5) of graph  x  is out of range.");
+  EXPECT_NSP(parser.parseFile(labels, CGraphDescriptor()), "Parse error: edge (2,5) of graph  x  is out of range.");
 }

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "formats/dl_format.h"
 #include "model/graph.h"
-#include "base/text.h"
 
 class CTokenizer;
 

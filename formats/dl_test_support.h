@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "formats/dl_parser.h"
-#include "model/graph_test_support.h"
 #include "base/test_support.h"
 #include "base/text.h"
+#include "formats/dl_parser.h"
+#include "model/graph_test_support.h"
 
 namespace dl_testing {
 

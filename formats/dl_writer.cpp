@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "formats/dl_parser.h"
 #include "base/text.h"
+#include "formats/dl_parser.h"
 #include "formats/quoted_label.h"
 
 namespace {
@@ -58,8 +58,8 @@ void CGraphParserDL::writeHeader(const DlHeader& header, std::ostream& out) {
   std::string text;
   appendLine(text, dl::kWriteDl);
   appendLine(text, std::string(dl::kWriteFormat) + formatName(header.format));
-  const bool square = !header.rowType.empty() && !header.columnType.empty() &&
-                      equalsNoCase(header.rowType, header.columnType);
+  const bool square =
+      !header.rowType.empty() && !header.columnType.empty() && equalsNoCase(header.rowType, header.columnType);
   if (square) {
     appendLine(text, std::string(dl::kWriteN) + intToText(header.rowCount));
   } else {
@@ -97,7 +97,8 @@ void CGraphParserDL::writeInterchange(const DlHeader& header, const std::vector<
                          intToText(header.columnCount));
   }
   appendLine(text, std::string(dl::kWriteFormat) + formatName(header.format));
-  if (graphs.size() > 1) appendLine(text, std::string(dl::kWriteNm) + intToText(static_cast<std::int64_t>(graphs.size())));
+  if (graphs.size() > 1)
+    appendLine(text, std::string(dl::kWriteNm) + intToText(static_cast<std::int64_t>(graphs.size())));
   if (oneMode) {
     appendLabelLines(text, dl::kWriteLabels, header.rowLabels);
   } else {

@@ -65,8 +65,14 @@ TEST(DlWriter, OneModeGraphsAreEdgeList1) {
 
 TEST(DlWriter, ValuesHaveSixSignificantDigits) {
   const std::pair<float, const char*> cases[] = {
-      {1.0f, "1"},         {0.25f, "0.25"},       {0.0f, "0"},     {-2.5f, "-2.5"},
-      {1234567.0f, "1.23457e+006"}, {1e-5f, "1e-005"}, {100000.0f, "100000"}, {1.0f / 3, "0.333333"},
+      {1.0f, "1"},
+      {0.25f, "0.25"},
+      {0.0f, "0"},
+      {-2.5f, "-2.5"},
+      {1234567.0f, "1.23457e+006"},
+      {1e-5f, "1e-005"},
+      {100000.0f, "100000"},
+      {1.0f / 3, "0.333333"},
   };
   for (const auto& [value, text] : cases) {
     SCOPED_TRACE(text);
@@ -84,7 +90,8 @@ TEST(DlWriter, HeaderOfAnyHeader) {
   square.columnCount = 7;  // not written: the header is square
   square.rowLabels = {"x y", "z"};
   square.columnLabels = {"never"};
-  EXPECT_EQ(headerOf(square), "DL\r\nFORMAT = FULLMATRIX\r\nN  = 2\r\nNM = 1\r\nLABELS:\r\n\"x y\"\r\nz\r\n\r\nDATA:\r\n");
+  EXPECT_EQ(headerOf(square),
+            "DL\r\nFORMAT = FULLMATRIX\r\nN  = 2\r\nNM = 1\r\nLABELS:\r\n\"x y\"\r\nz\r\n\r\nDATA:\r\n");
 
   DlHeader twoMode;
   twoMode.format = DlFormat::NODELIST2;
@@ -96,13 +103,15 @@ TEST(DlWriter, HeaderOfAnyHeader) {
   twoMode.rowLabels = {"r"};
   twoMode.columnLabels = {"c1", "c,2"};
   twoMode.matrixLabels = {"m1", ""};
-  EXPECT_EQ(headerOf(twoMode),
-            "DL\r\nFORMAT = NODELIST2\r\nNR = 1\r\nNC = 2\r\nNM = 2\r\nDIAGONAL = ABSENT\r\n"
-            "ROW LABELS:\r\nr\r\n\r\nCOL LABELS:\r\nc1\r\n\"c,2\"\r\n\r\nMATRIX LABELS:\r\nm1\r\n\"\"\r\n\r\nDATA:\r\n");
+  EXPECT_EQ(
+      headerOf(twoMode),
+      "DL\r\nFORMAT = NODELIST2\r\nNR = 1\r\nNC = 2\r\nNM = 2\r\nDIAGONAL = ABSENT\r\n"
+      "ROW LABELS:\r\nr\r\n\r\nCOL LABELS:\r\nc1\r\n\"c,2\"\r\n\r\nMATRIX LABELS:\r\nm1\r\n\"\"\r\n\r\nDATA:\r\n");
 
   DlHeader columnsOnly;
   columnsOnly.columnLabels = {"only"};
-  EXPECT_EQ(headerOf(columnsOnly), "DL\r\nFORMAT = FULLMATRIX\r\nNR = 0\r\nNC = 0\r\nNM = 1\r\nCOL LABELS:\r\nonly\r\n\r\nDATA:\r\n");
+  EXPECT_EQ(headerOf(columnsOnly),
+            "DL\r\nFORMAT = FULLMATRIX\r\nNR = 0\r\nNC = 0\r\nNM = 1\r\nCOL LABELS:\r\nonly\r\n\r\nDATA:\r\n");
 
   DlHeader invalid;
   invalid.format = static_cast<DlFormat>(9);
@@ -114,8 +123,9 @@ TEST(DlWriter, HeaderOfAnyHeader) {
 TEST(DlWriter, WrittenLabelsReadBack) {
   DlHeader header;
   header.rowType = header.columnType = "agent";
-  header.rowLabels = {"ann smith", "b,c", "d=e;f", "", "tab\there", "say \"hi\"", "\"", "two\nlines",
-                      " outer ", "'s-Hertogenbosch", "'t Zandt'", "O'Brien", "\xC3\xA4nne"};
+  header.rowLabels = {"ann smith",  "b,c",     "d=e;f",      "",        "tab\there",
+                      "say \"hi\"", "\"",      "two\nlines", " outer ", "'s-Hertogenbosch",
+                      "'t Zandt'",  "O'Brien", "\xC3\xA4nne"};
   header.rowCount = header.columnCount = static_cast<std::int32_t>(header.rowLabels.size());
   std::ostringstream out;
   CGraphParserDL::writeHeader(header, out);
@@ -133,7 +143,8 @@ TEST(DlWriter, WrittenLabelsReadBack) {
 
 TEST(DlWriter, ReadingBackGivesTheSameGraph) {
   std::minstd_rand random(7);
-  for (const CGraphDescriptor& descriptor : {CGraphDescriptor("agent", "agent", "g"), CGraphDescriptor("agent", "task", "h")}) {
+  for (const CGraphDescriptor& descriptor :
+       {CGraphDescriptor("agent", "agent", "g"), CGraphDescriptor("agent", "task", "h")}) {
     SCOPED_TRACE(descriptor.fullText());
     // Large enough to be written in several blocks.
     CGraph graph = graphOf(descriptor, 300, 40);

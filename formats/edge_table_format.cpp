@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::string_view kColumnNames[] = {"id",     "type",  "label",    "source", "target", "weight",
-                                             "graph",  "kind",  "directed", "src",    "dst"};
+constexpr std::string_view kColumnNames[] = {"id",    "type", "label",    "source", "target", "weight",
+                                             "graph", "kind", "directed", "src",    "dst"};
 
 }  // namespace
 

@@ -7,10 +7,10 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
 #include "formats/edge_table_format.h"
 #include "model/graph_filler.h"
 #include "model/node_id_key.h"
-#include "base/tokenizer.h"
 
 namespace {
 
@@ -70,8 +70,7 @@ CColumnName splitColumnName(std::string_view cell) {
 }
 
 bool isNumberType(std::string_view type) {
-  return type == "float" || type == "double" || type == "int" || type == "long" || type == "short" ||
-         type == "byte";
+  return type == "float" || type == "double" || type == "int" || type == "long" || type == "short" || type == "byte";
 }
 
 // Look-ups by a view, with no string made for them.
@@ -192,7 +191,8 @@ private:
       if (cell.empty()) continue;
       if (property.number) {
         const std::optional<double> value = wholeRealNumber(cell);
-        if (!value) throw invalid("node", tokenizer, "the " + property.name + " " + std::string(cell) + " is no number");
+        if (!value)
+          throw invalid("node", tokenizer, "the " + property.name + " " + std::string(cell) + " is no number");
         addProperty(node.editProperties(), property.name, CData(*value));
       } else if (const std::optional<double> number = edgeTableNumber(cell)) {
         addProperty(node.editProperties(), property.name, CData(*number));
@@ -223,7 +223,8 @@ private:
       if (found.set >= 0) return found;
     }
     if (haveNodes_) {
-      throw invalidAt("edge", line, "the " + std::string(end) + " " + std::string(name) + " is no node of the node table");
+      throw invalidAt("edge", line,
+                      "the " + std::string(end) + " " + std::string(name) + " is no node of the node table");
     }
     const std::int32_t set = setOf(kEdgeTableDefaultType);
     return {set, network_.addNode(network_.nodeSets[static_cast<std::size_t>(set)], std::string(name))};
@@ -282,7 +283,8 @@ private:
       float value = 1;
       if (weight != kNone && !row[weight].empty()) {
         value = wholeNumber(row[weight]);
-        if (value != value) throw invalid("edge", tokenizer, "the weight " + std::string(row[weight]) + " is no number");
+        if (value != value)
+          throw invalid("edge", tokenizer, "the weight " + std::string(row[weight]) + " is no number");
       }
       const std::optional<bool> isDirected = directed == kNone ? true : directionOf(row[directed]);
       if (!isDirected) {
@@ -298,7 +300,8 @@ private:
   }
 
   CNetwork network_;
-  std::unordered_map<std::string, CNodeRef, CViewHash, std::equal_to<>> byName_;  // by the tables' ids, when they are not the nodes' own
+  std::unordered_map<std::string, CNodeRef, CViewHash, std::equal_to<>>
+      byName_;  // by the tables' ids, when they are not the nodes' own
   bool named_ = false;
   bool haveNodes_ = false;
   std::int32_t lastSet_ = -1;

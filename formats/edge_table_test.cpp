@@ -156,8 +156,8 @@ TEST(EdgeTableReader, ReadsWhatEachDialectWritesAsTheSameNetwork) {
   sample.properties.clear();
   sample.nodeSets[0].node(0).setTitle("");
   for (const CNetwork& network : {mixedNetwork(), plainNetwork(), sample}) {
-    for (const EdgeTableDialect dialect : {EdgeTableDialect::kPlain, EdgeTableDialect::kGephi,
-                                           EdgeTableDialect::kNeo4j, EdgeTableDialect::kGraphframes}) {
+    for (const EdgeTableDialect dialect : {EdgeTableDialect::kPlain, EdgeTableDialect::kGephi, EdgeTableDialect::kNeo4j,
+                                           EdgeTableDialect::kGraphframes}) {
       SCOPED_TRACE(networkText(network) + " in dialect " + std::to_string(static_cast<int>(dialect)));
       const CTables tables = written(network, dialect);
       EXPECT_EQ(tables.leftBehind, "");
@@ -176,9 +176,8 @@ TEST(EdgeTableReader, ReadsTheTablesOfOtherTools) {
     std::string expected;
   };
   const Case cases[] = {
-      {"an edge list alone: its nodes made in order, weight 1 without one, LF line ends",
-       "source,target\nb,a\na,c\n", "",
-       "set agent: b a c\ngraph agent x agent : agent x agent directed 3x3: (0,1)=1 (1,2)=1\n"},
+      {"an edge list alone: its nodes made in order, weight 1 without one, LF line ends", "source,target\nb,a\na,c\n",
+       "", "set agent: b a c\ngraph agent x agent : agent x agent directed 3x3: (0,1)=1 (1,2)=1\n"},
       {"a spreadsheet's Gephi tables: display labels, undirected rows, an Id column of edges passed over",
        "Source,Target,Type,Id,Weight\r\nn1,n2,Undirected,0,2\r\n", "Id,Label\r\nn1,Ann\r\nn2,\r\n",
        "set agent: Ann n2\ngraph agent x agent : agent x agent undirected 2x2: (0,1)=2 (1,0)=2\n"},
@@ -186,8 +185,7 @@ TEST(EdgeTableReader, ReadsTheTablesOfOtherTools) {
        ":START_ID(person),:END_ID(person),:TYPE,weight:double\nu1,u2,KNOWS,0.5\n",
        "personId:ID(person),name,:LABEL\nu1,Ann,person\nu2,Bob,person\n",
        "set person: u1 u2\ngraph person x person : KNOWS directed 2x2: (0,1)=0.5\n"},
-      {"quoted fields over lines and blanks kept",
-       "src,dst,graph\n\" a\",\"b\nc\",\"g, 1\"\n", "",
+      {"quoted fields over lines and blanks kept", "src,dst,graph\n\" a\",\"b\nc\",\"g, 1\"\n", "",
        "set agent:  a b\nc\ngraph agent x agent : g, 1 directed 2x2: (0,1)=1\n"},
   };
   for (const Case& c : cases) {
@@ -208,12 +206,16 @@ TEST(EdgeTableReader, RefusesBadInputAndLeavesTheNetworkAsItWas) {
       {"from,to\na,b\n", "", "Invalid edge table at line 1: no source column (source, Source, src or :START_ID)"},
       {"source,to\na,b\n", "", "Invalid edge table at line 1: no target column (target, Target, dst or :END_ID)"},
       {"source,target\na,b\n", "name\nx\n", "Invalid node table at line 1: no id column (id, Id or :ID)"},
-      {"source,target\n", "id,type\na,agent\nb,task\na,agent\n", "Invalid node table at line 4: the id a is given twice"},
+      {"source,target\n", "id,type\na,agent\nb,task\na,agent\n",
+       "Invalid node table at line 4: the id a is given twice"},
       {"source,target\n", "id,type\na,agent\na,task\n", "Invalid node table at line 3: the id a is given twice"},
-      {"source,target\n", "id,type,label\nq,agent,a\nq,agent,b\n", "Invalid node table at line 3: the id q is given twice"},
-      {"source,target\na,zed\n", "id\na\n", "Invalid edge table at line 2: the target zed is no node of the node table"},
+      {"source,target\n", "id,type,label\nq,agent,a\nq,agent,b\n",
+       "Invalid node table at line 3: the id q is given twice"},
+      {"source,target\na,zed\n", "id\na\n",
+       "Invalid edge table at line 2: the target zed is no node of the node table"},
       {"source,target,weight\na,b,1\na,b,heavy\n", "", "Invalid edge table at line 3: the weight heavy is no number"},
-      {"source,target,directed\na,b,maybe\n", "", "Invalid edge table at line 2: the direction maybe is neither true nor false"},
+      {"source,target,directed\na,b,maybe\n", "",
+       "Invalid edge table at line 2: the direction maybe is neither true nor false"},
       {"source,target\na,b,c\n", "", "Invalid edge table at line 2: 3 fields where the header names 2"},
       {"source,target\n", "id:ID,n:int\na,many\n", "Invalid node table at line 2: the n many is no number"},
   };

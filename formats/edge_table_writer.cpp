@@ -56,8 +56,13 @@ class CEdgeTableDocument {
 public:
   CEdgeTableDocument(const CNetwork& network, std::ostream& edges, std::ostream& nodes, EdgeTableDialect dialect,
                      CLeftBehind& leftBehind)
-      : network_(network), edges_(edges), nodes_(nodes), dialect_(dialect), leftBehind_(leftBehind),
-        names_(network), columns_(network) {}
+      : network_(network),
+        edges_(edges),
+        nodes_(nodes),
+        dialect_(dialect),
+        leftBehind_(leftBehind),
+        names_(network),
+        columns_(network) {}
 
   void write() {
     countLeftBehind();
@@ -166,8 +171,8 @@ private:
         appendShortestReal(value, real);
       } else {
         cell->data.getText(0, value);
-        if (edgeTableNumber(value)) leftBehind_.addCount(1, "text value that reads as a number",
-                                                       "text values that read as numbers");
+        if (edgeTableNumber(value))
+          leftBehind_.addCount(1, "text value that reads as a number", "text values that read as numbers");
       }
       field(nodes_, value);
     }

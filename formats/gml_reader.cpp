@@ -9,10 +9,10 @@
 
 #include "base/nsp_exception.h"
 #include "base/text.h"
-#include "model/graph_filler.h"
 #include "base/utf8.h"
 #include "formats/gml_format.h"
 #include "formats/text_file.h"
+#include "model/graph_filler.h"
 #include "xml/graphml_extras.h"
 
 namespace {
@@ -34,13 +34,19 @@ void decodeInto(std::string& out, std::string_view text) {
     }
     out.append(text.substr(at, amp - at));
     const std::size_t semi = text.find(';', amp);
-    const std::string_view entity = semi == std::string_view::npos ? std::string_view() : text.substr(amp + 1, semi - amp - 1);
+    const std::string_view entity =
+        semi == std::string_view::npos ? std::string_view() : text.substr(amp + 1, semi - amp - 1);
     char32_t codePoint = 0;
-    if (entity == "quot") codePoint = '"';
-    else if (entity == "amp") codePoint = '&';
-    else if (entity == "lt") codePoint = '<';
-    else if (entity == "gt") codePoint = '>';
-    else if (entity == "apos") codePoint = '\'';
+    if (entity == "quot")
+      codePoint = '"';
+    else if (entity == "amp")
+      codePoint = '&';
+    else if (entity == "lt")
+      codePoint = '<';
+    else if (entity == "gt")
+      codePoint = '>';
+    else if (entity == "apos")
+      codePoint = '\'';
     else if (entity.size() > 1 && entity[0] == '#') {
       const bool hex = entity[1] == 'x' || entity[1] == 'X';
       const std::string_view digits = entity.substr(hex ? 2 : 1);
@@ -164,7 +170,8 @@ private:
     const char* end = begin + word_.size();
     if (begin != end && *begin == '+') ++begin;
     const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || word_.empty()) throw invalid("the value " + std::string(word_) + " is no number");
+    if (error != std::errc() || stop != end || word_.empty())
+      throw invalid("the value " + std::string(word_) + " is no number");
     return value;
   }
 
@@ -323,7 +330,8 @@ private:
                                      intToText(missing) + " is no node of the graph");
     }
     const bool undirected = edge.directed ? !*edge.directed : undirectedDefault_;
-    const std::size_t graph = filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set], edge.hasGraph ? edge.graph : std::string(), undirected);
+    const std::size_t graph = filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set],
+                                              edge.hasGraph ? edge.graph : std::string(), undirected);
     CGraph::Edge placed(edge.weight);
     if (!edge.attributes.empty()) {
       CAttributeList& attributes = placed.mutableAttributes();
@@ -357,7 +365,9 @@ std::int64_t readGmlText(std::string_view text, CNetwork& network) {
   return passedOver;
 }
 
-std::int64_t readGmlFile(const std::string& path, CNetwork& network) { return readGmlText(readTextFile(path), network); }
+std::int64_t readGmlFile(const std::string& path, CNetwork& network) {
+  return readGmlText(readTextFile(path), network);
+}
 
 bool isGmlText(std::string_view head) noexcept {
   std::size_t at = 0;

@@ -31,7 +31,8 @@ std::string detailsOf(const CNetwork& network) {
     for (const CNode& node : set.nodes()) {
       text += std::string(node.id()) + "[" + node.title() + "]";
       for (const CAttribute& property : node.properties()) {
-        text += " " + property.name + "=" + property.data.valueText(0) + (property.data.type() == CData::kTypeReal ? "r" : "");
+        text += " " + property.name + "=" + property.data.valueText(0) +
+                (property.data.type() == CData::kTypeReal ? "r" : "");
       }
       text += ";";
     }
@@ -54,7 +55,8 @@ TEST(GmlWriter, WritesOneGraphWithEscapedStringsAndUniqueLabels) {
             "graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;"
             "graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;\"\r\n"
             "  _source \"survey\"\r\n"
-            "  node [ id 0 label \"&#228;nne\" type \"agent\" title \"Anne <A>\" first_name \"A &quot;q&quot; &amp; &#8364;\" ]\r\n"
+            "  node [ id 0 label \"&#228;nne\" type \"agent\" title \"Anne <A>\" first_name \"A &quot;q&quot; &amp; "
+            "&#8364;\" ]\r\n"
             "  node [ id 1 label \"agent:2\" name \"2\" type \"agent\" age 30 city \"K&#246;ln\" ]\r\n"
             "  node [ id 2 label \"3\" type \"agent\" age 41.5 ]\r\n"
             "  node [ id 3 label \"knowledge:2\" name \"2\" type \"knowledge\" ]\r\n"
@@ -73,8 +75,9 @@ TEST(GmlReader, ReadsWhatItWritesAsTheSameNetwork) {
   const CNetwork back = read(written(network));
   EXPECT_EQ(networkText(back), networkText(network));
   EXPECT_EQ(detailsOf(back), detailsOf(network));
-  EXPECT_EQ(back.id + " " + back.timePeriod + " " + back.properties[0].name + "=" + back.properties[0].data.valueText(0),
-            "net 2024 source=survey");
+  EXPECT_EQ(
+      back.id + " " + back.timePeriod + " " + back.properties[0].name + "=" + back.properties[0].data.valueText(0),
+      "net 2024 source=survey");
 }
 
 TEST(GmlReader, ReadsTheFilesOfOtherTools) {
@@ -87,9 +90,11 @@ TEST(GmlReader, ReadsTheFilesOfOtherTools) {
       {"igraph: a Creator, names, undirected by default, lists on their own lines",
        "Creator \"igraph\"\nVersion 1\ngraph\n[\n  node\n  [\n    id 0\n    name \"a b\"\n  ]\n"
        "  node [ id 1 name \"&#231;a\" ]\n  edge [ source 0 target 1 weight 2.5 ]\n]\n",
-       "set agent: a b \xC3\xA7" "a\ngraph agent x agent : agent x agent undirected 2x2: (0,1)=2.5 (1,0)=2.5\n"},
+       "set agent: a b \xC3\xA7"
+       "a\ngraph agent x agent : agent x agent undirected 2x2: (0,1)=2.5 (1,0)=2.5\n"},
       {"networkx: labels, directed, no weight, an edge before its node",
-       "graph [\n  directed 1\n  node [ id 5 label \"x\" ]\n  edge [ source 5 target 7 ]\n  node [ id 7 label \"y\" ]\n]\n",
+       "graph [\n  directed 1\n  node [ id 5 label \"x\" ]\n  edge [ source 5 target 7 ]\n  node [ id 7 label \"y\" "
+       "]\n]\n",
        "set agent: x y\ngraph agent x agent : agent x agent directed 2x2: (0,1)=1\n"},
       {"Cytoscape: negative ids and graphics passed over",
        "# a comment\ngraph [ directed 1 node [ id -3 label \"n\" graphics [ x 1.0 y 2 ] ] "
@@ -101,7 +106,8 @@ TEST(GmlReader, ReadsTheFilesOfOtherTools) {
     EXPECT_EQ(networkText(read(c.text)), c.expected);
   }
   CNetwork network;
-  EXPECT_EQ(readGmlText("graph [ node [ id 1 graphics [ x 1 ] ] edge [ source 1 target 1 graphics [ ] ] ]", network), 2);
+  EXPECT_EQ(readGmlText("graph [ node [ id 1 graphics [ x 1 ] ] edge [ source 1 target 1 graphics [ ] ] ]", network),
+            2);
 }
 
 TEST(GmlReader, RefusesBadInputAndLeavesTheNetworkAsItWas) {

@@ -25,12 +25,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // The keys the layout gives a meaning of its own.
 const std::array<std::string_view, 12> kGmlReservedKeys = {
-    "id", "label", "name", "type", "title", "source", "target", "weight", "graph", "directed", "timePeriod",
-    kGmlStructureKey,
+    "id",     "label",  "name",  "type",     "title",      "source",
+    "target", "weight", "graph", "directed", "timePeriod", kGmlStructureKey,
 };
 
 namespace {
-
 
 bool isKeyStart(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isKeyChar(char c) noexcept { return isKeyStart(c) || (c >= '0' && c <= '9') || c == '_'; }

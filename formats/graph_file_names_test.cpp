@@ -37,8 +37,7 @@ TEST(GraphFileNames, ParsesFormatWordsAndMapsThemToFileTypes) {
       {GraphFileFormat::kDl, GRAPH_FILE_DL},     {GraphFileFormat::kUcinet, GRAPH_FILE_UCINET},
       {GraphFileFormat::kDynetml, std::nullopt}, {GraphFileFormat::kGraphml, std::nullopt},
       {GraphFileFormat::kPajek, std::nullopt},   {GraphFileFormat::kGml, std::nullopt},
-      {GraphFileFormat::kGexf, std::nullopt},
-      {GraphFileFormat::kEdges, std::nullopt},
+      {GraphFileFormat::kGexf, std::nullopt},    {GraphFileFormat::kEdges, std::nullopt},
   };
   std::string words;
   for (const auto& [format, type] : formats) {

@@ -220,7 +220,8 @@ CLeftBehind leftBehindBy(const std::vector<const CGraph*>& graphs, bool keepsTyp
     left.add("undirectedness (" + intToText(undirected) + (undirected == 1 ? " graph" : " graphs") +
              ", read back as directed)");
   }
-  left.addCount(zeros, "edge of value 0 (a matrix holds no zero edge)", "edges of value 0 (a matrix holds no zero edge)");
+  left.addCount(zeros, "edge of value 0 (a matrix holds no zero edge)",
+                "edges of value 0 (a matrix holds no zero edge)");
   return left;
 }
 

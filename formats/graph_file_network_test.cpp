@@ -61,7 +61,8 @@ TEST_F(GraphFileNetworkTest, SingleGraphFilesBecomeNodeSetsNamedByTheirLabelsAnd
        "agent: x y 3\nagent x agent : agent x agent = (0,1)=1\n"},
       {"rect.csv", ",a,b,c\r\nx,0,1,0\r\ny,2,0,0\r\n", GRAPH_FILE_CSV,
        "agent: x y\nevent: a b c\nagent x event : agent x event = (0,1)=1 (1,0)=2\n"},
-      {"square.csv", ",a,b\r\na,0,1\r\nb,0,0\r\n", GRAPH_FILE_CSV, "agent: a b\nagent x agent : agent x agent = (0,1)=1\n"},
+      {"square.csv", ",a,b\r\na,0,1\r\nb,0,0\r\n", GRAPH_FILE_CSV,
+       "agent: a b\nagent x agent : agent x agent = (0,1)=1\n"},
       // Square, but rows and columns labelled apart: two node sets.
       {"apart.csv", ",a,b\r\nx,0,1\r\ny,0,0\r\n", GRAPH_FILE_CSV,
        "agent: x y\nevent: a b\nagent x event : agent x event = (0,1)=1\n"},
@@ -76,11 +77,12 @@ TEST_F(GraphFileNetworkTest, SingleGraphFilesBecomeNodeSetsNamedByTheirLabelsAnd
 }
 
 TEST_F(GraphFileNetworkTest, DlForOtherReadersPutsTheCountsFirstAndNoEmptyLines) {
-  CNetwork network = readGraphFileNetwork(file("in.dl", "dl n=3 format=el1 labels: ann bob \"c d\" data:\r\n1 2 0.5"),
-                                          GRAPH_FILE_DL);
+  CNetwork network =
+      readGraphFileNetwork(file("in.dl", "dl n=3 format=el1 labels: ann bob \"c d\" data:\r\n1 2 0.5"), GRAPH_FILE_DL);
   const std::string out = dir_.file("out.dl");
   writeGraphFileFromNetwork(network, every(network), out, GRAPH_FILE_DL);
-  EXPECT_EQ(readFile(out), "DL N = 3\r\nFORMAT = EDGELIST1\r\nLABELS:\r\nann\r\nbob\r\n\"c d\"\r\nDATA:\r\n1 2 0.5\r\n");
+  EXPECT_EQ(readFile(out),
+            "DL N = 3\r\nFORMAT = EDGELIST1\r\nLABELS:\r\nann\r\nbob\r\n\"c d\"\r\nDATA:\r\n1 2 0.5\r\n");
 
   // Several graphs of one pair of sets: their count, their ids, and an end
   // between their edge lists; types a reader would not guess go ahead.
@@ -96,8 +98,9 @@ TEST_F(GraphFileNetworkTest, DlForOtherReadersPutsTheCountsFirstAndNoEmptyLines)
 
 TEST_F(GraphFileNetworkTest, EveryFormatGivesBackTheLabelsAndGraphsItCanHold) {
   CNetwork network = readGraphFileNetwork(
-      file("in.dl", "dl n=3 nm=2 format=el1 labels: \xC3\xA4nne bob \"c,d\" matrix labels: likes helps data:\r\n"
-                    "1 2 0.5\r\n||\r\n3 1 2\r\n"),
+      file("in.dl",
+           "dl n=3 nm=2 format=el1 labels: \xC3\xA4nne bob \"c,d\" matrix labels: likes helps data:\r\n"
+           "1 2 0.5\r\n||\r\n3 1 2\r\n"),
       GRAPH_FILE_DL);
   ASSERT_EQ(network.graphs.size(), 2u);
   const std::string dl = dir_.file("again.dl");
@@ -118,7 +121,8 @@ TEST_F(GraphFileNetworkTest, EveryFormatGivesBackTheLabelsAndGraphsItCanHold) {
     EXPECT_NSP(writeGraphFileFromNetwork(network, every(network), dir_.file(name), type),
                "A raw or CSV file holds one graph.");
   }
-  EXPECT_EQ(readFile(dir_.file("again.csv")), "labels,\xC3\xA4nne,bob,\"c,d\"\r\n\xC3\xA4nne,0,0.5,0\r\nbob,0,0,0\r\n\"c,d\",0,0,0\r\n");
+  EXPECT_EQ(readFile(dir_.file("again.csv")),
+            "labels,\xC3\xA4nne,bob,\"c,d\"\r\n\xC3\xA4nne,0,0.5,0\r\nbob,0,0,0\r\n\"c,d\",0,0,0\r\n");
 }
 
 TEST_F(GraphFileNetworkTest, UcinetLabelsBeyondAsciiGoAsUtf16AndAsciiOnesAsBytes) {
@@ -126,7 +130,9 @@ TEST_F(GraphFileNetworkTest, UcinetLabelsBeyondAsciiGoAsUtf16AndAsciiOnesAsBytes
   const std::string ascii = dir_.file("a.##h");
   writeGraphFileFromNetwork(network, {&network.graphs.front()}, ascii, GRAPH_FILE_UCINET);
   // Version 2, two dimensions, flags for columns and rows, then "x" twice.
-  EXPECT_EQ(readFile(ascii), std::string("\x05" "DATE:\0\0\0\0\0\0\0\0\x02\0\x07\x02\0\x01\0\x01\0\0\x01\x01\x01\0x\x01\0x", 32));
+  EXPECT_EQ(readFile(ascii), std::string("\x05"
+                                         "DATE:\0\0\0\0\0\0\0\0\x02\0\x07\x02\0\x01\0\x01\0\0\x01\x01\x01\0x\x01\0x",
+                                         32));
 
   network.nodeSets.front().setNodeId(0, "\xC3\xA9");
   const std::string wide = dir_.file("w.##h");

@@ -7,14 +7,14 @@
 #include <new>
 #include <ostream>
 
+#include "base/atomic_file.h"
+#include "base/nsp_exception.h"
 #include "base/tokenizer.h"
 #include "formats/dl_parser.h"
 #include "formats/graph_summary.h"
 #include "formats/matrix_parser.h"
 #include "formats/ucinet_parser.h"
-#include "base/atomic_file.h"
 #include "model/graph.h"
-#include "base/nsp_exception.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "model/graph.h"
 #include "base/text.h"
+#include "model/graph.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <sstream>
 
-#include "base/tokenizer.h"
-#include "model/graph_test_support.h"
 #include "base/test_support.h"
 #include "base/text.h"
+#include "base/tokenizer.h"
+#include "model/graph_test_support.h"
 
 using tabulink_testing::peerPath;
 
-using tabulink_testing::edgesOf;
 using tabulink_testing::dimensionsOf;
+using tabulink_testing::edgesOf;
 using tabulink_testing::joined;
 
 namespace {
@@ -215,8 +215,9 @@ TEST(MatrixParser, WrittenMatricesReadBackTheSame) {
 // quote: each written so that it reads back as written.
 TEST(MatrixParser, LabelsOfAnyLookReadBackAsWritten) {
   const std::vector<std::string> labels = {
-      "101", "2.5e3", "-7", "", "a,b", "a b", "say \"hi\"", "\"", "two\nlines", " outer ", "\ttab",
-      "'s-Hertogenbosch", "'t Zandt'", "labels", "\xC3\xA4nne",
+      "101",        "2.5e3",  "-7",          "",        "a,b",   "a b",
+      "say \"hi\"", "\"",     "two\nlines",  " outer ", "\ttab", "'s-Hertogenbosch",
+      "'t Zandt'",  "labels", "\xC3\xA4nne",
   };
   CGraph graph;
   const auto n = static_cast<std::int32_t>(labels.size());

@@ -12,9 +12,9 @@
 #include "base/large_array.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
-#include "model/network_file_counts.h"
 #include "formats/pajek_format.h"
 #include "formats/text_file.h"
+#include "model/network_file_counts.h"
 
 namespace {
 
@@ -161,9 +161,9 @@ private:
     } else if (word == "*arcs" || word == "*edges" || word == "*arcslist" || word == "*edgeslist" ||
                word == "*matrix") {
       if (vertexCount_ < 0) throw invalid("the " + std::string(keyword) + " section comes before *Vertices");
-      section_ = word == "*arcs"       ? Section::kArcs
-                 : word == "*edges"    ? Section::kEdges
-                 : word == "*arcslist" ? Section::kArcsList
+      section_ = word == "*arcs"        ? Section::kArcs
+                 : word == "*edges"     ? Section::kEdges
+                 : word == "*arcslist"  ? Section::kArcsList
                  : word == "*edgeslist" ? Section::kEdgesList
                                         : Section::kMatrix;
       startRelation(words);
@@ -241,8 +241,8 @@ private:
     const std::optional<std::int64_t> number = integerOf(word);
     if (!number) throw invalid(std::string(what) + " " + std::string(word) + " is no vertex number");
     if (*number < 1 || *number > vertexCount_) {
-      throw invalid(std::string(what) + " names vertex " + std::string(word) + ", which the file does not have (it has " +
-                    intToText(vertexCount_) + " vertices)");
+      throw invalid(std::string(what) + " names vertex " + std::string(word) +
+                    ", which the file does not have (it has " + intToText(vertexCount_) + " vertices)");
     }
     return static_cast<std::int32_t>(*number - 1);
   }
@@ -268,7 +268,8 @@ private:
     while (at < line.size() && isBlank(line[at])) ++at;
     const std::size_t begin = at;
     std::int64_t value = 0;
-    while (at < line.size() && at - begin < 10 && classOf(line[at]) == kDigitByte) value = value * 10 + (line[at++] - '0');
+    while (at < line.size() && at - begin < 10 && classOf(line[at]) == kDigitByte)
+      value = value * 10 + (line[at++] - '0');
     if (at == begin || (at < line.size() && !isBlank(line[at])) || value < 1 || value > vertexCount_) return false;
     vertex = static_cast<std::int32_t>(value - 1);
     return true;
@@ -400,8 +401,7 @@ private:
       for (auto& [k, index] : order) {
         index = static_cast<std::int32_t>(types.size());
         const auto named = classNames_.find(k);
-        types.push_back(named != classNames_.end() && !named->second.empty() ? named->second
-                                                                              : "class " + intToText(k));
+        types.push_back(named != classNames_.end() && !named->second.empty() ? named->second : "class " + intToText(k));
       }
       for (std::size_t v = 0; v < classes_.size(); ++v) setOfVertex[v] = order[classes_[v]];
       classOrder_ = std::move(order);
@@ -544,9 +544,9 @@ std::int64_t readPajekFile(const std::string& path, CNetwork& network) {
   const std::string text = readTextFile(path);
   const std::string partitionPath = withExtension(path, kPajekPartitionExtension);
   std::error_code failed;
-  const std::string partition =
-      partitionPath != path && std::filesystem::is_regular_file(partitionPath, failed) ? readTextFile(partitionPath)
-                                                                                       : std::string();
+  const std::string partition = partitionPath != path && std::filesystem::is_regular_file(partitionPath, failed)
+                                    ? readTextFile(partitionPath)
+                                    : std::string();
   return readPajekText(text, network, partition);
 }
 

@@ -1,9 +1,9 @@
 #include <sstream>
 
 #include "base/test_support.h"
-#include "model/network_text_test_support.h"
 #include "formats/pajek_reader.h"
 #include "formats/pajek_writer.h"
+#include "model/network_text_test_support.h"
 #include "xml/graphml_test_support.h"
 
 using namespace tabulink_testing;
@@ -41,7 +41,9 @@ CNetwork twoModeNetwork() {
   CGraph& graph = network.addGraph(CGraphDescriptor("agent", "event", ""), 2, 3);
   network.nodeSets[0].setNodeId(0, "ann lee");
   network.nodeSets[0].setNodeId(1, "say \"hi\"");
-  network.nodeSets[1].setNodeId(0, "\xC3\xA7" "a");
+  network.nodeSets[1].setNodeId(0,
+                                "\xC3\xA7"
+                                "a");
   network.nodeSets[1].setNodeId(1, "back\\slash\\");
   graph.setEdge(0, 2, CGraph::Edge(0.1f));
   graph.setEdge(1, 0, CGraph::Edge(3.0f));
@@ -56,7 +58,8 @@ TEST(PajekWriter, WritesVerticesWithQuotedLabelsAndEdgesWithShortestWeights) {
             "*Vertices 5 2\r\n"
             "1 \"ann lee\"\r\n"
             "2 \"say \\\"hi\\\"\"\r\n"
-            "3 \"\xC3\xA7" "a\"\r\n"
+            "3 \"\xC3\xA7"
+            "a\"\r\n"
             "4 \"back\\slash\\\\\"\r\n"
             "5 \"3\"\r\n"
             "*Arcs\r\n"
@@ -79,8 +82,7 @@ TEST(PajekWriter, WritesNodeSetsToAPartitionAndCountsWhatItCannotHold) {
             "1 4 1\r\n"
             "3 5 0.5\r\n");
   EXPECT_EQ(files.partition, "% 1 agent\r\n% 2 knowledge\r\n*Vertices 5\r\n1\r\n1\r\n1\r\n2\r\n2\r\n");
-  EXPECT_EQ(files.leftBehind,
-            "3 node properties, 1 node title, 1 network property, 1 time period, 2 graph ids");
+  EXPECT_EQ(files.leftBehind, "3 node properties, 1 node title, 1 network property, 1 time period, 2 graph ids");
 }
 
 TEST(PajekWriter, GivesGraphsBetweenTheSameNodeSetsRelationsOfTheirOwn) {
@@ -118,21 +120,17 @@ TEST(PajekReader, ReadsTheSectionsOfOtherTools) {
        "% a comment\n*vertices 3\n 1 \"a\" 0.1 0.2 0.5 ic Red\n2 b\n*arcslist\n1 2 3\n*edgeslist\n3 3\n"
        "*Arcs\n2 1 4 c Blue\n",
        "set agent: a b 3\ngraph agent x agent : agent x agent directed 3x3: (0,1)=1 (0,2)=1 (1,0)=4 (2,2)=1\n"},
-      {"a one-mode matrix, its zeros no edges",
-       "*Vertices 2\r\n*Matrix\r\n0 2\r\n1.5 0\r\n",
+      {"a one-mode matrix, its zeros no edges", "*Vertices 2\r\n*Matrix\r\n0 2\r\n1.5 0\r\n",
        "set agent: 1 2\ngraph agent x agent : agent x agent directed 2x2: (0,1)=2 (1,0)=1.5\n"},
-      {"a two-mode matrix of rows by columns",
-       "*Vertices 3 1\n*Matrix\n0 7\n",
+      {"a two-mode matrix of rows by columns", "*Vertices 3 1\n*Matrix\n0 7\n",
        "set agent: 1\nset event: 2 3\ngraph agent x event : agent x event directed 1x2: (0,1)=7\n"},
       {"undirected edges both ways, and numbered relations",
        "*Vertices 2\n*Edges :1 \"ties\"\n1 2\n*Edges :2\n2 2 5\n*Arcs :1\n2 1 3\n",
        "set agent: 1 2\ngraph agent x agent : ties directed 2x2: (0,1)=1 (1,0)=3\n"
        "graph agent x agent : relation 2 undirected 2x2: (1,1)=5\n"},
-      {"a two-mode edge from the columns turned round",
-       "*Vertices 3 2\n*Edges\n3 1 2\n",
+      {"a two-mode edge from the columns turned round", "*Vertices 3 2\n*Edges\n3 1 2\n",
        "set agent: 1 2\nset event: 3\ngraph agent x event : agent x event undirected 2x1: (0,0)=2\n"},
-      {"other sections passed over",
-       "*Network x y\n*Vertices 1\n*Partition p\n*Vertices 1\n1\n*Arcs\n",
+      {"other sections passed over", "*Network x y\n*Vertices 1\n*Partition p\n*Vertices 1\n1\n*Arcs\n",
        "set agent: 1\ngraph agent x agent : agent x agent directed 1x1: \n"},
   };
   for (const Case& c : cases) {
@@ -170,7 +168,8 @@ TEST(PajekReader, RefusesBadInputAndLeavesTheNetworkAsItWas) {
       {"*Vertices 2\n*Matrix\n0 1\n1\n", "", "Invalid Pajek at line 4: the matrix row has 1 values, not 2"},
       {"*Vertices 1\n*Matrix\n0\n0\n", "", "Invalid Pajek at line 4: the matrix has more than its 1 rows"},
       {"1 2\n", "", "Invalid Pajek at line 1: the line 1 2 stands in no section"},
-      {"*Vertices 1\n*Vertices 1\n", "", "Invalid Pajek at line 2: a second *Vertices section; a file holds one network"},
+      {"*Vertices 1\n*Vertices 1\n", "",
+       "Invalid Pajek at line 2: a second *Vertices section; a file holds one network"},
       {"% nothing\n", "", "Invalid Pajek: the file holds no *Vertices section."},
       {"*Vertices 2\n", "*Vertices 3\n", "Invalid Pajek partition at line 1: it has 3 vertices, the network 2"},
       {"*Vertices 2\n", "*Vertices 2\n1\n", "Invalid Pajek partition: it gives 1 of its 2 vertices a class"},
@@ -207,10 +206,14 @@ TEST(PajekWriter, KeepsTabsAndDeleteAndCountsLabelsWhoseLineBreaksItCannotHold) 
   network.id = "two\nlines";
   network.nodeSets[0].setNodeId(0, "tab\there\x7F");
   network.nodeSets[0].setNodeId(1, "cr\r\nlf");
-  network.nodeSets[1].setNodeId(0, "ctl\x01" "char");
+  network.nodeSets[1].setNodeId(0,
+                                "ctl\x01"
+                                "char");
   const CWritten files = written(network);
-  EXPECT_TRUE(files.net.starts_with("*Network two\xEF\xBF\xBDlines\r\n*Vertices 5 2\r\n1 \"tab\there\x7F\"\r\n"
-                                    "2 \"cr\xEF\xBF\xBD\xEF\xBF\xBDlf\"\r\n3 \"ctl\xEF\xBF\xBD" "char\"\r\n"))
+  EXPECT_TRUE(
+      files.net.starts_with("*Network two\xEF\xBF\xBDlines\r\n*Vertices 5 2\r\n1 \"tab\there\x7F\"\r\n"
+                            "2 \"cr\xEF\xBF\xBD\xEF\xBF\xBDlf\"\r\n3 \"ctl\xEF\xBF\xBD"
+                            "char\"\r\n"))
       << files.net;
   EXPECT_EQ(files.leftBehind, "3 labels with line breaks or control characters written with U+FFFD");
   EXPECT_EQ(readBack(files).nodeSets[0].node(0).id(), "tab\there\x7F");

@@ -11,9 +11,9 @@
 #include "base/shortest_real.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "formats/pajek_format.h"
 #include "model/network_file_counts.h"
 #include "model/written_edges.h"
-#include "formats/pajek_format.h"
 
 namespace {
 

@@ -78,7 +78,8 @@ TEST(UcinetKill, AKilledSaveLeavesTheEarlierPairOrTheNewOne) {
       ::_exit(0);
     }
     // Anywhere from the start of the save to a little past its end.
-    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count() * 6 / 5);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count() * 6 / 5);
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     ::kill(child, SIGKILL);
     int status = 0;

@@ -8,11 +8,11 @@
 #include <istream>
 #include <span>
 
-#include "formats/graph_file_names.h"
 #include "base/atomic_file.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "formats/graph_file_names.h"
 
 namespace {
 
@@ -354,9 +354,9 @@ void appendLabels(std::string& out, const std::vector<std::string>& labels, bool
       bytes = label;
     }
     if (bytes.size() > static_cast<std::size_t>(kUcinetMaxLabelBytes)) {
-      throw nsp_exception("The label " + label + " is too long for a UCINET file: " +
-                          intToText(static_cast<std::int64_t>(bytes.size())) + " bytes, where a label holds at most " +
-                          intToText(kUcinetMaxLabelBytes));
+      throw nsp_exception("The label " + label +
+                          " is too long for a UCINET file: " + intToText(static_cast<std::int64_t>(bytes.size())) +
+                          " bytes, where a label holds at most " + intToText(kUcinetMaxLabelBytes));
     }
     appendU16(out, static_cast<std::uint16_t>(bytes.size()));
     out += bytes;

@@ -4,17 +4,17 @@
 #include <filesystem>
 #include <thread>
 
-#include "model/graph_test_support.h"
 #include "base/test_support.h"
 #include "base/text.h"
+#include "model/graph_test_support.h"
 
 using tabulink_testing::peerPath;
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
 using tabulink_testing::writeFile;
 
-using tabulink_testing::edgesOf;
 using tabulink_testing::dimensionsOf;
+using tabulink_testing::edgesOf;
 using tabulink_testing::joined;
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include <sstream>
 
+#include "base/text.h"
 #include "formats/dl_parser.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/graph_check.h"
 #include "fuzz/scratch_folder.h"
-#include "base/text.h"
 
 namespace {
 

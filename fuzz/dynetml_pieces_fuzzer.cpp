@@ -1,8 +1,7 @@
 // A DyNetML document of any bytes, made large with comments before some of
-// its tags (blanks would cost the cutting a look back over each run) (each piece of the parallel read then starts at one of them) and read
-// from a file on one thread and on several: the same message, the same
-// network, saved as the same bytes. The parallel read leaves what it cannot
-// do as the plain parse would to the plain parse.
+// its tags (blanks would cost the cutting a look back over each run) (each piece of the parallel read then starts at
+// one of them) and read from a file on one thread and on several: the same message, the same network, saved as the same
+// bytes. The parallel read leaves what it cannot do as the plain parse would to the plain parse.
 //
 // Option byte: bits 0-1 the threads beyond two, bits 2-4 the stride of the
 // tag starts a run of blanks stands before (every first to eighth).
@@ -56,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = input.takeByte();
   const unsigned threads = 2 + (options & 3u);
   const std::size_t stride = 1 + ((options >> 2) & 7u);
-  const std::string padded = paddedDocument(input.body(), commentRun(), stride, kMostRuns, kParallelReadBytes, startsTagAfterTag);
+  const std::string padded =
+      paddedDocument(input.body(), commentRun(), stride, kMostRuns, kParallelReadBytes, startsTagAfterTag);
   const std::string path = CScratchFolder::instance().write("pieces.xml", padded);
   const std::string one = readOnThreads(path, 1);
   const std::string many = readOnThreads(path, threads);

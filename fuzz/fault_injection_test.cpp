@@ -10,8 +10,8 @@
 
 #include "app/dialog_test_support.h"
 #include "base/failing_file_system.h"
-#include "model/graph.h"
 #include "base/test_support.h"
+#include "model/graph.h"
 #include "table/key_creation.h"
 #include "table/table.h"
 
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // failing file system, so that no test needs root or a file system of its
 // own. Every write of the process counts against the disk while it lives.
 class CFullDisk {
- public:
+public:
   static constexpr std::size_t kBytes = 64 * 1024;
 
   explicit CFullDisk(std::uint64_t writable = kBytes) : files_(writable) {}
@@ -50,7 +50,7 @@ class CFullDisk {
     return found;
   }
 
- private:
+private:
   TempDir dir_;
   CFailingFileSystem files_;
 };
@@ -136,7 +136,8 @@ TEST(BadTarget, KeyFileOverAFolderOrInAMissingFolder) {
   const std::string folder = dir.file("keys");
   fs::create_directory(folder);
   writeFile(dir.file("keys/inside.txt"), "kept");
-  EXPECT_NSP(createKeys(folder, CTable(table), 2, {0}, KeyKind::Numeric), "A folder cannot be replaced by a file: " + folder);
+  EXPECT_NSP(createKeys(folder, CTable(table), 2, {0}, KeyKind::Numeric),
+             "A folder cannot be replaced by a file: " + folder);
   EXPECT_TRUE(holds(dir.file("keys/inside.txt"), "kept"));
   const std::string missing = dir.file("missing/keys.txt");
   EXPECT_NSP(createKeys(missing, CTable(table), 2, {0}, KeyKind::Numeric), "Could not write the file: " + missing);
@@ -167,7 +168,7 @@ namespace {
 
 // The main dialog with a small full disk beside its folder of tables.
 class FullDiskCommandTest : public DialogTest {
- protected:
+protected:
   // A network of `rows` agents who each know the next: its DyNetML file takes
   // about 100 bytes a row.
   void buildNetwork(int rows) {
@@ -285,7 +286,7 @@ TEST(FullDisk, GraphFilesKeepTheEarlierFilesInEveryFormat) {
 namespace {
 
 class BadFileCommandTest : public DialogTest {
- protected:
+protected:
   std::string graphLines() const {
     std::string text;
     for (const std::string& entry : entries(kIdGraphs)) text += entry + ";";

@@ -9,7 +9,7 @@
 // front keeps the body a plain file the seed corpus can hold as it stands, led
 // by one byte per option.
 class CFuzzInput {
- public:
+public:
   CFuzzInput(const std::uint8_t* data, std::size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
 
   // The next option byte, or 0 when the input has run out.
@@ -23,6 +23,6 @@ class CFuzzInput {
   // What is left after the option bytes taken so far.
   std::string_view body() const noexcept { return rest_; }
 
- private:
+private:
   std::string_view rest_;
 };

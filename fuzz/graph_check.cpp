@@ -1,7 +1,7 @@
 #include "fuzz/graph_check.h"
 
-#include "fuzz/fuzz_check.h"
 #include "base/text.h"
+#include "fuzz/fuzz_check.h"
 
 void checkGraph(const CGraph& graph) {
   FUZZ_CHECK(graph.rowCount() >= 0 && graph.columnCount() >= 0);

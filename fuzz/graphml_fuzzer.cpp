@@ -58,9 +58,7 @@ std::string writtenAndReadBack(const CNetwork& network, CNetwork& back) {
   return text;
 }
 
-bool startsEdge(std::string_view document, std::size_t at) {
-  return document.compare(at, 5, "<edge") == 0;
-}
+bool startsEdge(std::string_view document, std::size_t at) { return document.compare(at, 5, "<edge") == 0; }
 
 }  // namespace
 
@@ -79,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string paddedOne = readOnThreads(padded, 1, onOne);
     CNetwork onMany;
     const std::string paddedMany = readOnThreads(padded, threads, onMany);
-    FUZZ_CHECK_MSG(paddedMany == paddedOne, "read in pieces:\n" + paddedMany.substr(0, 400) + "\none thread:\n" +
-                                                paddedOne.substr(0, 400));
+    FUZZ_CHECK_MSG(paddedMany == paddedOne,
+                   "read in pieces:\n" + paddedMany.substr(0, 400) + "\none thread:\n" + paddedOne.substr(0, 400));
   }
   if (!one.starts_with("\n")) return 0;
 

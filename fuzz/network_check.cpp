@@ -1,8 +1,8 @@
 #include "fuzz/network_check.h"
 
+#include "base/text.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/graph_check.h"
-#include "base/text.h"
 
 namespace {
 

@@ -28,8 +28,8 @@ struct CFormat {
   CFormatHolds holds;
 };
 
-constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false, .carriageReturns = false,
-                                   .significantDigits = 6};
+constexpr CFormatHolds kTextMatrix{
+    .wholeNetwork = false, .zeroEdges = false, .direction = false, .carriageReturns = false, .significantDigits = 6};
 constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 const CFormat kFormats[] = {
     {".xml", false, {.propertyTypes = false, .significantDigits = 6}},
@@ -38,8 +38,13 @@ const CFormat kFormats[] = {
     {".##h", true, {.wholeNetwork = false, .zeroEdges = false, .direction = false}},
     {".csv", true, kTextMatrix},
     {".txt", true, kTextMatrix},
-    {".net", false,
-     {.nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false, .lineBreaks = false}},
+    {".net",
+     false,
+     {.nodeProperties = false,
+      .repeatedValues = false,
+      .measures = false,
+      .graphProperties = false,
+      .lineBreaks = false}},
     {".gml", false, kKeyedNodes},
     {".gexf", false, kKeyedNodes},
 };
@@ -102,8 +107,8 @@ void checkTrip(const CNetwork& network, const std::string& start, const CFormat&
   const CNetwork expected = graph.empty() ? network : withOnlyGraph(network, graph);
   const std::string want = tabulink_testing::describeNetwork(expected, format.holds);
   const std::string got = tabulink_testing::describeNetwork(read, format.holds);
-  FUZZ_CHECK_MSG(got == want, std::string("a trip through ") + format.extension + " " + graph + " changes the network:\n" +
-                                  want + "\nread back:\n" + got);
+  FUZZ_CHECK_MSG(got == want, std::string("a trip through ") + format.extension + " " + graph +
+                                  " changes the network:\n" + want + "\nread back:\n" + got);
 }
 
 }  // namespace

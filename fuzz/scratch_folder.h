@@ -9,7 +9,7 @@
 // (/dev/shm), and removed with everything in it when the process ends
 // normally. Each target uses a few fixed file names, rewritten per input.
 class CScratchFolder {
- public:
+public:
   static CScratchFolder& instance();
 
   CScratchFolder(const CScratchFolder&) = delete;
@@ -25,7 +25,7 @@ class CScratchFolder {
   // Removes every file in the folder.
   void empty() const;
 
- private:
+private:
   CScratchFolder();
   ~CScratchFolder();
 

@@ -26,11 +26,11 @@ constexpr std::size_t kBlockSize = 256 * 1024;  // the parser's read block
 constexpr std::size_t kRoundTrips = 4;          // attribute values written back, at most
 
 class CRecorder : public CSaxParser {
- public:
+public:
   std::vector<std::string> events;
   std::vector<std::string> values;
 
- protected:
+protected:
   void startElement(const CSaxElement& element) override {
     std::string event = "<" + element.name;
     const CSaxAttributes::Entry* previous = nullptr;

@@ -235,7 +235,8 @@ void orderMeasures(CMeasureList& list) {
     while (last < list.size() && !measureLess(list[first], list[last])) ++last;
     values.clear();
     for (std::size_t i = first; i < last; ++i) {
-      const std::string text = std::to_string(static_cast<int>(list[i].value.type())) + ':' + list[i].value.valueText(0);
+      const std::string text =
+          std::to_string(static_cast<int>(list[i].value.type())) + ':' + list[i].value.valueText(0);
       bool repeated = !values.insert(text).second;
       if (repeated) {
         // Equal texts may still be unequal values; compare those few.

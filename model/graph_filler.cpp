@@ -10,8 +10,7 @@ constexpr std::size_t kFillBatch = std::size_t{1} << 24;
 
 }  // namespace
 
-std::size_t CGraphFiller::graphOf(const CNodeSet& rows, const CNodeSet& columns, std::string_view id,
-                                  bool undirected) {
+std::size_t CGraphFiller::graphOf(const CNodeSet& rows, const CNodeSet& columns, std::string_view id, bool undirected) {
   if (lastRows_ == &rows && lastColumns_ == &columns && lastId_ == id) return last_;
   CGraphDescriptor descriptor(rows.typeName(), columns.typeName(), std::string(id));
   if (descriptor.id.empty()) descriptor.id = descriptor.shortText();

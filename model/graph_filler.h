@@ -39,7 +39,7 @@ public:
 private:
   struct CFilled {
     CGraph* graph = nullptr;
-    bool mirrored = false;  // undirected and one-mode
+    bool mirrored = false;                // undirected and one-mode
     CCellValuesT<CGraph::Value> mirrors;  // set only where their cell is empty
     CCellValuesT<CGraph::Value> edges;    // replacing what is there
   };

@@ -38,11 +38,11 @@ CGraph::Edge edgeOf(const CStep& step) {
 // last edge wins, a mirror only fills an empty cell.
 TEST(GraphFiller, LeavesWhatOneEdgeAfterTheOtherLeaves) {
   const std::vector<std::vector<CStep>> cases = {
-      {{0, 1, 2}, {1, 0, 3}},                       // an edge, then its mirror's own
-      {{0, 1, 2}, {0, 1, 5}},                       // the mirror of the first stays
-      {{1, 0, 3}, {0, 1, 2}, {0, 1, 5}},            // repeats: the last weight
-      {{2, 2, 4}, {0, 2, 1}, {2, 0, 7}, {0, 2, 6}}, // a loop has no mirror
-      {{0, 1, 2}, {1, 0, 3, true}, {0, 1, 4}},      // an attributed edge between
+      {{0, 1, 2}, {1, 0, 3}},                        // an edge, then its mirror's own
+      {{0, 1, 2}, {0, 1, 5}},                        // the mirror of the first stays
+      {{1, 0, 3}, {0, 1, 2}, {0, 1, 5}},             // repeats: the last weight
+      {{2, 2, 4}, {0, 2, 1}, {2, 0, 7}, {0, 2, 6}},  // a loop has no mirror
+      {{0, 1, 2}, {1, 0, 3, true}, {0, 1, 4}},       // an attributed edge between
       {{0, 1, 2, true}, {1, 0, 3}},
   };
   for (const bool undirected : {true, false}) {

@@ -40,8 +40,8 @@ TEST(GraphMirror, APairIsOneEdgeWhenBothEntriesHoldTheSameBits) {
     std::optional<float> up;    // at (low, high)
     std::optional<float> down;  // at (high, low)
   } pairs[] = {
-      {0, 1, 4.0F, 4.0F}, {0, 2, nan, nan}, {0, 3, 0.0F, -0.0F}, {1, 2, 1.0F, 2.0F}, {1, 3, std::nullopt, 5.0F},
-      {2, 3, 6.0F, std::nullopt}, {4, 4, 7.0F, std::nullopt}, {4, 5, 0.0F, 0.0F},
+      {0, 1, 4.0F, 4.0F},         {0, 2, nan, nan},           {0, 3, 0.0F, -0.0F},        {1, 2, 1.0F, 2.0F},
+      {1, 3, std::nullopt, 5.0F}, {2, 3, 6.0F, std::nullopt}, {4, 4, 7.0F, std::nullopt}, {4, 5, 0.0F, 0.0F},
   };
   for (const auto& pair : pairs) {
     if (pair.up) graph.setEdge(pair.low, pair.high, Edge(*pair.up));

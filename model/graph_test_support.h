@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/graph.h"
 #include "base/text.h"
+#include "model/graph.h"
 
 namespace tabulink_testing {
 

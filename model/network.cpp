@@ -49,7 +49,8 @@ void CNetworkT<G>::reindex() {
 
 template <typename G>
 std::size_t CNetworkT<G>::indexedSet(const CNodeSetKey& key, bool& stale) const {
-  return index_.findSet(key.type, [&](std::size_t at) { return typeEquals(nodeSets[at].key, key); }, stale);
+  return index_.findSet(
+      key.type, [&](std::size_t at) { return typeEquals(nodeSets[at].key, key); }, stale);
 }
 
 template <typename G>

@@ -32,8 +32,7 @@ std::uint64_t CNetworkIndex::pairHash(std::string_view source, std::string_view 
   return node_id_key::mix(hashLowered(hashLowered(kFnvBasis, source), target));
 }
 
-std::uint64_t CNetworkIndex::graphHash(std::string_view source, std::string_view target,
-                                       std::string_view id) noexcept {
+std::uint64_t CNetworkIndex::graphHash(std::string_view source, std::string_view target, std::string_view id) noexcept {
   return node_id_key::mix(hashExact(hashLowered(hashLowered(kFnvBasis, source), target), id));
 }
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <utility>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -85,8 +85,9 @@ std::vector<CDegreeEntry> highestDegree(const std::vector<std::int64_t>& degrees
   std::vector<std::size_t> order(degrees.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const std::size_t shown = std::min(kHighestDegreeShown, order.size());
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
-                    [&](std::size_t a, std::size_t b) { return degrees[a] != degrees[b] ? degrees[a] > degrees[b] : a < b; });
+  std::partial_sort(
+      order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+      [&](std::size_t a, std::size_t b) { return degrees[a] != degrees[b] ? degrees[a] > degrees[b] : a < b; });
   std::vector<CDegreeEntry> entries;
   const auto rowCount = static_cast<std::size_t>(rows.nodeCount());
   for (std::size_t k = 0; k < shown; ++k) {

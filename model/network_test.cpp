@@ -3,8 +3,8 @@
 #include <deque>
 #include <utility>
 
-#include "model/node_set_choices.h"
 #include "base/test_support.h"
+#include "model/node_set_choices.h"
 
 namespace {
 

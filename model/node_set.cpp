@@ -22,9 +22,7 @@ CNodeIdIndex::IdAt CNodeSet::idAt() const {
   return [this](std::int32_t i) -> std::string_view { return nodes_[static_cast<std::size_t>(i)].id_; };
 }
 
-CNodeSet::CNodeSet(CNodeSetKey keyed, std::int32_t count) : key(std::move(keyed)), index_(idAt()) {
-  growNodes(count);
-}
+CNodeSet::CNodeSet(CNodeSetKey keyed, std::int32_t count) : key(std::move(keyed)), index_(idAt()) { growNodes(count); }
 
 // The index looks ids up through `this`: a copy or a move keeps the entries
 // and points them at its own nodes.

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "model/attribute.h"
-#include "model/attribute_measure.h"
 #include "base/compact_text.h"
 #include "base/large_array.h"
+#include "base/stable_array.h"
+#include "model/attribute.h"
+#include "model/attribute_measure.h"
 #include "model/node_id_index.h"
 #include "model/node_set_key.h"
-#include "base/stable_array.h"
 
 // What a node may carry besides its id. Most nodes carry nothing, so a node
 // keeps this behind one pointer that stays null until something is set.

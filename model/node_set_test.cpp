@@ -82,7 +82,8 @@ TEST(NodeSet, IndexAgreesWithALinearScan) {
     }
     const std::int32_t count = set.nodeCount();
     bool appended = false;
-    ASSERT_EQ(set.findOrAppendNode(probe, nodeIdKey(probe), appended), expected >= 0 ? expected : count) << "step " << step;
+    ASSERT_EQ(set.findOrAppendNode(probe, nodeIdKey(probe), appended), expected >= 0 ? expected : count)
+        << "step " << step;
     ASSERT_EQ(appended, expected < 0);
     ASSERT_EQ(set.nodeCount(), appended ? count + 1 : count);
     ASSERT_EQ(set.findNode(probe, nodeIdKey(probe)), expected >= 0 ? expected : count);

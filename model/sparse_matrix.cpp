@@ -214,8 +214,8 @@ void SparseMatrixT<E>::findRowRuns(const CLargeArray<std::uint64_t>& keys, unsig
 
 template <typename E>
 typename SparseMatrixT<E>::Entry* SparseMatrixT<E>::lendToEmptyRows(CLargeBlock& block,
-                                                                      const std::vector<CRowRun>& runs,
-                                                                      std::size_t keyCount) {
+                                                                    const std::vector<CRowRun>& runs,
+                                                                    std::size_t keyCount) {
   std::size_t lent = 0;
   for (const CRowRun& run : runs) {
     if (rows_[run.row].unused()) lent += run.distinct;
@@ -248,8 +248,7 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
   const unsigned rowBits = static_cast<unsigned>(std::bit_width(highestRow));
   const unsigned cellBits = columnBits + rowBits;
   assert(cellBits <= 62);
-  const unsigned indexBits =
-      std::min({64u - cellBits, static_cast<unsigned>(std::bit_width(batch.size())), 32u});
+  const unsigned indexBits = std::min({64u - cellBits, static_cast<unsigned>(std::bit_width(batch.size())), 32u});
   const std::size_t part = std::size_t{1} << indexBits;
   const std::uint64_t columnMask = (std::uint64_t{1} << columnBits) - 1;
   const std::uint64_t indexMask = part - 1;
@@ -279,7 +278,8 @@ void SparseMatrixT<E>::combineEdges(CCellValuesT<Value>& batch, EdgeCombine comb
     findRowRuns(keys, indexBits + columnBits, indexBits, runs);
     Entry* slice = lend ? lendToEmptyRows(block, runs, keys.size()) : nullptr;
     const Value* values = batch.values.data() + first;
-    for (std::size_t i = 0; i < std::min<std::size_t>(32, keys.size()); ++i) __builtin_prefetch(&values[keys[i] & indexMask]);
+    for (std::size_t i = 0; i < std::min<std::size_t>(32, keys.size()); ++i)
+      __builtin_prefetch(&values[keys[i] & indexMask]);
     for (const CRowRun& run : runs) {
       Row& target = rows_[run.row];
       const std::size_t lentBefore = target.lentBytes();

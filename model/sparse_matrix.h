@@ -157,7 +157,10 @@ public:
   SparseMatrixT() = default;
   // A copy's rows own their memory; blocks stay with the matrix that lent them.
   SparseMatrixT(const SparseMatrixT& other)
-      : rows_(other.rows_), rowCount_(other.rowCount_), columnCount_(other.columnCount_), undirected_(other.undirected_) {}
+      : rows_(other.rows_),
+        rowCount_(other.rowCount_),
+        columnCount_(other.columnCount_),
+        undirected_(other.undirected_) {}
   SparseMatrixT(SparseMatrixT&& other) noexcept { swap(other); }
   // By swapping, so that the rows go before the blocks they live in.
   SparseMatrixT& operator=(const SparseMatrixT& other) {

@@ -6,9 +6,9 @@
 #include <random>
 #include <tuple>
 
+#include "base/test_support.h"
 #include "model/attribute_edge.h"
 #include "model/graph.h"
-#include "base/test_support.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ using Matrix = SparseMatrixT<Edge>;
 
 std::string rowText(const Matrix& matrix, std::int32_t row) {
   std::string out;
-  for (const auto& entry : matrix.row(row)) out += std::to_string(entry.column) + ":" + std::to_string(static_cast<int>(entry.edge().value)) + " ";
+  for (const auto& entry : matrix.row(row))
+    out += std::to_string(entry.column) + ":" + std::to_string(static_cast<int>(entry.edge().value)) + " ";
   return out;
 }
 
@@ -75,7 +76,8 @@ TEST(SparseMatrix, RowsAreKeptAsEdgesReachThem) {
   matrix.setEdges(cells, Edge(1));
 
   std::string expected;
-  for (const auto& [column, value] : row0) expected += std::to_string(column) + ":" + std::to_string(static_cast<int>(value)) + " ";
+  for (const auto& [column, value] : row0)
+    expected += std::to_string(column) + ":" + std::to_string(static_cast<int>(value)) + " ";
   EXPECT_EQ(rowText(matrix, 0), expected);
   EXPECT_EQ(rowText(matrix, 999999), "5:2 ");
   EXPECT_EQ(rowText(matrix, 700000), "9:1 ");

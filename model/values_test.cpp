@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/test_support.h"
 #include "model/attribute_measure.h"
 #include "model/data.h"
-#include "base/test_support.h"
 
 namespace {
 
@@ -80,9 +80,9 @@ TEST(Properties, ManyValuesOfOneNameKeepTheRules) {
   addProperty(list, "z", CData("last"));
   for (std::size_t i = 0; i < kValues; ++i) addProperty(list, "v", CData("v" + std::to_string(i)));
   ASSERT_EQ(list.size(), kValues + 1);
-  addProperty(list, "v", CData("v17"));         // found, not added again
-  addProperty(list, "v", CData(17.0));          // a real is not the text
-  addProperty(list, "v", CData(17.0000001));    // equal by its six digits
+  addProperty(list, "v", CData("v17"));       // found, not added again
+  addProperty(list, "v", CData(17.0));        // a real is not the text
+  addProperty(list, "v", CData(17.0000001));  // equal by its six digits
   EXPECT_EQ(list.size(), kValues + 2);
   addProperty(list, "a", CData("1"));
   EXPECT_EQ(list.front().name, "a");  // read: in order from here
@@ -149,7 +149,7 @@ TEST(Measures, OrderedByNameThenInputs) {
 // added one by one: in order, each equal one kept once.
 TEST(Measures, OrderedOnceAsAddedOneByOne) {
   const std::vector<CAttributeMeasure> given = {
-      measure("m", "task"), measure("b", "agent"), measure("m", "agent"), measure("m", "task"),
+      measure("m", "task"),      measure("b", "agent"), measure("m", "agent"), measure("m", "task"),
       measure("m", "task", 2.0), measure("a", "agent"), measure("b", "agent"), CAttributeMeasure("m", {}, CData(1.0))};
   CMeasureList added;
   for (const CAttributeMeasure& m : given) addMeasure(added, m);

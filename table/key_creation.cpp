@@ -17,9 +17,7 @@ namespace {
 
 // A line feed, which only a quoted cell over several lines holds, would break
 // the key file's lines.
-bool isSeparator(char c) noexcept {
-  return c == ' ' || c == '\'' || c == '`' || c == '-' || c == '_' || c == '\n';
-}
+bool isSeparator(char c) noexcept { return c == ' ' || c == '\'' || c == '`' || c == '-' || c == '_' || c == '\n'; }
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code ignored;
@@ -245,8 +243,8 @@ std::string catenationKey(std::string_view text) {
   return key;
 }
 
-void createKeys(const std::string& outputPath, const CTable& table, int columnCount,
-                const std::vector<int>& selection, KeyKind kind) {
+void createKeys(const std::string& outputPath, const CTable& table, int columnCount, const std::vector<int>& selection,
+                KeyKind kind) {
   // Writing the keys over the table would lose the table itself.
   if (sameFile(outputPath, table.path)) throw nsp_exception("The key file cannot replace the table it is made from.");
 

@@ -20,8 +20,8 @@ enum class KeyKind {
 // order. The file replaces `outputPath` only when every row has its key; on a
 // failure (the message "Error in line N", the cause in its context) the
 // earlier file stays as it was.
-void createKeys(const std::string& outputPath, const CTable& table, int columnCount,
-                const std::vector<int>& selection, KeyKind kind);
+void createKeys(const std::string& outputPath, const CTable& table, int columnCount, const std::vector<int>& selection,
+                KeyKind kind);
 
 // Lower-cased, with every run of blanks, apostrophes, backquotes, hyphens,
 // underscores and line feeds made one underscore, trimmed of them at both ends:

@@ -64,7 +64,8 @@ TEST_F(KeyCreationTest, FailuresNameTheLineAndKeepTheEarlierFile) {
 
   writeFile(table_, "a,b\nx,1\n\"open,1\n");
   EXPECT_NSP(createKeys(output_, CTable(table_), 2, {0}, KeyKind::Numeric), "Error in line 2");
-  EXPECT_NSP(createKeys(output_, CTable(dir_.file("missing.csv")), 2, {0}, KeyKind::Numeric), "Could not open the file");
+  EXPECT_NSP(createKeys(output_, CTable(dir_.file("missing.csv")), 2, {0}, KeyKind::Numeric),
+             "Could not open the file");
   EXPECT_NSP(createKeys(table_, CTable(table_), 2, {0}, KeyKind::Numeric),
              "The key file cannot replace the table it is made from.");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);

@@ -88,9 +88,8 @@ std::shared_ptr<const std::string> readWhole(const std::string& path) {
   const int file = standardInput ? IFileSystem::kStandardInputFile : files.openForReading(path);
   bool read = false;
   try {
-    read = file >= 0 && readStreamWithinLimit(file, path, [&](const char* bytes, std::size_t size) {
-             copy->append(bytes, size);
-           });
+    read = file >= 0 &&
+           readStreamWithinLimit(file, path, [&](const char* bytes, std::size_t size) { copy->append(bytes, size); });
   } catch (...) {
     if (file >= 0 && !standardInput) files.close(file);
     throw;
@@ -115,8 +114,9 @@ void CTable::assignCell(std::string& cell, std::string_view token) {
 }
 
 std::unique_ptr<CTokenizer> CTable::open() const {
-  std::unique_ptr<CTokenizer> tokenizer = copy_ != nullptr ? std::make_unique<CTokenizer>(std::make_unique<CCopyStream>(copy_))
-                                                           : std::make_unique<CTokenizer>(path);
+  std::unique_ptr<CTokenizer> tokenizer = copy_ != nullptr
+                                              ? std::make_unique<CTokenizer>(std::make_unique<CCopyStream>(copy_))
+                                              : std::make_unique<CTokenizer>(path);
   tokenizer->readAsTable(format.encoding);
   return tokenizer;
 }
@@ -177,8 +177,8 @@ std::uint64_t CTable::byteSize() const {
   return unknown ? 0 : static_cast<std::uint64_t>(size);
 }
 
-bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, int thirdColumn,
-                          std::string& first, std::string& second, std::string_view& third) {
+bool CTable::readRowCells(CTokenizer& tokenizer, int firstColumn, int secondColumn, int thirdColumn, std::string& first,
+                          std::string& second, std::string_view& third) {
   third = {};
   return readTwoCells(tokenizer, firstColumn, secondColumn, first, second, [&](int field, std::string_view token) {
     if (field == thirdColumn) third = trimmedCell(token);

@@ -133,8 +133,8 @@ std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool
   const std::uint64_t rowsBytes = size - pieces->rowsStart_;
   std::uint64_t pieceBytes = overriddenPiece.load();
   if (pieceBytes == 0) {
-    pieceBytes = std::clamp<std::uint64_t>(rowsBytes / (std::uint64_t{pool.threadCount()} * 8), kMinPieceBytes,
-                                           kMaxPieceBytes);
+    pieceBytes =
+        std::clamp<std::uint64_t>(rowsBytes / (std::uint64_t{pool.threadCount()} * 8), kMinPieceBytes, kMaxPieceBytes);
   }
   pieces->pieceBytes_ = pieceBytes;
   std::vector<std::uint64_t>& cuts = pieces->cuts_;

@@ -35,11 +35,11 @@ class CTablePieces {
 public:
   // What every piece holds whatever its reader collects.
   struct CPiece {
-    std::uint64_t begin = 0;      // where its first row is looked for
-    std::uint64_t end = 0;        // after its last row's line end
-    std::int64_t lineEnds = 0;    // line ends in [begin, end)
-    std::int64_t linesBefore = 0; // line ends before `begin`, which the tokenizer's lineNumber() counts too
-    std::exception_ptr failure;   // raised once the rows before it are taken
+    std::uint64_t begin = 0;       // where its first row is looked for
+    std::uint64_t end = 0;         // after its last row's line end
+    std::int64_t lineEnds = 0;     // line ends in [begin, end)
+    std::int64_t linesBefore = 0;  // line ends before `begin`, which the tokenizer's lineNumber() counts too
+    std::exception_ptr failure;    // raised once the rows before it are taken
   };
 
   // The pieces of `table`, or null when it is small, when `pool` has one
@@ -100,7 +100,7 @@ private:
   std::int64_t headerLineEnds_ = 0;
   char delimiter_ = ',';
   std::uint64_t pieceBytes_ = 0;
-  std::vector<std::uint64_t> cuts_;  // piece i spans [cuts_[i], cuts_[i + 1])
+  std::vector<std::uint64_t> cuts_;     // piece i spans [cuts_[i], cuts_[i + 1])
   std::vector<std::int64_t> cutLines_;  // line ends before each cut
   mutable std::mutex blocksMutex_;
   mutable std::vector<std::vector<char>> blocks_;
@@ -140,7 +140,8 @@ void CTablePieces::readPiece(Piece& piece, std::uint64_t from, std::uint64_t unt
 
 template <typename Piece, typename ReadRow, typename Consume>
 void CTablePieces::read(ReadRow&& readRow, Consume&& consume) const {
-  read<Piece>(readRow, [](Piece&) {}, consume);
+  read<Piece>(
+      readRow, [](Piece&) {}, consume);
 }
 
 template <typename Piece, typename ReadRow, typename Prepare, typename Consume>

@@ -1,16 +1,16 @@
 #include "table/table.h"
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <thread>
 
 #include "base/nsp_exception.h"
 #include "base/test_support.h"
+#include "base/text.h"
 #include "base/tokenizer.h"
 #include "base/worker_pool.h"
 #include "table/table_pieces.h"
-#include "base/text.h"
 
 using tabulink_testing::TempDir;
 using tabulink_testing::writeFile;
@@ -39,7 +39,8 @@ protected:
     CTable::beginRowPass(again);
     std::string_view c;
     std::string threes;
-    while (CTable::readRowCells(again, first, second, first, a, b, c)) threes += (a == toLower(c) ? a : "?") + "/" + b + ";";
+    while (CTable::readRowCells(again, first, second, first, a, b, c))
+      threes += (a == toLower(c) ? a : "?") + "/" + b + ";";
     EXPECT_EQ(threes, out);
     return out;
   }
@@ -216,9 +217,9 @@ TEST_F(TableTest, PiecesNameTheTableLinesOfTheirRows) {
   const Case cases[] = {
       {"in the first piece", "s,t\n" + wide + ",x\n" + rows},
       {"in a later piece", "s,t\n" + rows + rows + wide + ",x\n" + rows},
-      {"after blank lines and a quoted field over lines", "\n\ns,t\n" + rows + "\"a\nb\nc\",d\n\n\n" + rows +
-                                                              "q,\"" + std::string(300, 'v') + "\n" +
-                                                              std::string(300, 'v') + "\"\n" + rows},
+      {"after blank lines and a quoted field over lines", "\n\ns,t\n" + rows + "\"a\nb\nc\",d\n\n\n" + rows + "q,\"" +
+                                                              std::string(300, 'v') + "\n" + std::string(300, 'v') +
+                                                              "\"\n" + rows},
       {"in no row", "s,t\n" + rows + rows},
   };
   const CLargestLineOverride largest(500);
@@ -230,7 +231,8 @@ TEST_F(TableTest, PiecesNameTheTableLinesOfTheirRows) {
     std::string a, b;
     try {
       const std::unique_ptr<CTokenizer> tokenizer = table.openRowPass();
-      while (CTable::readRowCells(*tokenizer, 0, 1, a, b)) oneReader += std::to_string(tokenizer->lineNumber()) + a + ";";
+      while (CTable::readRowCells(*tokenizer, 0, 1, a, b))
+        oneReader += std::to_string(tokenizer->lineNumber()) + a + ";";
     } catch (const nsp_exception& failure) {
       oneReader += failure.what();
     }

@@ -49,17 +49,19 @@ struct CPiece {
   enum class Kind : std::uint8_t { kStart, kEmptyStart, kEnd, kEdge, kEmptyEdges, kStop };
   struct CEvent {
     Kind kind;
-    std::uint32_t index;  // into elements, endNames or edges
+    std::uint32_t index;      // into elements, endNames or edges
     std::uint32_t count = 1;  // of kEmptyEdges
   };
   std::vector<CEvent> events;
   std::vector<CSaxElement> elements;
   std::vector<std::string> endNames;
   std::vector<CEdgeTexts> edges;
-  std::string arena;  // the edges' texts
+  std::string arena;    // the edges' texts
   bool failed = false;  // a tag that does not split: the plain parse says why
 
-  std::string_view text(const CArenaText& at) const noexcept { return std::string_view(arena).substr(at.begin, at.size); }
+  std::string_view text(const CArenaText& at) const noexcept {
+    return std::string_view(arena).substr(at.begin, at.size);
+  }
   CArenaText keep(std::string_view text) {
     const CArenaText at{static_cast<std::uint32_t>(arena.size()), static_cast<std::uint32_t>(text.size())};
     arena.append(text);
@@ -138,8 +140,8 @@ void splitPiece(std::string_view text, CPiece& piece) {
       if (empty && !piece.events.empty() && piece.events.back().kind == CPiece::Kind::kEmptyEdges) {
         ++piece.events.back().count;
       } else {
-        piece.events.push_back({empty ? CPiece::Kind::kEmptyEdges : CPiece::Kind::kEdge,
-                                static_cast<std::uint32_t>(piece.edges.size())});
+        piece.events.push_back(
+            {empty ? CPiece::Kind::kEmptyEdges : CPiece::Kind::kEdge, static_cast<std::uint32_t>(piece.edges.size())});
       }
       piece.edges.push_back(edge);
     } else {
@@ -195,7 +197,8 @@ bool lookUpEdges(const std::vector<CPiece>& pieces, const CGraphEdges<G>& edges,
     };
     const auto start = [&](std::size_t e) {
       CCursor at{std::upper_bound(edges.runs.begin(), edges.runs.end(), e,
-                                  [](std::size_t i, const CEdgeRun& r) { return i < r.first; }) - 1};
+                                  [](std::size_t i, const CEdgeRun& r) { return i < r.first; }) -
+                 1};
       return at;
     };
     const auto move = [&](CCursor& at, std::size_t e) {

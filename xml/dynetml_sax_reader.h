@@ -114,10 +114,10 @@ private:
   CNodeSet* columnNodeSet_ = nullptr;  // of the current graph
   std::string lastSource_;             // the source id of the last edge placed, and its row
   std::int32_t lastSourceRow_ = -1;
-  std::string lastValueText_ = "1";    // the "value" text of the last edge, and its weight
+  std::string lastValueText_ = "1";  // the "value" text of the last edge, and its weight
   float lastValue_ = 1.0F;
-  COwner currentMeasureOwner_;         // kind none: no measure to take inputs
-  std::size_t currentMeasure_ = 0;     // in the owner's measures
+  COwner currentMeasureOwner_;      // kind none: no measure to take inputs
+  std::size_t currentMeasure_ = 0;  // in the owner's measures
 };
 
 using CDynetmlSaxReader = CDynetmlSaxReaderT<CNetwork>;

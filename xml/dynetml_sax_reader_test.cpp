@@ -28,7 +28,9 @@ CNetwork loaded(std::string_view document) {
 }
 
 // A document with one MetaMatrix around `body`.
-std::string metaMatrix(std::string_view body) { return "<DynamicNetwork><MetaMatrix>" + std::string(body) + "</MetaMatrix></DynamicNetwork>"; }
+std::string metaMatrix(std::string_view body) {
+  return "<DynamicNetwork><MetaMatrix>" + std::string(body) + "</MetaMatrix></DynamicNetwork>";
+}
 
 constexpr std::string_view kAgents =
     "<nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/><node id=\"c\"/></nodeset>"
@@ -47,7 +49,8 @@ std::string edgesOf(const CGraph& graph) {
 
 std::string idsOf(const CNodeSet& set) {
   std::string out;
-  for (const CNode& node : set.nodes()) (out += node.id()) += (node.title().empty() ? "" : "(" + node.title() + ")") + " ";
+  for (const CNode& node : set.nodes())
+    (out += node.id()) += (node.title().empty() ? "" : "(" + node.title() + ")") + " ";
   return out;
 }
 
@@ -85,7 +88,8 @@ CNetwork richNetwork() {
   addMeasure(network.measures, CAttributeMeasure("density", inputs, CData(0.25)));
 
   CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
-  for (const std::string& id : std::vector<std::string>{"a", "6\" ruler", "&#x\"/><node id=\"x", "it's <b> & \xC3\xA9 \xE4\xB8\xAD\t\r\n", std::string(5000, 'L')}) {
+  for (const std::string& id : std::vector<std::string>{
+           "a", "6\" ruler", "&#x\"/><node id=\"x", "it's <b> & \xC3\xA9 \xE4\xB8\xAD\t\r\n", std::string(5000, 'L')}) {
     agents.appendNode(CNode(id));
   }
   agents.node(0).setTitle("Alice & \"Bob\"");
@@ -240,15 +244,17 @@ TEST(DynetmlReader, WhatIsNotRestored) {
 TEST(DynetmlReader, MetaMatrixSetsIdentityAndClears) {
   CNetwork network;
   network.addNodeSet(CNodeSetKey("old"), 2);
-  load(network, "<MetaMatrix timePeriod=\"2005\"><properties><property name=\"p\" value=\"1\"/></properties></MetaMatrix>");
+  load(network,
+       "<MetaMatrix timePeriod=\"2005\"><properties><property name=\"p\" value=\"1\"/></properties></MetaMatrix>");
   EXPECT_EQ(network.id, "2005");
   EXPECT_EQ(network.timePeriod, "2005");
   EXPECT_TRUE(network.nodeSets.empty());
   EXPECT_EQ(propertiesOf(network.properties), ":p=1/4 ");
 
   // Of several MetaMatrix elements only the last one's content remains.
-  load(network, "<MetaMatrix id=\"x\"><nodes><nodeset type=\"a\"><node id=\"1\"/></nodeset></nodes></MetaMatrix>"
-                "<MetaMatrix id=\"y\"><nodes><nodeset type=\"b\"/></nodes></MetaMatrix>");
+  load(network,
+       "<MetaMatrix id=\"x\"><nodes><nodeset type=\"a\"><node id=\"1\"/></nodeset></nodes></MetaMatrix>"
+       "<MetaMatrix id=\"y\"><nodes><nodeset type=\"b\"/></nodes></MetaMatrix>");
   EXPECT_EQ(network.id, "y");
   EXPECT_EQ(network.timePeriod, "");
   ASSERT_EQ(network.nodeSets.size(), 1u);
@@ -256,12 +262,13 @@ TEST(DynetmlReader, MetaMatrixSetsIdentityAndClears) {
 }
 
 TEST(DynetmlReader, NodesAndNodeSets) {
-  const CNetwork network = loaded(metaMatrix(
-      "<nodes><nodeset type=\"Agent\" name=\"ignored\">"
-      "<node id=\"a\" title=\"first\"><properties><property name=\"p\" value=\"1\"/></properties></node>"
-      "<node id=\"b\"/>"
-      "<node id=\"a\" title=\"second\"><properties><property name=\"q\" category=\"c\" value=\"2\"/></properties></node>"
-      "<node id=\"b\" title=\"\"/></nodeset><nodeset/></nodes>"));
+  const CNetwork network = loaded(
+      metaMatrix("<nodes><nodeset type=\"Agent\" name=\"ignored\">"
+                 "<node id=\"a\" title=\"first\"><properties><property name=\"p\" value=\"1\"/></properties></node>"
+                 "<node id=\"b\"/>"
+                 "<node id=\"a\" title=\"second\"><properties><property name=\"q\" category=\"c\" "
+                 "value=\"2\"/></properties></node>"
+                 "<node id=\"b\" title=\"\"/></nodeset><nodeset/></nodes>"));
   ASSERT_EQ(network.nodeSets.size(), 2u);
   EXPECT_EQ(network.nodeSets[0].key.type, "Agent");
   EXPECT_EQ(network.nodeSets[0].key.name, "");
@@ -271,25 +278,26 @@ TEST(DynetmlReader, NodesAndNodeSets) {
 }
 
 TEST(DynetmlReader, EdgesAndDirection) {
-  const CNetwork network = loaded(metaMatrix(std::string(kAgents) +
-                                             "<networks>"
-                                             "<graph sourceType=\"agent\" targetType=\"agent\" id=\"d\">"
-                                             "<edge source=\"a\" target=\"b\"/>"
-                                             "<edge source=\"b\" target=\"c\" value=\"0\"/>"
-                                             "<edge source=\"b\" target=\"a\" value=\"abc\"/>"
-                                             "<edge source=\"c\" target=\"a\" value=\"2.5x\"/>"
-                                             "<edge source=\"c\" target=\"b\" value=\"1\"/><edge source=\"c\" target=\"b\" value=\"7\"/>"
-                                             "<edge source=\"a\" target=\"c\" value=\"1e39\"/>"
-                                             "</graph>"
-                                             "<graph sourceType=\"agent\" targetType=\"AGENT\" id=\"u\" isDirected=\"false\">"
-                                             "<edge source=\"a\" target=\"b\" value=\"3\"/></graph>"
-                                             "<graph sourceType=\"agent\" targetType=\"agent\" id=\"No\" isDirected=\"No\">"
-                                             "<edge source=\"a\" target=\"b\"/></graph>"
-                                             "<graph sourceType=\"agent\" targetType=\"agent\" id=\"no\" isDirected=\"no\"/>"
-                                             "<graph sourceType=\"agent\" targetType=\"task\" isDirected=\"false\">"
-                                             "<edge source=\"b\" target=\"t\"/></graph>"
-                                             "<graph sourceType=\"task\" targetType=\"agent\" id=\"x\" name=\"named\"/>"
-                                             "</networks>"));
+  const CNetwork network =
+      loaded(metaMatrix(std::string(kAgents) +
+                        "<networks>"
+                        "<graph sourceType=\"agent\" targetType=\"agent\" id=\"d\">"
+                        "<edge source=\"a\" target=\"b\"/>"
+                        "<edge source=\"b\" target=\"c\" value=\"0\"/>"
+                        "<edge source=\"b\" target=\"a\" value=\"abc\"/>"
+                        "<edge source=\"c\" target=\"a\" value=\"2.5x\"/>"
+                        "<edge source=\"c\" target=\"b\" value=\"1\"/><edge source=\"c\" target=\"b\" value=\"7\"/>"
+                        "<edge source=\"a\" target=\"c\" value=\"1e39\"/>"
+                        "</graph>"
+                        "<graph sourceType=\"agent\" targetType=\"AGENT\" id=\"u\" isDirected=\"false\">"
+                        "<edge source=\"a\" target=\"b\" value=\"3\"/></graph>"
+                        "<graph sourceType=\"agent\" targetType=\"agent\" id=\"No\" isDirected=\"No\">"
+                        "<edge source=\"a\" target=\"b\"/></graph>"
+                        "<graph sourceType=\"agent\" targetType=\"agent\" id=\"no\" isDirected=\"no\"/>"
+                        "<graph sourceType=\"agent\" targetType=\"task\" isDirected=\"false\">"
+                        "<edge source=\"b\" target=\"t\"/></graph>"
+                        "<graph sourceType=\"task\" targetType=\"agent\" id=\"x\" name=\"named\"/>"
+                        "</networks>"));
   ASSERT_EQ(network.graphs.size(), 6u);
   // An edge given is an edge, of value 0 too (a file we saved may hold one);
   // a value that is no number reads as 0.
@@ -302,7 +310,7 @@ TEST(DynetmlReader, EdgesAndDirection) {
   EXPECT_TRUE(network.graphs[3].undirected());
   EXPECT_EQ(network.graphs[4].descriptor.id, "agent x task");
   EXPECT_TRUE(network.graphs[4].undirected());
-  EXPECT_EQ(edgesOf(network.graphs[4]), "1>0=1;");  // two-mode: not mirrored
+  EXPECT_EQ(edgesOf(network.graphs[4]), "1>0=1;");      // two-mode: not mirrored
   EXPECT_EQ(network.graphs[5].descriptor.id, "named");  // "name" before "id"
   expectConsistent(network);
 }
@@ -310,11 +318,11 @@ TEST(DynetmlReader, EdgesAndDirection) {
 TEST(DynetmlReader, WeightsBeyondTheRangeOfAFloatSurviveASave) {
   // Read as infinities, they were saved as "inf", which loads as no edge.
   TempDir dir;
-  const CNetwork network = loaded(metaMatrix(std::string(kAgents) +
-                                             "<networks><graph sourceType=\"agent\" targetType=\"agent\">"
-                                             "<edge source=\"a\" target=\"b\" value=\"1e39\"/>"
-                                             "<edge source=\"b\" target=\"a\" value=\"-1e400\"/>"
-                                             "</graph></networks>"));
+  const CNetwork network =
+      loaded(metaMatrix(std::string(kAgents) + "<networks><graph sourceType=\"agent\" targetType=\"agent\">"
+                                               "<edge source=\"a\" target=\"b\" value=\"1e39\"/>"
+                                               "<edge source=\"b\" target=\"a\" value=\"-1e400\"/>"
+                                               "</graph></networks>"));
   EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=3.40282e+038;1>0=-3.40282e+038;");
   CNetwork again;
   CDynetmlSaxReader(again).parseFile(saved(network, dir, "weights.xml"));
@@ -322,20 +330,21 @@ TEST(DynetmlReader, WeightsBeyondTheRangeOfAFloatSurviveASave) {
 }
 
 TEST(DynetmlReader, EdgeIdsAreLookedUpInTheirOwnGraphsNodeSets) {
-  const CNetwork network = loaded(metaMatrix(
-      "<nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/></nodeset>"
-      "<nodeset type=\"task\"><node id=\"x\"/><node id=\"a\"/></nodeset></nodes><networks>"
-      "<graph sourceType=\"agent\" targetType=\"agent\"><edge source=\"a\" target=\"b\"/></graph>"
-      "<graph sourceType=\"task\" targetType=\"agent\"><edge source=\"a\" target=\"a\"/>"
-      "<edge source=\"x\" target=\"b\"/><edge source=\"a\" target=\"b\"/></graph></networks>"));
+  const CNetwork network =
+      loaded(metaMatrix("<nodes><nodeset type=\"agent\"><node id=\"a\"/><node id=\"b\"/></nodeset>"
+                        "<nodeset type=\"task\"><node id=\"x\"/><node id=\"a\"/></nodeset></nodes><networks>"
+                        "<graph sourceType=\"agent\" targetType=\"agent\"><edge source=\"a\" target=\"b\"/></graph>"
+                        "<graph sourceType=\"task\" targetType=\"agent\"><edge source=\"a\" target=\"a\"/>"
+                        "<edge source=\"x\" target=\"b\"/><edge source=\"a\" target=\"b\"/></graph></networks>"));
   EXPECT_EQ(edgesOf(network.graphs[0]), "0>1=1;");
   EXPECT_EQ(edgesOf(network.graphs[1]), "0>1=1;1>0=1;1>1=1;");
 }
 
 TEST(DynetmlReader, TwoModeUndirectedGraphLosesNoEdgeOnTheWayBack) {
-  const std::string document = metaMatrix(std::string(kAgents) +
-                                          "<networks><graph sourceType=\"agent\" targetType=\"task\" isDirected=\"false\">"
-                                          "<edge source=\"b\" target=\"t\"/><edge source=\"c\" target=\"t\"/></graph></networks>");
+  const std::string document =
+      metaMatrix(std::string(kAgents) +
+                 "<networks><graph sourceType=\"agent\" targetType=\"task\" isDirected=\"false\">"
+                 "<edge source=\"b\" target=\"t\"/><edge source=\"c\" target=\"t\"/></graph></networks>");
   const CNetwork first = loaded(document);
   TempDir dir;
   CNetwork second;
@@ -373,11 +382,11 @@ TEST(DynetmlReader, PropertiesAndMeasuresGoToTheirOwners) {
 }
 
 TEST(DynetmlReader, ANodeAfterItsGraphWidensTheGraph) {
-  const CNetwork network = loaded(metaMatrix(std::string(kAgents) +
-                                             "<networks><graph sourceType=\"agent\" targetType=\"task\"/>"
-                                             "<graph sourceType=\"agent\" targetType=\"agent\" isDirected=\"false\"/>"
-                                             "<graph sourceType=\"task\" targetType=\"task\"/>"
-                                             "</networks><nodes><node id=\"late\"/></nodes>"));
+  const CNetwork network =
+      loaded(metaMatrix(std::string(kAgents) + "<networks><graph sourceType=\"agent\" targetType=\"task\"/>"
+                                               "<graph sourceType=\"agent\" targetType=\"agent\" isDirected=\"false\"/>"
+                                               "<graph sourceType=\"task\" targetType=\"task\"/>"
+                                               "</networks><nodes><node id=\"late\"/></nodes>"));
   // The node went to the last node set, task, whose graphs grew with it.
   const CNodeSet& tasks = *network.findNodeSet(CNodeSetKey("task"));
   EXPECT_EQ(idsOf(tasks), "t late ");
@@ -386,10 +395,10 @@ TEST(DynetmlReader, ANodeAfterItsGraphWidensTheGraph) {
   EXPECT_EQ(network.graphs[2].columnCount(), 2);
   expectConsistent(network);
 
-  const CNetwork agents = loaded(metaMatrix(
-      "<nodes><nodeset type=\"agent\"><node id=\"a\"/></nodeset></nodes><networks>"
-      "<graph sourceType=\"agent\" targetType=\"agent\" id=\"g\"><node id=\"b\" title=\"B\"/>"
-      "<edge source=\"b\" target=\"a\"/></graph></networks>"));
+  const CNetwork agents =
+      loaded(metaMatrix("<nodes><nodeset type=\"agent\"><node id=\"a\"/></nodeset></nodes><networks>"
+                        "<graph sourceType=\"agent\" targetType=\"agent\" id=\"g\"><node id=\"b\" title=\"B\"/>"
+                        "<edge source=\"b\" target=\"a\"/></graph></networks>"));
   EXPECT_EQ(idsOf(agents.nodeSets[0]), "a b(B) ");
   EXPECT_EQ(edgesOf(agents.graphs[0]), "1>0=1;");  // the edge finds the node added after its graph
   expectConsistent(agents);
@@ -404,12 +413,16 @@ TEST(DynetmlReader, Messages) {
     std::vector<std::string> context;
   } cases[] = {
       {metaMatrix("<nodes><nodeset type=\"agent\"/><nodeset type=\"AGENT\"/>"),
-       "Could not parse the element: <nodeset type=\"AGENT\">", {"Found a duplicate nodeset: AGENT"}},
-      {metaMatrix("<nodes><nodeset/><nodeset/>"), "Could not parse the element: <nodeset>",
+       "Could not parse the element: <nodeset type=\"AGENT\">",
+       {"Found a duplicate nodeset: AGENT"}},
+      {metaMatrix("<nodes><nodeset/><nodeset/>"),
+       "Could not parse the element: <nodeset>",
        {"Found a duplicate nodeset: "}},
-      {metaMatrix("<nodes><nodeset type=\"a\"><node title=\"t\"/>"), "Could not parse the element: <node title=\"t\">",
+      {metaMatrix("<nodes><nodeset type=\"a\"><node title=\"t\"/>"),
+       "Could not parse the element: <node title=\"t\">",
        {"Node has no id."}},
-      {metaMatrix("<nodes><nodeset type=\"a\"><node id=\"\"/>"), "Could not parse the element: <node id=\"\">",
+      {metaMatrix("<nodes><nodeset type=\"a\"><node id=\"\"/>"),
+       "Could not parse the element: <node id=\"\">",
        {"Node has no id."}},
       {metaMatrix(agents + "<networks><graph sourceType=\"agent\" targetType=\"tasks\"/>"),
        "Could not parse the element: <graph sourceType=\"agent\" targetType=\"tasks\">",
@@ -421,44 +434,51 @@ TEST(DynetmlReader, Messages) {
                            "<graph sourceType=\"Agent\" targetType=\"task\" id=\"g\"/>"),
        "Could not parse the element: <graph id=\"g\" sourceType=\"Agent\" targetType=\"task\">",
        {"Could not add the graph because a graph with the same id exists: g"}},
-      {metaMatrix(graph + "<edge target=\"a\"/>"), "Could not parse the element: <edge target=\"a\">",
+      {metaMatrix(graph + "<edge target=\"a\"/>"),
+       "Could not parse the element: <edge target=\"a\">",
        {"Could not parse an edge of graph: agent x agent : agent x agent", "Edge is missing attribute: source"}},
       {metaMatrix(graph + "<edge source=\"a\" target=\"\"/>"),
        "Could not parse the element: <edge source=\"a\" target=\"\">",
        {"Could not parse an edge of graph: agent x agent : agent x agent", "Edge is missing attribute: target"}},
       {metaMatrix(graph + "<edge source=\"t\" target=\"a\"/>"),
        "Could not parse the element: <edge source=\"t\" target=\"a\">",
-       {"Could not parse an edge of graph: agent x agent : agent x agent",
-        "Invalid source attribute for the edge: t"}},
+       {"Could not parse an edge of graph: agent x agent : agent x agent", "Invalid source attribute for the edge: t"}},
       {metaMatrix(graph + "<edge source=\"a\" target=\"A\"/>"),
        "Could not parse the element: <edge source=\"a\" target=\"A\">",
-       {"Could not parse an edge of graph: agent x agent : agent x agent",
-        "Invalid target attribute for the edge: A"}},
-      {"<MetaMatrix><properties><property value=\"1\"/>", "Could not parse the element: <property value=\"1\">",
+       {"Could not parse an edge of graph: agent x agent : agent x agent", "Invalid target attribute for the edge: A"}},
+      {"<MetaMatrix><properties><property value=\"1\"/>",
+       "Could not parse the element: <property value=\"1\">",
        {"property is missing attribute: name"}},
-      {"<MetaMatrix><properties><property name=\"p\"/>", "Could not parse the element: <property name=\"p\">",
+      {"<MetaMatrix><properties><property name=\"p\"/>",
+       "Could not parse the element: <property name=\"p\">",
        {"property is missing attribute: value"}},
-      {"<MetaMatrix><measures><measure value=\"1\"/>", "Could not parse the element: <measure value=\"1\">",
+      {"<MetaMatrix><measures><measure value=\"1\"/>",
+       "Could not parse the element: <measure value=\"1\">",
        {"measure is missing attribute: name"}},
-      {"<MetaMatrix><measures><measure name=\"m\"/>", "Could not parse the element: <measure name=\"m\">",
+      {"<MetaMatrix><measures><measure name=\"m\"/>",
+       "Could not parse the element: <measure name=\"m\">",
        {"measure is missing attribute: value"}},
       {"<MetaMatrix><measures><measure name=\"m\" value=\"high\"/>",
        "Could not parse the element: <measure name=\"m\" value=\"high\">",
        {"could not parse the measure value: high"}},
       {"<MetaMatrix><measures><measure name=\"m\" value=\"  \"/>",
-       "Could not parse the element: <measure name=\"m\" value=\"  \">", {"could not parse the measure value:   "}},
+       "Could not parse the element: <measure name=\"m\" value=\"  \">",
+       {"could not parse the measure value:   "}},
       {"<MetaMatrix><measures><measure name=\"m\" value=\"2.5 \"/>",
        "Could not parse the element: <measure name=\"m\" value=\"2.5 \">",
        {"could not parse the measure value: 2.5 "}},
       {"<MetaMatrix><measures><measure name=\"m\" value=\"inf\"/>",
-       "Could not parse the element: <measure name=\"m\" value=\"inf\">", {"could not parse the measure value: inf"}},
-      {"<MetaMatrix><input sourceType=\"a\"/>", "Could not parse the element: <input sourceType=\"a\">",
+       "Could not parse the element: <measure name=\"m\" value=\"inf\">",
+       {"could not parse the measure value: inf"}},
+      {"<MetaMatrix><input sourceType=\"a\"/>",
+       "Could not parse the element: <input sourceType=\"a\">",
        {"encountered an <input> element outside of a <measure> element."}},
       {"<a></a></a>", "Stack is unexpectedly empty when trying to close the element: a", {}},
       {metaMatrix("<nodes><nodeset type=\"a\"></nodes>"), "Invalid stack: closing nodes, but expected nodeset", {}},
       {"<a><b/></B>", "Invalid stack: closing B, but expected a", {}},
       // Elements whose owner does not exist yet.
-      {metaMatrix("<nodes><node id=\"x\"/>"), "Could not parse the element: <node id=\"x\">",
+      {metaMatrix("<nodes><node id=\"x\"/>"),
+       "Could not parse the element: <node id=\"x\">",
        {"Found the element <node> before any <nodeset> element."}},
       {metaMatrix(agents + "<edge source=\"a\" target=\"b\"/>"),
        "Could not parse the element: <edge source=\"a\" target=\"b\">",
@@ -523,8 +543,7 @@ TEST(DynetmlReader, DamagedDocumentsLeaveAConsistentNetwork) {
     CNetwork network;
     try {
       load(network, damaged);
-    } catch (const nsp_exception&) {
-    }
+    } catch (const nsp_exception&) {}
     expectConsistent(network);
   }
 }

@@ -32,7 +32,8 @@ CNetwork generatedNetwork() {
   CGraph& does = network.addGraph(CGraphDescriptor("agent", "task", ""), 30000, 20000);
   for (CNodeSet& set : network.nodeSets) {
     // Ids in UTF-8, as every reader hands them on, so that the first save loads back as it was.
-    for (std::int32_t i = 0; i < set.nodeCount(); i += 7) set.setNodeId(i, std::string(set.node(i).id()) + "<&\xC3\xA9>");
+    for (std::int32_t i = 0; i < set.nodeCount(); i += 7)
+      set.setNodeId(i, std::string(set.node(i).id()) + "<&\xC3\xA9>");
     for (std::int32_t i = 0; i < set.nodeCount(); i += 101) {
       set.node(i).setTitle("title 'of' " + std::to_string(i));
       addProperty(set.node(i).editProperties(), CAttribute("colour", CData(std::string("red"))));

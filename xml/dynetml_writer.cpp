@@ -261,7 +261,8 @@ private:
       CQueued next = std::move(queue_.front());
       queue_.erase(queue_.begin());
       lock.unlock();
-      if (!failed_ && !fileSystem().writeAt(fd_, next.piece->lines.data(), next.piece->used, next.offset)) failed_ = true;
+      if (!failed_ && !fileSystem().writeAt(fd_, next.piece->lines.data(), next.piece->used, next.offset))
+        failed_ = true;
       lock.lock();
       free_.push_back(std::move(next.piece));
       changed_.notify_all();

@@ -85,24 +85,14 @@ TEST(DynetmlWriter, ExampleFileByteForByte) {
   TempDir dir;
   const std::string path = dir.file("example.xml");
   CDynetmlWriter().writeFile(exampleNetwork(), path);
-  EXPECT_EQ(readFile(path), lines({kDeclaration,
-                                   "<DynamicNetwork>",
-                                   "<MetaMatrix id=\"net1\">",
-                                   "<nodes>",
-                                   "<nodeset type=\"agent\">",
-                                   "<node id=\"a\" title=\"Alice\"/>",
-                                   "<node id=\"b\"/>",
-                                   "</nodeset>",
-                                   "</nodes>",
-                                   "<networks>",
-                                   "<graph sourceType=\"agent\" targetType=\"agent\" id=\"agent x agent\" isDirected=\"true\">",
-                                   "<edge source=\"a\" target=\"b\" type=\"double\" value=\"1\"/>",
-                                   "<edge source=\"b\" target=\"a\" type=\"double\" value=\"0.5\"/>",
-                                   "</graph>",
-                                   "</networks>",
-                                   "</MetaMatrix>",
-                                   "</DynamicNetwork>"},
-                                  "\r\n"));
+  EXPECT_EQ(readFile(path),
+            lines({kDeclaration, "<DynamicNetwork>", "<MetaMatrix id=\"net1\">", "<nodes>", "<nodeset type=\"agent\">",
+                   "<node id=\"a\" title=\"Alice\"/>", "<node id=\"b\"/>", "</nodeset>", "</nodes>", "<networks>",
+                   "<graph sourceType=\"agent\" targetType=\"agent\" id=\"agent x agent\" isDirected=\"true\">",
+                   "<edge source=\"a\" target=\"b\" type=\"double\" value=\"1\"/>",
+                   "<edge source=\"b\" target=\"a\" type=\"double\" value=\"0.5\"/>", "</graph>", "</networks>",
+                   "</MetaMatrix>", "</DynamicNetwork>"},
+                  "\r\n"));
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"example.xml"});
 }
 
@@ -119,8 +109,8 @@ TEST(DynetmlWriter, PropertiesMeasuresAndNames) {
   CAttribute categorised("size", CData(2.5));
   categorised.category = "c";
   addProperty(network.properties, categorised);
-  CDescriptorSet inputs{CGraphDescriptor("agent", "task", ""), CGraphDescriptor(CNodeSetKey("agent", "people"),
-                                                                               CNodeSetKey("agent"), "g")};
+  CDescriptorSet inputs{CGraphDescriptor("agent", "task", ""),
+                        CGraphDescriptor(CNodeSetKey("agent", "people"), CNodeSetKey("agent"), "g")};
   addMeasure(network.measures, CAttributeMeasure("density", inputs, CData(0.25)));
   CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent", "people"), 0);
   agents.appendNode(CNode("x<&\"\xE9"));
@@ -129,36 +119,35 @@ TEST(DynetmlWriter, PropertiesMeasuresAndNames) {
   addMeasure(agents.node(0).editMeasures(), CAttributeMeasure("degree", {}, CData(1234567.0)));
   network.addNodeSet(CNodeSetKey("task"), 0);
 
-  EXPECT_EQ(dynetmlOf(network),
-            lines({kDeclaration,
-                   "<DynamicNetwork>",
-                   "<MetaMatrix id=\"n\" timePeriod=\"2005\">",
-                   "<properties>",
-                   "<property name=\"nothing\" type=\"string\" value=\"\"/>",
-                   "<property category=\"c\" name=\"size\" type=\"double\" value=\"2.5\"/>",
-                   "</properties>",
-                   "<measures>",
-                   "<measure name=\"density\" type=\"double\" value=\"0.25\">",
-                   "<input sourceType=\"agent\" source=\"people\" targetType=\"agent\" id=\"g\"/>",
-                   "<input sourceType=\"agent\" targetType=\"task\"/>",
-                   "</measure>",
-                   "</measures>",
-                   "<nodes>",
-                   "<nodeset type=\"agent\" name=\"people\">",
-                   "<node id=\"x&lt;&amp;&quot;&#xE9;\" title=\"t&apos;itle\">",
-                   "<properties>",
-                   "<property name=\"p\" type=\"string\" value=\"v\"/>",
-                   "</properties>",
-                   "<measures>",
-                   "<measure name=\"degree\" type=\"double\" value=\"1.23457e+006\"/>",
-                   "</measures>",
-                   "</node>",
-                   "</nodeset>",
-                   "<nodeset type=\"task\"/>",
-                   "</nodes>",
-                   "<networks/>",
-                   "</MetaMatrix>",
-                   "</DynamicNetwork>"}));
+  EXPECT_EQ(dynetmlOf(network), lines({kDeclaration,
+                                       "<DynamicNetwork>",
+                                       "<MetaMatrix id=\"n\" timePeriod=\"2005\">",
+                                       "<properties>",
+                                       "<property name=\"nothing\" type=\"string\" value=\"\"/>",
+                                       "<property category=\"c\" name=\"size\" type=\"double\" value=\"2.5\"/>",
+                                       "</properties>",
+                                       "<measures>",
+                                       "<measure name=\"density\" type=\"double\" value=\"0.25\">",
+                                       "<input sourceType=\"agent\" source=\"people\" targetType=\"agent\" id=\"g\"/>",
+                                       "<input sourceType=\"agent\" targetType=\"task\"/>",
+                                       "</measure>",
+                                       "</measures>",
+                                       "<nodes>",
+                                       "<nodeset type=\"agent\" name=\"people\">",
+                                       "<node id=\"x&lt;&amp;&quot;&#xE9;\" title=\"t&apos;itle\">",
+                                       "<properties>",
+                                       "<property name=\"p\" type=\"string\" value=\"v\"/>",
+                                       "</properties>",
+                                       "<measures>",
+                                       "<measure name=\"degree\" type=\"double\" value=\"1.23457e+006\"/>",
+                                       "</measures>",
+                                       "</node>",
+                                       "</nodeset>",
+                                       "<nodeset type=\"task\"/>",
+                                       "</nodes>",
+                                       "<networks/>",
+                                       "</MetaMatrix>",
+                                       "</DynamicNetwork>"}));
 }
 
 TEST(DynetmlWriter, GraphsAndTheirEdges) {
@@ -179,19 +168,14 @@ TEST(DynetmlWriter, GraphsAndTheirEdges) {
   EXPECT_EQ(graphLines(network),
             lines({"<graph sourceType=\"agent\" targetType=\"agent\" id=\"d\" isDirected=\"true\">",
                    "<edge source=\"1\" target=\"3\" type=\"double\" value=\"0.1\"/>",
-                   "<edge source=\"2\" target=\"1\" type=\"double\" value=\"1.23457e+006\"/>",
-                   "</graph>",
+                   "<edge source=\"2\" target=\"1\" type=\"double\" value=\"1.23457e+006\"/>", "</graph>",
                    "<graph sourceType=\"agent\" targetType=\"AGENT\" id=\"u\" isDirected=\"false\">",
                    "<edge source=\"1\" target=\"2\" type=\"double\" value=\"2\"/>",
-                   "<edge source=\"3\" target=\"3\" type=\"double\" value=\"2\"/>",
-                   "</graph>",
-                   "<graph sourceType=\"agent\" targetType=\"task\" id=\"t\">",
-                   "<properties>",
-                   "<property name=\"w\" type=\"string\" value=\"1\"/>",
-                   "</properties>",
+                   "<edge source=\"3\" target=\"3\" type=\"double\" value=\"2\"/>", "</graph>",
+                   "<graph sourceType=\"agent\" targetType=\"task\" id=\"t\">", "<properties>",
+                   "<property name=\"w\" type=\"string\" value=\"1\"/>", "</properties>",
                    "<edge source=\"1\" target=\"2\" type=\"double\" value=\"1e-005\"/>",
-                   "<edge source=\"3\" target=\"2\" type=\"double\" value=\"-3\"/>",
-                   "</graph>",
+                   "<edge source=\"3\" target=\"2\" type=\"double\" value=\"-3\"/>", "</graph>",
                    "<graph sourceType=\"task\" targetType=\"task\" id=\"empty\" isDirected=\"true\"/>"}));
 }
 
@@ -213,8 +197,7 @@ TEST(DynetmlWriter, AnUndirectedGraphLosesNoEntryBelowTheDiagonal) {
                    "<edge source=\"a\" target=\"c\" type=\"double\" value=\"1\"/>",
                    "<edge source=\"b\" target=\"a\" type=\"double\" value=\"1\"/>",
                    "<edge source=\"c\" target=\"a\" type=\"double\" value=\"3\"/>",
-                   "<edge source=\"c\" target=\"d\" type=\"double\" value=\"5\"/>",
-                   "</graph>"}));
+                   "<edge source=\"c\" target=\"d\" type=\"double\" value=\"5\"/>", "</graph>"}));
   EXPECT_EQ(distinctEdgeCount(graph), 4);
   graph.setUndirected(false);
   EXPECT_EQ(distinctEdgeCount(graph), 5);
@@ -233,7 +216,8 @@ TEST(DynetmlWriter, BothXmlWritersLeaveOutTheSameMirrorImages) {
   graph.setEdge(2, 1, Edge(3.0F));
   const auto edgeLines = [](const std::string& text) {
     std::string found;
-    for (std::size_t at = text.find("<edge source=\""); at != std::string::npos; at = text.find("<edge source=\"", at + 1)) {
+    for (std::size_t at = text.find("<edge source=\""); at != std::string::npos;
+         at = text.find("<edge source=\"", at + 1)) {
       found += text.substr(at + 14, text.find('"', text.find("target=\"", at) + 8) - at - 14) + "|";
     }
     return found;

@@ -97,7 +97,9 @@ private:
   nsp_exception invalidAt(std::uint64_t line, const std::string& reason) const {
     return nsp_exception("Invalid GEXF at line " + intToText(static_cast<std::int64_t>(line)) + ": " + reason);
   }
-  nsp_exception invalid(const std::string& reason) const { return invalidAt(XML_GetCurrentLineNumber(parser_), reason); }
+  nsp_exception invalid(const std::string& reason) const {
+    return invalidAt(XML_GetCurrentLineNumber(parser_), reason);
+  }
 
   template <typename Work>
   static void guarded(void* self, Work&& work) {
@@ -203,8 +205,8 @@ private:
     const char* type = attributeOf(attributes, "type");
     if (id == nullptr) throw invalid("an attribute without an id");
     const std::string_view kind = type == nullptr ? "string" : type;
-    const bool real = kind == "double" || kind == "float" || kind == "integer" || kind == "long" ||
-                      kind == "short" || kind == "byte" || kind == "bigdecimal" || kind == "biginteger";
+    const bool real = kind == "double" || kind == "float" || kind == "integer" || kind == "long" || kind == "short" ||
+                      kind == "byte" || kind == "bigdecimal" || kind == "biginteger";
     (*declaringIndex_)[id] = declaring_->size();
     declaring_->push_back({title != nullptr ? title : id, real, std::nullopt});
   }
@@ -345,7 +347,8 @@ private:
       if (std::isnan(weight)) throw invalidAt(edge.line, "the weight " + edge.weight + " of an edge is no number");
     }
     const bool undirected = edge.undirected ? *edge.undirected : undirectedDefault_;
-    const std::size_t graph = filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set], edge.kind, undirected);
+    const std::size_t graph =
+        filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set], edge.kind, undirected);
     CGraph::Edge placed(weight);
     if (!edge.attributes.empty()) {
       CAttributeList& attributes = placed.mutableAttributes();
@@ -404,7 +407,10 @@ bool isGexfText(std::string_view head) noexcept {
     const std::size_t start = head.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos || head[start] != '<') return false;
     head.remove_prefix(start);
-    std::string_view end = head.starts_with("<?") ? "?>" : head.starts_with("<!--") ? "-->" : head.starts_with("<!") ? ">" : "";
+    std::string_view end = head.starts_with("<?")     ? "?>"
+                           : head.starts_with("<!--") ? "-->"
+                           : head.starts_with("<!")   ? ">"
+                                                      : "";
     if (end.empty()) {
       std::size_t stop = 1;
       while (stop < head.size() && std::string_view(" \t\r\n/>").find(head[stop]) == std::string_view::npos) ++stop;

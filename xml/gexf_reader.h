@@ -7,10 +7,9 @@
 //
 // - Nodes go to the node set their "tabulink.type" attribute names, else
 //   their "type" ("agent" without one), their title likewise, and take their
-//   label as id (their GEXF id without one); their other attributes, a declared default standing in for a missing value, become
-//   properties, reals where the declaration says a number. Nested nodes are
-//   read as nodes of their own. A tabulink:network element of ours puts the
-//   node sets and graphs in their order and adds those without nodes or
+//   label as id (their GEXF id without one); their other attributes, a declared default standing in for a missing
+//   value, become properties, reals where the declaration says a number. Nested nodes are read as nodes of their own. A
+//   tabulink:network element of ours puts the node sets and graphs in their order and adds those without nodes or
 //   edges.
 // - Edges go to the graph their kind names between their nodes' node sets
 //   (the default id without one), weigh their weight (1 without one) and

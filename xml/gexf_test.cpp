@@ -30,7 +30,8 @@ std::string detailsOf(const CNetwork& network) {
     for (const CNode& node : set.nodes()) {
       text += std::string(node.id()) + "[" + node.title() + "]";
       for (const CAttribute& property : node.properties()) {
-        text += " " + property.name + "=" + property.data.valueText(0) + (property.data.type() == CData::kTypeReal ? "r" : "");
+        text += " " + property.name + "=" + property.data.valueText(0) +
+                (property.data.type() == CData::kTypeReal ? "r" : "");
       }
       text += ";";
     }
@@ -44,40 +45,45 @@ constexpr std::string_view kHead = "<gexf xmlns=\"http://www.gexf.net/1.2draft\"
 
 TEST(GexfWriter, DeclaresAttributesAndGivesEveryEdgeItsWeightAndKind) {
   std::string leftBehind;
-  EXPECT_EQ(written(graphmlSampleNetwork(), &leftBehind),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-            "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\r\n"
-            "  <meta>\r\n"
-            "    <description>net</description>\r\n"
-            "    <tabulink:network xmlns:tabulink=\"urn:tabulink:network\">nodeset&#9;agent&#9;&#10;"
-            "nodeset&#9;knowledge&#9;&#10;graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;"
-            "graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;</tabulink:network>\r\n"
-            "  </meta>\r\n"
-            "  <graph mode=\"static\" defaultedgetype=\"directed\">\r\n"
-            "    <attributes class=\"node\">\r\n"
-            "      <attribute id=\"0\" title=\"type\" type=\"string\"/>\r\n"
-            "      <attribute id=\"1\" title=\"title\" type=\"string\"/>\r\n"
-            "      <attribute id=\"2\" title=\"age\" type=\"double\"/>\r\n"
-            "      <attribute id=\"3\" title=\"city\" type=\"string\"/>\r\n"
-            "    </attributes>\r\n"
-            "    <nodes>\r\n"
-            "      <node id=\"\xC3\xA4nne\" label=\"\xC3\xA4nne\"><attvalues><attvalue for=\"0\" value=\"agent\"/>"
-            "<attvalue for=\"1\" value=\"Anne &lt;A&gt;\"/></attvalues></node>\r\n"
-            "      <node id=\"agent:2\" label=\"2\"><attvalues><attvalue for=\"0\" value=\"agent\"/>"
-            "<attvalue for=\"2\" value=\"30\"/><attvalue for=\"3\" value=\"K\xC3\xB6ln\"/></attvalues></node>\r\n"
-            "      <node id=\"3\" label=\"3\"><attvalues><attvalue for=\"0\" value=\"agent\"/>"
-            "<attvalue for=\"2\" value=\"41.5\"/></attvalues></node>\r\n"
-            "      <node id=\"knowledge:2\" label=\"2\"><attvalues><attvalue for=\"0\" value=\"knowledge\"/></attvalues></node>\r\n"
-            "      <node id=\"weld&amp;co\" label=\"weld&amp;co\"><attvalues><attvalue for=\"0\" value=\"knowledge\"/></attvalues></node>\r\n"
-            "    </nodes>\r\n"
-            "    <edges>\r\n"
-            "      <edge id=\"0\" source=\"\xC3\xA4nne\" target=\"agent:2\" weight=\"2.5\" kind=\"friends\" type=\"undirected\"/>\r\n"
-            "      <edge id=\"1\" source=\"3\" target=\"3\" weight=\"1\" kind=\"friends\" type=\"undirected\"/>\r\n"
-            "      <edge id=\"2\" source=\"\xC3\xA4nne\" target=\"knowledge:2\" weight=\"1\" kind=\"knows\" type=\"directed\"/>\r\n"
-            "      <edge id=\"3\" source=\"3\" target=\"weld&amp;co\" weight=\"0.5\" kind=\"knows\" type=\"directed\"/>\r\n"
-            "    </edges>\r\n"
-            "  </graph>\r\n"
-            "</gexf>\r\n");
+  EXPECT_EQ(
+      written(graphmlSampleNetwork(), &leftBehind),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<gexf xmlns=\"http://gexf.net/1.3\" version=\"1.3\">\r\n"
+      "  <meta>\r\n"
+      "    <description>net</description>\r\n"
+      "    <tabulink:network xmlns:tabulink=\"urn:tabulink:network\">nodeset&#9;agent&#9;&#10;"
+      "nodeset&#9;knowledge&#9;&#10;graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;"
+      "graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;</tabulink:network>\r\n"
+      "  </meta>\r\n"
+      "  <graph mode=\"static\" defaultedgetype=\"directed\">\r\n"
+      "    <attributes class=\"node\">\r\n"
+      "      <attribute id=\"0\" title=\"type\" type=\"string\"/>\r\n"
+      "      <attribute id=\"1\" title=\"title\" type=\"string\"/>\r\n"
+      "      <attribute id=\"2\" title=\"age\" type=\"double\"/>\r\n"
+      "      <attribute id=\"3\" title=\"city\" type=\"string\"/>\r\n"
+      "    </attributes>\r\n"
+      "    <nodes>\r\n"
+      "      <node id=\"\xC3\xA4nne\" label=\"\xC3\xA4nne\"><attvalues><attvalue for=\"0\" value=\"agent\"/>"
+      "<attvalue for=\"1\" value=\"Anne &lt;A&gt;\"/></attvalues></node>\r\n"
+      "      <node id=\"agent:2\" label=\"2\"><attvalues><attvalue for=\"0\" value=\"agent\"/>"
+      "<attvalue for=\"2\" value=\"30\"/><attvalue for=\"3\" value=\"K\xC3\xB6ln\"/></attvalues></node>\r\n"
+      "      <node id=\"3\" label=\"3\"><attvalues><attvalue for=\"0\" value=\"agent\"/>"
+      "<attvalue for=\"2\" value=\"41.5\"/></attvalues></node>\r\n"
+      "      <node id=\"knowledge:2\" label=\"2\"><attvalues><attvalue for=\"0\" "
+      "value=\"knowledge\"/></attvalues></node>\r\n"
+      "      <node id=\"weld&amp;co\" label=\"weld&amp;co\"><attvalues><attvalue for=\"0\" "
+      "value=\"knowledge\"/></attvalues></node>\r\n"
+      "    </nodes>\r\n"
+      "    <edges>\r\n"
+      "      <edge id=\"0\" source=\"\xC3\xA4nne\" target=\"agent:2\" weight=\"2.5\" kind=\"friends\" "
+      "type=\"undirected\"/>\r\n"
+      "      <edge id=\"1\" source=\"3\" target=\"3\" weight=\"1\" kind=\"friends\" type=\"undirected\"/>\r\n"
+      "      <edge id=\"2\" source=\"\xC3\xA4nne\" target=\"knowledge:2\" weight=\"1\" kind=\"knows\" "
+      "type=\"directed\"/>\r\n"
+      "      <edge id=\"3\" source=\"3\" target=\"weld&amp;co\" weight=\"0.5\" kind=\"knows\" type=\"directed\"/>\r\n"
+      "    </edges>\r\n"
+      "  </graph>\r\n"
+      "</gexf>\r\n");
   EXPECT_EQ(leftBehind, "1 network property, 1 time period");
 }
 
@@ -105,10 +111,9 @@ TEST(GexfReader, ReadsTheFilesOfGephiAndNetworkx) {
            "</edges></graph></gexf>",
        "set task: A b b\ngraph task x task : task x task undirected 2x2: (0,1)=2 (1,0)=2\n"},
       {"per-edge type and kind, an edge before its nodes",
-       std::string(kHead) +
-           "<graph><edges><edge source=\"x\" target=\"y\" kind=\"k\" type=\"mutual\"/>"
-           "<edge source=\"y\" target=\"x\" weight=\"0.25\"/></edges>"
-           "<nodes><node id=\"x\"/><node id=\"y\"/></nodes></graph></gexf>",
+       std::string(kHead) + "<graph><edges><edge source=\"x\" target=\"y\" kind=\"k\" type=\"mutual\"/>"
+                            "<edge source=\"y\" target=\"x\" weight=\"0.25\"/></edges>"
+                            "<nodes><node id=\"x\"/><node id=\"y\"/></nodes></graph></gexf>",
        "set agent: x y\ngraph agent x agent : k undirected 2x2: (0,1)=1 (1,0)=1\n"
        "graph agent x agent : agent x agent directed 2x2: (1,0)=0.25\n"},
   };
@@ -128,9 +133,11 @@ TEST(GexfReader, RefusesBadInputAndLeavesTheNetworkAsItWas) {
        "Invalid GEXF at line 2: the node a is declared twice"},
       {head + "<graph><nodes><node id=\"a\"/></nodes><edges>\n<edge source=\"a\" target=\"z\"/></edges></graph></gexf>",
        "Invalid GEXF at line 2: the edge's target z is no node of the graph"},
-      {head + "<graph><nodes><node id=\"a\"/></nodes><edges><edge source=\"a\" target=\"a\" weight=\"w\"/></edges></graph></gexf>",
+      {head + "<graph><nodes><node id=\"a\"/></nodes><edges><edge source=\"a\" target=\"a\" "
+              "weight=\"w\"/></edges></graph></gexf>",
        "Invalid GEXF at line 1: the weight w of an edge is no number"},
-      {head + "<graph><nodes><node id=\"a\"><attvalues><attvalue for=\"9\" value=\"1\"/></attvalues></node></nodes></graph></gexf>",
+      {head + "<graph><nodes><node id=\"a\"><attvalues><attvalue for=\"9\" "
+              "value=\"1\"/></attvalues></node></nodes></graph></gexf>",
        "Invalid GEXF at line 1: the value names the attribute 9, which no attribute declares"},
       {head + "<graph><nodes><node id=\"a\">", "Invalid GEXF at line 1: no element found"},
       {head + "</gexf>", "Invalid GEXF: the document holds no graph element."},

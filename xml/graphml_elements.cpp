@@ -254,7 +254,8 @@ void CGraphmlReader::graphData(const CKey& key, const std::string& text) {
   }
 }
 
-bool CGraphmlReader::roleHeld(Role role, const CRoleData* type, const CRoleData* name, const CRoleData* title) noexcept {
+bool CGraphmlReader::roleHeld(Role role, const CRoleData* type, const CRoleData* name,
+                              const CRoleData* title) noexcept {
   switch (role) {
     case Role::kType: return type->held();
     case Role::kName: return name->held();
@@ -332,7 +333,8 @@ void CGraphmlReader::placeWholeEdge() {
   addEdge(edge_, *source, *target);
 }
 
-CReadGraph& CGraphmlReader::graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id, bool undirected) {
+CReadGraph& CGraphmlReader::graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id,
+                                    bool undirected) {
   if (lastGraph_ != nullptr && lastSource_ == sourceSet && lastTarget_ == targetSet && lastHasId_ == hasId &&
       sameBytes(lastId_, id)) {
     return *lastGraph_;
@@ -379,8 +381,9 @@ void CGraphmlReader::addEdge(CEdgeRecord& record, const CNodeRef& source, const 
   const std::optional<float> weight = weightOf(record);
   if (!weight) throw invalidAt(record.line, "the weight " + record.weight.text + " of an edge is no number");
   const bool undirected = undirectedOf(record);
-  CReadGraph& read = graphOf(source.set, target.set, record.graph.held(),
-                             record.graph.held() ? std::string_view(record.graph.text) : std::string_view(), undirected);
+  CReadGraph& read =
+      graphOf(source.set, target.set, record.graph.held(),
+              record.graph.held() ? std::string_view(record.graph.text) : std::string_view(), undirected);
   tally(read, undirected, source.index, target.index);
   if (placeEdge(*read.graph, source.index, target.index, *weight, record.attributes, undirected, join_, read.sums)) {
     ++report_.combinedEdges;
@@ -397,7 +400,8 @@ void CGraphmlReader::tally(CReadGraph& read, bool undirected, std::int32_t sourc
 }
 
 bool CGraphmlReader::placeEdge(CGraph& graph, std::int32_t source, std::int32_t target, float weight,
-                      std::vector<CAttribute>& attributeList, bool undirected, const CJoinRule& join, CPairSums& sums) {
+                               std::vector<CAttribute>& attributeList, bool undirected, const CJoinRule& join,
+                               CPairSums& sums) {
   CGraph::Edge edge(weight);
   if (!attributeList.empty()) {
     CAttributeList& attributes = edge.mutableAttributes();
@@ -410,8 +414,8 @@ bool CGraphmlReader::placeEdge(CGraph& graph, std::int32_t source, std::int32_t 
   return joinCell(graph, source, target, std::move(edge), join, sums) || combined;
 }
 
-bool CGraphmlReader::joinCell(CGraph& graph, std::int32_t row, std::int32_t column, CGraph::Edge edge, const CJoinRule& join,
-                     CPairSums& sums) {
+bool CGraphmlReader::joinCell(CGraph& graph, std::int32_t row, std::int32_t column, CGraph::Edge edge,
+                              const CJoinRule& join, CPairSums& sums) {
   const CGraph::Edge* old = graph.findEdge(row, column);
   if (old == nullptr || join.combine == EdgeCombine::Replace) {
     graph.setEdge(row, column, std::move(edge));

@@ -210,7 +210,9 @@ void applyStructure(CNetwork& network, CNetworkItems& items) {
     if (graph == nullptr) {
       const CNodeSet* rows = network.findNodeSet(named.descriptor.source);
       const CNodeSet* columns = network.findNodeSet(named.descriptor.target);
-      if (rows == nullptr || columns == nullptr) throw nsp_exception("Invalid GraphML: Tabulink's graph " + named.descriptor.fullText() + " names no node set of the document");
+      if (rows == nullptr || columns == nullptr)
+        throw nsp_exception("Invalid GraphML: Tabulink's graph " + named.descriptor.fullText() +
+                            " names no node set of the document");
       graph = &network.addGraph(named.descriptor, rows->nodeCount(), columns->nodeCount());
       graph->setUndirected(named.undirected);
     }

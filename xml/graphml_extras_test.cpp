@@ -67,8 +67,8 @@ std::string describe(const CNetwork& network) {
     describe(out, graph.properties, graph.measures);
     for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
       for (const auto& entry : graph.row(row)) {
-        out += "\n  (" + intToText(row) + "," + intToText(entry.column) + ")=" +
-               exact(static_cast<double>(entry.edge().value));
+        out += "\n  (" + intToText(row) + "," + intToText(entry.column) +
+               ")=" + exact(static_cast<double>(entry.edge().value));
         describe(out, entry.edge().attributes(), {});
       }
     }
@@ -96,12 +96,18 @@ TEST(GraphmlExtras, NetworksOfOneKindOfValueNeedNoExtrasOnNodes) {
 TEST(GraphmlExtras, OurKeysGiveWayToPropertiesOfTheirNames) {
   const std::string text = graphmlOf(graphmlFullNetwork());
   for (const std::string_view key : {
-           R"(for="node" attr.name="tabulink.type")", R"(for="node" attr.name="tabulink.name")",
-           R"(for="node" attr.name="tabulink.title")", R"(for="node" attr.name="type")",
-           R"(for="node" attr.name="name")", R"(for="node" attr.name="title")",
-           R"(for="node" attr.name="tabulink.tabulink.node")", R"(for="node" attr.name="tabulink.node")",
-           R"(for="edge" attr.name="tabulink.weight")", R"(for="edge" attr.name="weight" attr.type="string")",
-           R"(for="edge" attr.name="graph")", R"(for="graph" attr.name="timePeriod")",
+           R"(for="node" attr.name="tabulink.type")",
+           R"(for="node" attr.name="tabulink.name")",
+           R"(for="node" attr.name="tabulink.title")",
+           R"(for="node" attr.name="type")",
+           R"(for="node" attr.name="name")",
+           R"(for="node" attr.name="title")",
+           R"(for="node" attr.name="tabulink.tabulink.node")",
+           R"(for="node" attr.name="tabulink.node")",
+           R"(for="edge" attr.name="tabulink.weight")",
+           R"(for="edge" attr.name="weight" attr.type="string")",
+           R"(for="edge" attr.name="graph")",
+           R"(for="graph" attr.name="timePeriod")",
        }) {
     EXPECT_NE(text.find(key), std::string::npos) << key;
   }
@@ -122,9 +128,12 @@ TEST(GraphmlExtras, NumbersAreTheShortestTextsThatReadBackTheSame) {
     appendGraphmlReal(out, value);
     EXPECT_EQ(out, text);
   }
-  const std::pair<float, std::string_view> floats[] = {
-      {1234567.0f, "1234567"}, {0.1f, "0.1"}, {1e-7f, "1e-07"}, {16777217.0f, "16777216"},
-      {std::numeric_limits<float>::max(), "3.4028235e+38"}, {7.038531e-26f, "7.038530691851209e-26"}};
+  const std::pair<float, std::string_view> floats[] = {{1234567.0f, "1234567"},
+                                                       {0.1f, "0.1"},
+                                                       {1e-7f, "1e-07"},
+                                                       {16777217.0f, "16777216"},
+                                                       {std::numeric_limits<float>::max(), "3.4028235e+38"},
+                                                       {7.038531e-26f, "7.038530691851209e-26"}};
   for (const auto& [value, text] : floats) {
     std::string out;
     appendGraphmlReal(out, value);
@@ -154,7 +163,8 @@ TEST(GraphmlExtras, NodesOfOneNameFromAnotherProgramStayApart) {
   readGraphmlText(text, network);
   EXPECT_EQ(describe(network),
             "network  \nset agent"
-            "\n  node <x> title <>\n  node <n1> title <x>\n  node <n2> title <n1>\n  node <n3> title <n1>\n  node <n4> title <n2>\n  node <x#2> title <x>"
+            "\n  node <x> title <>\n  node <n1> title <x>\n  node <n2> title <n1>\n  node <n3> title <n1>\n  node <n4> "
+            "title <n2>\n  node <x#2> title <x>"
             "\ngraph agent x agent : agent x agent directed 6x6\n  (1,3)=1");
 }
 

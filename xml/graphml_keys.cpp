@@ -50,13 +50,14 @@ void CGraphmlReader::readKey(const XML_Char** attributes) {
   const bool all = forWhat == "all";
   if (all || forWhat == "node") {
     key.nodeRole = yfiles != nullptr && std::string_view(yfiles) == "nodegraphics" ? Role::kNodeGraphics
-                   : ignored                                                    ? Role::kIgnored
-                                                                                : nodeRoleOf(key, typeName);
+                   : ignored                                                       ? Role::kIgnored
+                                                                                   : nodeRoleOf(key, typeName);
   }
   if (all || forWhat == "edge") key.edgeRole = ignored ? Role::kIgnored : edgeRoleOf(key, typeName);
   if (all || forWhat == "graph") {
-    key.graphRole = ignored ? Role::kIgnored : key.name == kGraphmlTimePeriodKey ? Role::kTimePeriod
-                                                                                 : Role::kGraphProperty;
+    key.graphRole = ignored                             ? Role::kIgnored
+                    : key.name == kGraphmlTimePeriodKey ? Role::kTimePeriod
+                                                        : Role::kGraphProperty;
   }
   currentKey_ = keys_.size();
   keyIndex_.emplace(id, keys_.size());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-
 namespace graphml_read {
 
 void CGraphmlReader::suspend() {
@@ -52,7 +51,8 @@ void CGraphmlReader::keepInPiece(const CNodeRef& source, const CNodeRef& target)
       {source.index, target.index, *weight, static_cast<std::uint32_t>(lastPieceGraph_), attributes, undirected});
 }
 
-bool CGraphmlReader::sameGraph(const CPieceGraph& graph, const CNodeRef& source, const CNodeRef& target, std::string_view id) const {
+bool CGraphmlReader::sameGraph(const CPieceGraph& graph, const CNodeRef& source, const CNodeRef& target,
+                               std::string_view id) const {
   return graph.sourceSet == source.set && graph.targetSet == target.set && graph.hasId == edge_.graph.held() &&
          sameBytes(graph.id, id);
 }
@@ -85,7 +85,8 @@ bool CGraphmlReader::readPieces(CWorkerPool& pool) {
   std::vector<std::size_t> cuts{0};
   for (std::size_t from = kPieceBytes; from < rest.size();) {
     std::size_t at = rest.find(opening, from);
-    while (at != std::string_view::npos && (at + opening.size() >= rest.size() || !endsName(rest[at + opening.size()]))) {
+    while (at != std::string_view::npos &&
+           (at + opening.size() >= rest.size() || !endsName(rest[at + opening.size()]))) {
       at = rest.find(opening, at + 1);
     }
     if (at == std::string_view::npos) break;

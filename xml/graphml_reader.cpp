@@ -98,12 +98,13 @@ void XMLCALL CGraphmlReader::onSkippedEntity(void* self, const XML_Char* name, i
   });
 }
 
-int XMLCALL CGraphmlReader::onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char* systemId,
-                                    const XML_Char*) {
+int XMLCALL CGraphmlReader::onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*,
+                                             const XML_Char* systemId, const XML_Char*) {
   auto& reader = *static_cast<CGraphmlReader*>(XML_GetUserData(parser));
   if (!reader.failure_) {
-    reader.failure_ = reader.invalid("an entity stands for the file " + std::string(systemId == nullptr ? "" : systemId) +
-                                     " outside the document, which Tabulink does not read");
+    reader.failure_ =
+        reader.invalid("an entity stands for the file " + std::string(systemId == nullptr ? "" : systemId) +
+                       " outside the document, which Tabulink does not read");
   }
   return XML_STATUS_ERROR;
 }

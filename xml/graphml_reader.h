@@ -69,9 +69,9 @@ struct CGraphmlReadOptions {
 
 // What a read did beyond the network it gives, for the command's account.
 struct CGraphmlReadReport {
-  bool matched = false;              // a <graph> had the id asked for
-  std::int64_t combinedEdges = 0;    // edges joined to an earlier one of their pair
-  std::int64_t bothWaysEdges = 0;    // undirected edges of directed graphs, set both ways
+  bool matched = false;                    // a <graph> had the id asked for
+  std::int64_t combinedEdges = 0;          // edges joined to an earlier one of their pair
+  std::int64_t bothWaysEdges = 0;          // undirected edges of directed graphs, set both ways
   std::vector<std::string> graphsLeftOut;  // top-level graphs not read, by id ("#N" without one)
 };
 

@@ -297,7 +297,8 @@ private:
   // The graph of an edge between nodes of these sets with this graph id
   // (none: the default id); the last one found is asked first, since edges
   // of one graph mostly come together.
-  CReadGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id, bool undirected);
+  CReadGraph& graphOf(std::uint32_t sourceSet, std::uint32_t targetSet, bool hasId, std::string_view id,
+                      bool undirected);
 
   std::optional<float> weightOf(const CEdgeRecord& record) const noexcept;
   bool undirectedOf(const CEdgeRecord& record) const noexcept;
@@ -312,7 +313,8 @@ private:
   // node set, each cell joined under `join` with the edge it holds; answers
   // whether a cell held one (the edge was combined).
   static bool placeEdge(CGraph& graph, std::int32_t source, std::int32_t target, float weight,
-                        std::vector<CAttribute>& attributeList, bool undirected, const CJoinRule& join, CPairSums& sums);
+                        std::vector<CAttribute>& attributeList, bool undirected, const CJoinRule& join,
+                        CPairSums& sums);
 
   // Sets `edge` at (row, column), joined with the edge there; answers whether
   // there was one. Replace takes the new edge whole; the other rules keep
@@ -328,7 +330,9 @@ private:
 
   // The name of the tag at the start of `tag` ("<name ...").
   static std::string_view tagName(std::string_view tag) noexcept;
-  static bool endsName(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
+  static bool endsName(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
+  }
 
   // Parses `bytes` in blocks that expat's int sizes can hold.
   bool feed(std::string_view bytes, bool last);
@@ -389,8 +393,8 @@ private:
   std::vector<CAttribute> nodeProperties_;
   CFileNodeIds nodes_;
   const CFileNodeIds* ids_ = &nodes_;  // a piece's are the whole document's
-  std::vector<CNodeSet*> sets_;  // by CNodeRef::set
-  CTextMap<std::uint32_t> setIndex_;  // into sets_ by type
+  std::vector<CNodeSet*> sets_;        // by CNodeRef::set
+  CTextMap<std::uint32_t> setIndex_;   // into sets_ by type
   std::uint32_t lastSet_ = 0;
 
   CEdgeRecord edge_;

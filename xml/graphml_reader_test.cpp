@@ -165,7 +165,8 @@ TEST(GraphmlReader, KeysOfOneNameAreOneValueWhicheverAnElementCarries) {
 <node id="a"><data key="d4">ann</data></node><node id="b"><data key="d3">bob</data><data key="d4">robert</data></node>
 <edge source="a" target="b"><data key="d2">2.5</data></edge>
 <edge source="b" target="a"><data key="d1">3</data></edge>
-</graph></graphml>)", network);
+</graph></graphml>)",
+           network);
   EXPECT_EQ(shape(network), "agent: ann bob\nagent x agent : agent x agent = (0,1)=2.5 (1,0)=3\n");
   // Where a node carries both, the first declared names it and the other is a property.
   ASSERT_EQ(network.nodeSets.front().node(1).properties().size(), 1u);
@@ -196,7 +197,8 @@ TEST(GraphmlReader, CombinesParallelEdgesUnderThePolicyAndCountsThem) {
     SCOPED_TRACE(c.edges);
     CNetwork network;
     const CGraphmlReadReport report = readWith(body, network, c.combine, c.count);
-    EXPECT_EQ(shape(network), "agent: a b c\nagent x agent : agent x agent (undirected) = " + std::string(c.edges) + "\n");
+    EXPECT_EQ(shape(network),
+              "agent: a b c\nagent x agent : agent x agent (undirected) = " + std::string(c.edges) + "\n");
     EXPECT_EQ(report.combinedEdges, 2);
     EXPECT_EQ(graphmlReportText(report, "sum"), "; 2 parallel edges combined (sum)");
   }
@@ -253,14 +255,16 @@ TEST(GraphmlReader, AYedNodeLabelNamesANodeThatNoKeyNames) {
 }
 
 TEST(GraphmlReader, ReadsTheEncodingsItKnowsAndRefusesEntitiesItCannotExpand) {
-  const std::string body = "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><graph edgedefault=\"directed\">"
-                           "<node id=\"K\xF6ln\x80\"/></graph></graphml>";
+  const std::string body =
+      "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><graph edgedefault=\"directed\">"
+      "<node id=\"K\xF6ln\x80\"/></graph></graphml>";
   CNetwork network;
   readGraphmlText("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body, network);
   EXPECT_EQ(shape(network), "agent: K\xC3\xB6ln\xE2\x82\xAC\n");
   // UTF-16 with its mark, little-endian, as Windows tools save it.
   std::string utf16 = "\xFF\xFE";
-  for (const char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><graphml><graph><node id=\"z\"/></graph></graphml>")) {
+  for (const char c :
+       std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><graphml><graph><node id=\"z\"/></graph></graphml>")) {
     utf16 += c;
     utf16 += '\0';
   }
@@ -269,11 +273,13 @@ TEST(GraphmlReader, ReadsTheEncodingsItKnowsAndRefusesEntitiesItCannotExpand) {
   EXPECT_TRUE(isGraphmlText(utf16));
 
   const std::pair<std::string_view, std::string_view> refused[] = {
-      {"<!DOCTYPE graphml SYSTEM \"graphml.dtd\">\n<graphml><key id=\"k\"/><graph><node id=\"a\"><data key=\"k\">&who;</data>"
+      {"<!DOCTYPE graphml SYSTEM \"graphml.dtd\">\n<graphml><key id=\"k\"/><graph><node id=\"a\"><data "
+       "key=\"k\">&who;</data>"
        "</node></graph></graphml>",
        "Invalid GraphML at line 2: the entity &who; is not declared in the document, and Tabulink reads no definitions "
        "from outside it"},
-      {"<!DOCTYPE graphml [<!ENTITY who SYSTEM \"who.txt\">]>\n<graphml><key id=\"k\"/><graph><node id=\"a\"><data key=\"k\">&who;</data>"
+      {"<!DOCTYPE graphml [<!ENTITY who SYSTEM \"who.txt\">]>\n<graphml><key id=\"k\"/><graph><node id=\"a\"><data "
+       "key=\"k\">&who;</data>"
        "</node></graph></graphml>",
        "Invalid GraphML at line 2: an entity stands for the file who.txt outside the document, which Tabulink does not "
        "read"},

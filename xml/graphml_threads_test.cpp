@@ -29,7 +29,8 @@ CNetwork generatedNetwork() {
   meets.setUndirected(true);
   CGraph& does = network.addGraph(CGraphDescriptor("agent", "task", ""), 12000, 9000);
   for (CNodeSet& set : network.nodeSets) {
-    for (std::int32_t i = 0; i < set.nodeCount(); i += 7) set.setNodeId(i, std::string(set.node(i).id()) + "<&\xC3\xA9>");
+    for (std::int32_t i = 0; i < set.nodeCount(); i += 7)
+      set.setNodeId(i, std::string(set.node(i).id()) + "<&\xC3\xA9>");
     for (std::int32_t i = 0; i < set.nodeCount(); i += 101) {
       set.node(i).setTitle("title 'of' " + std::to_string(i));
       addProperty(set.node(i).editProperties(), CAttribute("colour", CData(std::string("red"))));
@@ -43,7 +44,8 @@ CNetwork generatedNetwork() {
     meets.setEdge(row, other, CGraph::Edge(2.0f));
     meets.setEdge(other, row, CGraph::Edge(2.0f));
     CGraph::Edge edge(kWeights[random() % 5]);
-    if (e % 50 == 0) addProperty(edge.mutableAttributes(), CAttribute("note", CData(std::string("n") + std::to_string(e))));
+    if (e % 50 == 0)
+      addProperty(edge.mutableAttributes(), CAttribute("note", CData(std::string("n") + std::to_string(e))));
     does.setEdge(row, static_cast<std::int32_t>(random() % 9000), std::move(edge));
   }
   return network;
@@ -161,7 +163,8 @@ TEST(GraphmlThreads, DocumentsThatFailHalfWayGiveTheMessageAndNetworkOfOneThread
   // A document type may declare entities the pieces could not know of.
   std::string declared = file;
   declared.insert(declared.find("<graphml"), "<!DOCTYPE graphml [<!ENTITY two \"2\">]>\r\n");
-  declared.insert(declared.find("<edge ", declared.size() / 2), "<edge " + ends + "><data key=\"" + weight + "\">&two;</data></edge>");
+  declared.insert(declared.find("<edge ", declared.size() / 2),
+                  "<edge " + ends + "><data key=\"" + weight + "\">&two;</data></edge>");
   EXPECT_TRUE(readOnThreads(declared, 8) == readOnThreads(declared, 1));
   // The graph asked for, when it is not the first.
   std::string two = file;

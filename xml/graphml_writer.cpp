@@ -275,7 +275,8 @@ private:
     writeKey(id, domain, graphmlRoleKeyName(role, properties.has(role)), type);
   }
   void writePropertyKeys(CKeys& keys, std::string_view domain) {
-    for (CKey& key : keys.all()) writeKey(key.id, domain, graphmlPropertyKeyName(key.name), key.real ? "double" : "string");
+    for (CKey& key : keys.all())
+      writeKey(key.id, domain, graphmlPropertyKeyName(key.name), key.real ? "double" : "string");
   }
 
   void writeKeys() {
@@ -289,7 +290,8 @@ private:
     if (mixedDirections_) writeRoleKey(directedKey_, "edge", kGraphmlDirectedKey, "boolean", edgeKeys_);
     writePropertyKeys(edgeKeys_, "edge");
     if (edgeExtras_) writeKey(edgeExtrasKey_, "edge", kGraphmlEdgeExtrasKey, "string");
-    if (!network_.timePeriod.empty()) writeRoleKey(timePeriodKey_, "graph", kGraphmlTimePeriodKey, "string", graphKeys_);
+    if (!network_.timePeriod.empty())
+      writeRoleKey(timePeriodKey_, "graph", kGraphmlTimePeriodKey, "string", graphKeys_);
     writePropertyKeys(graphKeys_, "graph");
     writeKey(networkExtrasKey_, "graph", kGraphmlNetworkExtrasKey, "string");
   }
@@ -337,7 +339,8 @@ private:
     }
     if (!network_.properties.empty()) {
       const CAttributeList& list = network_.properties;
-      for (std::size_t i = 0; i < list.size(); i = endOfName(list, i)) data(buffer_, graphKeys_.find(list[i].name)->id, list[i].data);
+      for (std::size_t i = 0; i < list.size(); i = endOfName(list, i))
+        data(buffer_, graphKeys_.find(list[i].name)->id, list[i].data);
       line();
     }
     data(buffer_, networkExtrasKey_, networkExtras());

@@ -30,38 +30,40 @@ TEST(GraphmlWriter, WritesTheWholeNetworkInOneGraphWithTypedKeys) {
   // Ids repeated between node sets are qualified by their type; an
   // undirected graph beside a directed one says so edge by edge; the
   // undirected graph writes each pair once.
-  EXPECT_EQ(graphmlOf(graphmlSampleNetwork()), crlfLines({
-      R"(<?xml version="1.0" encoding="UTF-8"?>)",
-      R"(<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://graphml.graphdrawing.org/xmlns http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd">)",
-      R"(<key id="d0" for="node" attr.name="type" attr.type="string"/>)",
-      R"(<key id="d1" for="node" attr.name="name" attr.type="string"/>)",
-      R"(<key id="d2" for="node" attr.name="title" attr.type="string"/>)",
-      R"(<key id="d3" for="node" attr.name="age" attr.type="double"/>)",
-      R"(<key id="d4" for="node" attr.name="city" attr.type="string"/>)",
-      R"(<key id="d5" for="edge" attr.name="weight" attr.type="double"/>)",
-      R"(<key id="d6" for="edge" attr.name="graph" attr.type="string"/>)",
-      R"(<key id="d7" for="edge" attr.name="directed" attr.type="boolean"/>)",
-      R"(<key id="d8" for="graph" attr.name="timePeriod" attr.type="string"/>)",
-      R"(<key id="d9" for="graph" attr.name="source" attr.type="string"/>)",
-      R"(<key id="d10" for="graph" attr.name="tabulink.network" attr.type="string"/>)",
-      R"(<graph id="net" edgedefault="directed">)",
-      R"(<data key="d8">2024</data>)",
-      R"(<data key="d9">survey</data>)",
-      R"(<data key="d10">nodeset&#9;agent&#9;&#10;nodeset&#9;knowledge&#9;&#10;)"
-      R"(graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;)"
-      R"(graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;</data>)",
-      R"(<node id="änne"><data key="d0">agent</data><data key="d1">änne</data><data key="d2">Anne &lt;A&gt;</data></node>)",
-      R"(<node id="agent:2"><data key="d0">agent</data><data key="d1">2</data><data key="d3">30</data><data key="d4">Köln</data></node>)",
-      R"(<node id="3"><data key="d0">agent</data><data key="d1">3</data><data key="d3">41.5</data></node>)",
-      R"(<node id="knowledge:2"><data key="d0">knowledge</data><data key="d1">2</data></node>)",
-      R"(<node id="weld&amp;co"><data key="d0">knowledge</data><data key="d1">weld&amp;co</data></node>)",
-      R"(<edge source="änne" target="agent:2"><data key="d5">2.5</data><data key="d6">friends</data><data key="d7">false</data></edge>)",
-      R"(<edge source="3" target="3"><data key="d5">1</data><data key="d6">friends</data><data key="d7">false</data></edge>)",
-      R"(<edge source="änne" target="knowledge:2"><data key="d5">1</data><data key="d6">knows</data><data key="d7">true</data></edge>)",
-      R"(<edge source="3" target="weld&amp;co"><data key="d5">0.5</data><data key="d6">knows</data><data key="d7">true</data></edge>)",
-      R"(</graph>)",
-      R"(</graphml>)",
-  }));
+  EXPECT_EQ(
+      graphmlOf(graphmlSampleNetwork()),
+      crlfLines({
+          R"(<?xml version="1.0" encoding="UTF-8"?>)",
+          R"(<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://graphml.graphdrawing.org/xmlns http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd">)",
+          R"(<key id="d0" for="node" attr.name="type" attr.type="string"/>)",
+          R"(<key id="d1" for="node" attr.name="name" attr.type="string"/>)",
+          R"(<key id="d2" for="node" attr.name="title" attr.type="string"/>)",
+          R"(<key id="d3" for="node" attr.name="age" attr.type="double"/>)",
+          R"(<key id="d4" for="node" attr.name="city" attr.type="string"/>)",
+          R"(<key id="d5" for="edge" attr.name="weight" attr.type="double"/>)",
+          R"(<key id="d6" for="edge" attr.name="graph" attr.type="string"/>)",
+          R"(<key id="d7" for="edge" attr.name="directed" attr.type="boolean"/>)",
+          R"(<key id="d8" for="graph" attr.name="timePeriod" attr.type="string"/>)",
+          R"(<key id="d9" for="graph" attr.name="source" attr.type="string"/>)",
+          R"(<key id="d10" for="graph" attr.name="tabulink.network" attr.type="string"/>)",
+          R"(<graph id="net" edgedefault="directed">)",
+          R"(<data key="d8">2024</data>)",
+          R"(<data key="d9">survey</data>)",
+          R"(<data key="d10">nodeset&#9;agent&#9;&#10;nodeset&#9;knowledge&#9;&#10;)"
+          R"(graph&#9;agent&#9;&#9;agent&#9;&#9;friends&#9;undirected&#10;)"
+          R"(graph&#9;agent&#9;&#9;knowledge&#9;&#9;knows&#9;directed&#10;</data>)",
+          R"(<node id="änne"><data key="d0">agent</data><data key="d1">änne</data><data key="d2">Anne &lt;A&gt;</data></node>)",
+          R"(<node id="agent:2"><data key="d0">agent</data><data key="d1">2</data><data key="d3">30</data><data key="d4">Köln</data></node>)",
+          R"(<node id="3"><data key="d0">agent</data><data key="d1">3</data><data key="d3">41.5</data></node>)",
+          R"(<node id="knowledge:2"><data key="d0">knowledge</data><data key="d1">2</data></node>)",
+          R"(<node id="weld&amp;co"><data key="d0">knowledge</data><data key="d1">weld&amp;co</data></node>)",
+          R"(<edge source="änne" target="agent:2"><data key="d5">2.5</data><data key="d6">friends</data><data key="d7">false</data></edge>)",
+          R"(<edge source="3" target="3"><data key="d5">1</data><data key="d6">friends</data><data key="d7">false</data></edge>)",
+          R"(<edge source="änne" target="knowledge:2"><data key="d5">1</data><data key="d6">knows</data><data key="d7">true</data></edge>)",
+          R"(<edge source="3" target="weld&amp;co"><data key="d5">0.5</data><data key="d6">knows</data><data key="d7">true</data></edge>)",
+          R"(</graph>)",
+          R"(</graphml>)",
+      }));
 }
 
 TEST(GraphmlWriter, OneDirectionNeedsNoDirectedKeyAndRepeatedIdsStayApart) {
@@ -96,7 +98,11 @@ TEST(GraphmlWriter, EscapesWhatXmlCannotCarryAsItIs) {
       // Bytes that start no UTF-8 sequence are Latin-1; controls XML has no room for become U+FFFD.
       {"caf\xE9", "caf\xC3\xA9"},
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
-      {std::string_view("a\x01" "b\0", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {std::string_view("a\x01"
+                        "b\0",
+                        4),
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"\x1F\x7F\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "\xEF\xBF\xBD\x7F\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& [text, written] : cases) {

@@ -256,8 +256,7 @@ private:
   [[noreturn]] void raiseUnclosedQuote() const {
     CTokenizer tokenizer(CTokenizer::Text{tag_});
     tokenizer.setDelimiters(kTagDelimiters);
-    while (tokenizer.nextTokenAcrossLines()) {
-    }
+    while (tokenizer.nextTokenAcrossLines()) {}
     assert(false && "the tokenizer splits tags as CTagSplitter does");
     std::terminate();
   }
@@ -269,9 +268,7 @@ private:
   const char* lineEnd_ = nullptr;
 };
 
-bool isHexDigit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hexValue(char c) noexcept {
   if (c <= '9') return c - '0';

@@ -60,14 +60,14 @@ TEST(SaxParser, Events) {
       {"<a x = \"1\" y=2 z/>", "[S a x=1 y=2 z=][E a]"},
       {"<a y='it\"s' x=\"a b=c/d\"/>", "[S a x=a b=c/d y=it\"s][E a]"},  // ordered by name
       {"<a x=\"1\" x=\"2\"/>", "[S a x=2][E a]"},
-      {"<a\nx\n=\n\"1\"/>", "[S a x=1][E a]"},      // a line feed separates tokens
-      {"<a\tb=\"1\"/>", "[S a\tb 1=][E a\tb]"},    // a tab does not
+      {"<a\nx\n=\n\"1\"/>", "[S a x=1][E a]"},   // a line feed separates tokens
+      {"<a\tb=\"1\"/>", "[S a\tb 1=][E a\tb]"},  // a tab does not
       {"</a >", "[E a ]"},
       {"<a x=\"1\"", "[S a x=1]"},  // the input ends inside a tag
       {"no tags at all", ""},
       {"<a/><>\n<b/>", "[S a][E a]"},  // an empty tag ends the parse
       {"<a/>text after", "[S a][E a]"},
-      {"<a>\r\n</a>", "[S a][C \r\n][E a]"},  // a stream is read as it is; files as text
+      {"<a>\r\n</a>", "[S a][C \r\n][E a]"},              // a stream is read as it is; files as text
       {"<a><!-- x > y --></a>", "[S a][C  y -->][E a]"},  // a comment ends at its first ">"
       {"</><a></a></a>", "[C ][E ][S a][C ][E a][C ][E a]"},
   };
@@ -117,9 +117,9 @@ TEST(SaxParser, EntitiesAreDecodedAfterTheTagIsSplit) {
       {"jos\xC3\xA9", "jos\xC3\xA9"},
       {"&LT;", "&LT;"},
       {"&nbsp;", "&nbsp;"},
-      {"&ltx;", "<"},         // the names are tested as prefixes
-      {"&amp;lt;", "&lt;"},   // a decoded "&" does not start another entity
-      {"&a&lt;", "&a<"},      // only the last "&" before ";" does
+      {"&ltx;", "<"},        // the names are tested as prefixes
+      {"&amp;lt;", "&lt;"},  // a decoded "&" does not start another entity
+      {"&a&lt;", "&a<"},     // only the last "&" before ";" does
       {"a;b&", "a;b&"},
   };
   for (const auto& [value, expected] : cases) {
@@ -163,10 +163,12 @@ TEST(SaxParser, ElementRecord) {
 // short way while a tag repeats the names of the one before: whatever the
 // sequence, a refilled element must hold what a fresh one would.
 TEST(SaxParser, ARefilledElementHoldsWhatAFreshOneWould) {
-  const std::vector<std::string> tags{
-      "e a=\"1\" b=\"2\" c=\"3\"", "e a=\"4\" b=\"5\" c=\"6\"", "e a=\"7\" c=\"8\"",
-      "e a=\"1\" b=\"2\" c=\"3\" d=\"4\"", "e a=\"1\" b=\"2\"", "e a=\"1\" b=\"2\" c=\"3\"",
-      "e c=\"1\" a=\"2\"", "e c=\"1\" a=\"2\" a=\"3\"", "e a=\"1\" a=\"2\"", "e", "e b=\"x\" a=\"y\" b=\"z\""};
+  const std::vector<std::string> tags{"e a=\"1\" b=\"2\" c=\"3\"", "e a=\"4\" b=\"5\" c=\"6\"",
+                                      "e a=\"7\" c=\"8\"",         "e a=\"1\" b=\"2\" c=\"3\" d=\"4\"",
+                                      "e a=\"1\" b=\"2\"",         "e a=\"1\" b=\"2\" c=\"3\"",
+                                      "e c=\"1\" a=\"2\"",         "e c=\"1\" a=\"2\" a=\"3\"",
+                                      "e a=\"1\" a=\"2\"",         "e",
+                                      "e b=\"x\" a=\"y\" b=\"z\""};
   CSaxElement reused;
   for (const std::string& tag : tags) {
     SCOPED_TRACE(tag);
@@ -249,8 +251,9 @@ TEST(SaxParser, FailuresOfStartTagsNameTheElement) {
       {"<a/>< />", "", "Could not parse the element: <>", "Could not parse the element:  /", "[S a][E a]"},
       {"<a x=\"1\" y=\"2/>", "", "Could not parse the element: <a x=\"1\">",
        "No closing quotation mark in the line: a x=\"1\" y=\"2/", ""},
-      {"<r><edge source=\"a\" target=\"b\"/></r>", "edge", "Could not parse the element: <edge source=\"a\" target=\"b\">",
-       "handler refused edge", "[S r][S edge source=a target=b]"},
+      {"<r><edge source=\"a\" target=\"b\"/></r>", "edge",
+       "Could not parse the element: <edge source=\"a\" target=\"b\">", "handler refused edge",
+       "[S r][S edge source=a target=b]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);

@@ -10,11 +10,11 @@ TEST(XmlText, CountsTheCharactersXmlCannotHold) {
       {"tab\tline\ncr\r", 0},
       {"\x01\x02\x1F", 3},
       {"nul\0"sv, 1},
-      {"\x7F\xC2\x80\xC3\xA9", 0},               // DEL and the C1 controls XML holds
-      {"\xEF\xBF\xBE\xEF\xBF\xBF", 2},           // U+FFFE, U+FFFF
-      {"\xEF\xBF\xBD\xEF\xBF", 0},               // U+FFFD itself, a cut sequence
-      {"\xEF\xEF\xBF\xBF", 1},                   // a stray byte, then U+FFFF
-      {"\xFF\xFE", 0},                           // stray bytes are Latin-1
+      {"\x7F\xC2\x80\xC3\xA9", 0},      // DEL and the C1 controls XML holds
+      {"\xEF\xBF\xBE\xEF\xBF\xBF", 2},  // U+FFFE, U+FFFF
+      {"\xEF\xBF\xBD\xEF\xBF", 0},      // U+FFFD itself, a cut sequence
+      {"\xEF\xEF\xBF\xBF", 1},          // a stray byte, then U+FFFF
+      {"\xFF\xFE", 0},                  // stray bytes are Latin-1
   };
   for (const auto& [text, count] : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
@@ -29,7 +29,8 @@ TEST(XmlText, ANetworkCountsEachOfItsTextsOnce) {
   network.id = "n\x01";
   network.timePeriod = "\x02";
   addProperty(network.properties, "p\x03", CData("v\x04"));
-  CGraph& graph = network.addGraph(CGraphDescriptor(CNodeSetKey("agent", "a\x05"), CNodeSetKey("agent"), "g\x06"), 2, 2);
+  CGraph& graph =
+      network.addGraph(CGraphDescriptor(CNodeSetKey("agent", "a\x05"), CNodeSetKey("agent"), "g\x06"), 2, 2);
   CNodeSet& agents = *network.findNodeSet(CNodeSetKey("agent"));
   agents.key.name = "a\x05";
   agents.setNodeId(0, "x\x07");

@@ -14,18 +14,18 @@
 #include "app/cli/file_problem.h"
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
+#include "app/cli/table_options.h"
+#include "app/cli/usage_error.h"
+#include "app/exchange_formats.h"
+#include "app/row_pass_account.h"
 #include "base/file_input_stream.h"
 #include "base/nsp_exception.h"
 #include "base/stream_budget.h"
-#include "app/cli/table_options.h"
-#include "app/exchange_formats.h"
-#include "app/cli/usage_error.h"
-#include "app/row_pass_account.h"
 #include "base/text.h"
 #include "formats/graph_file_names.h"
+#include "model/graph_mirror.h"
 #include "xml/dynetml_writer.h"
 #include "xml/xml_text.h"
-#include "model/graph_mirror.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct CBuildStep {
   std::string weightOption;
   CAddGraphOptions graphOptions;
   bool duplicatesGiven = false;  // for --graph and --network
-  std::string origin;  // the recipe line it came from; empty: the command line
+  std::string origin;            // the recipe line it came from; empty: the command line
   // -o's --to; without it the file's name says (GraphML for .graphml).
   std::optional<GraphFileFormat> saveFormat;
 };
@@ -324,8 +324,9 @@ std::vector<CBuildStep> parseSteps(const CArguments& arguments) {
 
 // The account of the last Add Graph or Add Attribute: "N rows read, ...".
 std::string rowsAccount(const CBuildStep& step, const CRowPassCounts& counts) {
-  return rowPassAccount(step.option, step.kind == StepKind::AddGraph ? RowPassKind::AddGraph : RowPassKind::AddAttribute,
-                        counts, step.graphOptions.passedOverPath);
+  return rowPassAccount(step.option,
+                        step.kind == StepKind::AddGraph ? RowPassKind::AddGraph : RowPassKind::AddAttribute, counts,
+                        step.graphOptions.passedOverPath);
 }
 
 // The account of a save: what the file holds.
@@ -337,8 +338,7 @@ std::string saveAccount(const CNetwork& network, const std::string& path, bool g
   for (const CGraph& graph : network.graphs) edges += distinctEdgeCount(graph);
   return "Saved " + countText(static_cast<std::int64_t>(network.nodeSets.size()), "node set") + ", " +
          countText(nodes, "node") + ", " + countText(static_cast<std::int64_t>(network.graphs.size()), "graph") +
-         " and " + countText(edges, "edge") + " to " + path +
-         xmlReplacementNote(network, graphml);
+         " and " + countText(edges, "edge") + " to " + path + xmlReplacementNote(network, graphml);
 }
 
 // How the run keeps its logs and where its accounts go.
@@ -372,7 +372,8 @@ CBuildSettings settingsOf(const std::vector<CBuildStep>& steps) {
   };
   for (const CBuildStep& step : steps) {
     if (step.kind == StepKind::SaveNetwork) check(step.value, step.option);
-    if (!step.graphOptions.passedOverPath.empty()) check(step.graphOptions.passedOverPath, step.option + " --passed-over");
+    if (!step.graphOptions.passedOverPath.empty())
+      check(step.graphOptions.passedOverPath, step.option + " --passed-over");
     if (step.kind == StepKind::LogFolder) {
       if (settings.logs.off) throw CUsageError("give --log-dir or --no-log, not both");
       settings.logs.folder = step.value;
@@ -434,9 +435,10 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       const int target = chooseColumn(fields[1], columns, step.option, tablePath);
       CAddGraphOptions options = step.graphOptions;
       if (!step.weight.empty()) options.weightColumn = chooseColumn(step.weight, columns, step.weightOption, tablePath);
-      const bool done = driver.addGraph(source, target, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
-                                        chooseNodeSetType(fields.size() > 3 ? fields[3] : "", step.option),
-                                        fields.size() > 4 ? fields[4] : "", options);
+      const bool done =
+          driver.addGraph(source, target, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option),
+                          chooseNodeSetType(fields.size() > 3 ? fields[3] : "", step.option),
+                          fields.size() > 4 ? fields[4] : "", options);
       reportRows(done);
       return done;
     }
@@ -445,7 +447,8 @@ bool runStep(CDialogDriver& driver, const CBuildStep& step, std::ostream& out, C
       const int node = chooseColumn(fields[0], columns, step.option, tablePath);
       const int value = chooseColumn(fields[1], columns, step.option, tablePath);
       // Without a name the property is named after its column, as a user means it.
-      const std::string name = fields.size() > 3 && !fields[3].empty() ? fields[3] : columns[static_cast<std::size_t>(value)];
+      const std::string name =
+          fields.size() > 3 && !fields[3].empty() ? fields[3] : columns[static_cast<std::size_t>(value)];
       const bool done =
           driver.addAttribute(node, value, chooseNodeSetType(fields.size() > 2 ? fields[2] : "", step.option), name);
       reportRows(done);

@@ -5,8 +5,8 @@
 
 #include "app/cli/usage_error.h"
 #include "base/message_excerpt.h"
-#include "model/node_set_choices.h"
 #include "base/text.h"
+#include "model/node_set_choices.h"
 #include "table/table.h"
 
 void requireColumns(const std::vector<std::string>& columns, std::string_view option, std::string_view tablePath) {

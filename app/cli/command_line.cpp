@@ -240,7 +240,8 @@ void writeHelp(std::ostream& out) {
          "  tabulink --help | --version\n"
          "\n"
       << kBuildDetails << "\n"
-      << "Keys:\n" << kKeysDetails << "\n"
+      << "Keys:\n"
+      << kKeysDetails << "\n"
       << kGraphFileDetails << kConvertExample << "  tabulink summary team.dl\n"
       << "\n"
       << kMessagesAndStatus;

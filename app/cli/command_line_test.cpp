@@ -39,7 +39,9 @@ protected:
     return path;
   }
 
-  std::string log(std::string_view name) const { return readFile((dir_.path() / "state" / "tabulink" / name).string()); }
+  std::string log(std::string_view name) const {
+    return readFile((dir_.path() / "state" / "tabulink" / name).string());
+  }
 
   TempDir dir_;
   CStateHome stateHome_{(dir_.path() / "state").string()};
@@ -51,9 +53,9 @@ protected:
 }  // namespace
 
 TEST_F(CommandLineTest, BuildRunsTheStepsInOrderAndAccountsForEveryRow) {
-  const CRun result = run({"build", "--table", team_, "--graph", " PERSON ,#2", "--graph=person,skill,agent,Knowledge,skills",
-                           "--no-create-nodes", "--attribute", "manager,city,agent,city", "--create-nodes",
-                           "--attribute", "#4,#4,location"});
+  const CRun result = run({"build", "--table", team_, "--graph", " PERSON ,#2",
+                           "--graph=person,skill,agent,Knowledge,skills", "--no-create-nodes", "--attribute",
+                           "manager,city,agent,city", "--create-nodes", "--attribute", "#4,#4,location"});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
@@ -81,8 +83,8 @@ TEST_F(CommandLineTest, MissingNodesWithCreateNodesOffAreCountedAsSuch) {
             "--graph person,manager: 3 rows read, 0 edges set, 3 passed over (3 naming a node that is missing while "
             "create-nodes is off), 0 nodes created");
   // A missing source decides before an empty target; a source that exists and an empty target make an empty cell.
-  const CRun second = run({"build", "--table", team_, "--graph", "person,person", "--no-create-nodes", "--graph",
-                           "person,manager"});
+  const CRun second =
+      run({"build", "--table", team_, "--graph", "person,person", "--no-create-nodes", "--graph", "person,manager"});
   EXPECT_EQ(second.status, kExitOk);
   EXPECT_NE(second.out.find("\n--graph person,manager: 3 rows read, 2 edges set, 1 passed over (1 with an empty "
                             "cell), 0 nodes created\n"),
@@ -103,8 +105,9 @@ TEST_F(CommandLineTest, AFailingStepShowsItsBoxAndStopsTheRun) {
   result = run({"build", "--table", broken, "--graph", "a,b", "--clear"});
   EXPECT_EQ(result.status, kExitFailed);
   EXPECT_EQ(result.out, "--graph a,b: 1 row read, 1 edge set, none passed over, 2 nodes created\n");
-  EXPECT_EQ(result.err, "[Tabulink] No closing quotation mark in the line: z,\"w\n"
-                        "tabulink: --graph a,b failed; the steps after it did not run\n");
+  EXPECT_EQ(result.err,
+            "[Tabulink] No closing quotation mark in the line: z,\"w\n"
+            "tabulink: --graph a,b failed; the steps after it did not run\n");
 }
 
 // A log that cannot be written is a notice: the network is changed and saved
@@ -133,8 +136,8 @@ TEST_F(CommandLineTest, LogsGoWhereTheRunSays) {
 // means it; a name given stays.
 TEST_F(CommandLineTest, AnAttributeWithoutANameIsNamedAfterItsColumn) {
   const std::string network = dir_.file("team.xml");
-  const CRun result = run({"build", "--table", team_, "--attribute", "person,City", "--attribute", "person,skill,agent,",
-                           "--attribute", "person,#2,agent,boss", "-o", network});
+  const CRun result = run({"build", "--table", team_, "--attribute", "person,City", "--attribute",
+                           "person,skill,agent,", "--attribute", "person,#2,agent,boss", "-o", network});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   const std::string saved = readFile(network);
   for (const char* name : {"name=\"city\"", "name=\"skill\"", "name=\"boss\""}) {
@@ -160,11 +163,14 @@ TEST_F(CommandLineTest, ALogThatCannotBeWrittenDoesNotStopTheRun) {
   writeFile(dir_.file("blocked"), "a file where the state folder should be");
   const CStateHome blocked(dir_.file("blocked") + "/state");
   const std::string out = dir_.file("out.xml");
-  const CRun result = run({"build", "--table", team_, "--graph", "person,manager", "--attribute", "person,city", "-o", out});
+  const CRun result =
+      run({"build", "--table", team_, "--graph", "person,manager", "--attribute", "person,city", "-o", out});
   EXPECT_EQ(result.status, kExitOk);
   const std::string folder = dir_.file("blocked") + "/state/tabulink/";
-  EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + folder + "add_graph_logfile.txt\n"
-                        "[Tabulink] Could not write the file: " + folder + "add_attributes_logfile.txt\n");
+  EXPECT_EQ(result.err, "[Tabulink] Could not write the file: " + folder +
+                            "add_graph_logfile.txt\n"
+                            "[Tabulink] Could not write the file: " +
+                            folder + "add_attributes_logfile.txt\n");
   EXPECT_TRUE(result.out.ends_with("Saved 1 node set, 3 nodes, 1 graph and 2 edges to " + out + "\n")) << result.out;
   EXPECT_TRUE(std::filesystem::exists(out));
 }
@@ -184,15 +190,15 @@ TEST_F(CommandLineTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
     std::string err;
   };
   const Case cases[] = {
-      {{"build", "--table", folder}, "[Could not open the file] Load Error\ntabulink: " + folder +
-                                         ": Is a directory\ntabulink: --table " + folder +
-                                         " failed; the steps after it did not run\n"},
-      {{"build", "--network", folder}, "[Could not open the file] Load Error\ntabulink: " + folder +
-                                           ": Is a directory\ntabulink: --network " + folder +
-                                           " failed; the steps after it did not run\n"},
-      {{"build", "-o", absent}, "[Invalid stream: it has a bad state.] Save Error\ntabulink: " + absent +
-                                    ": No such file or directory\ntabulink: --save " + absent +
-                                    " failed; the steps after it did not run\n"},
+      {{"build", "--table", folder},
+       "[Could not open the file] Load Error\ntabulink: " + folder + ": Is a directory\ntabulink: --table " + folder +
+           " failed; the steps after it did not run\n"},
+      {{"build", "--network", folder},
+       "[Could not open the file] Load Error\ntabulink: " + folder + ": Is a directory\ntabulink: --network " + folder +
+           " failed; the steps after it did not run\n"},
+      {{"build", "-o", absent},
+       "[Invalid stream: it has a bad state.] Save Error\ntabulink: " + absent +
+           ": No such file or directory\ntabulink: --save " + absent + " failed; the steps after it did not run\n"},
       {{"convert", folder, dir_.file("x.csv"), "--from", "dl"},
        "tabulink: Could not open the file\ntabulink: " + folder + ": Is a directory\n"},
       // A UCINET header whose data file is missing names the data file.
@@ -242,7 +248,8 @@ TEST_F(CommandLineTest, AReadersFailureNamesTheFileItIsAbout) {
       // The message names its file already.
       {{"summary", header}, "Invalid UCINET header file " + header + ": it ends early"},
       // An edge table's node table is a file of its own.
-      {{"info", edges, "--from", "edges", "--nodes", nodes}, nodes + ": Invalid node table at line 3: the id x is given twice"},
+      {{"info", edges, "--from", "edges", "--nodes", nodes},
+       nodes + ": Invalid node table at line 3: the id x is given twice"},
       {{"convert", quoted, dir_.file("q.xml"), "--from", "edges"},
        quoted + " or its node table " + dir_.file("q-nodes.csv") + ": No closing quotation mark in the line: \"x"},
   };
@@ -275,7 +282,8 @@ TEST_F(CommandLineTest, AMessageQuotesAtMostTheFirst200BytesOfALineOrTag) {
   writeFile(network, "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\">" + tag + "</node>");
   result = run({"build", "--network", network});
   EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_TRUE(result.err.starts_with("[Could not parse the element: " + tag.substr(0, 200) + "... (3021 bytes)] Load Error\n"))
+  EXPECT_TRUE(
+      result.err.starts_with("[Could not parse the element: " + tag.substr(0, 200) + "... (3021 bytes)] Load Error\n"))
       << result.err.substr(0, 600);
 }
 
@@ -325,7 +333,8 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwoAndOneLineOfReason) {
       {{"build", "-x"}, "unknown build step -x"},
       {{"build", "--no-log", "--log-dir", "logs"}, "give --log-dir or --no-log, not both"},
       {{"build", "--to", "graphml"}, "--to graphml: give it after the -o step it belongs to"},
-      {{"build", "-o", "x", "--to", "dl"}, "--to dl: a network is saved as dynetml, graphml, pajek, gml, gexf or edges"},
+      {{"build", "-o", "x", "--to", "dl"},
+       "--to dl: a network is saved as dynetml, graphml, pajek, gml, gexf or edges"},
       {{"keys", "-o", "k.txt"}, "keys needs --table FILE"},
       {{"keys", "--table", team_, "--numeric", "--catenation", "-o", "k"}, "give --numeric or --catenation, not both"},
       {{"keys", "--table", team_, "--columns", "person,age", "-o", dir_.file("k.txt")},
@@ -368,7 +377,8 @@ TEST_F(CommandLineTest, ConvertAndSummaryMoveSingleGraphsBetweenFormats) {
 
 TEST_F(CommandLineTest, EveryMatrixLabelAndClassSurvivesConvert) {
   const std::string dl = dir_.file("camp.dl");
-  writeFile(dl, "dl n=3 nm=2 format=el1 labels: ann bob cy matrix labels: likes helps data:\r\n1 2 1\r\n||\r\n3 1 2\r\n");
+  writeFile(dl,
+            "dl n=3 nm=2 format=el1 labels: ann bob cy matrix labels: likes helps data:\r\n1 2 1\r\n||\r\n3 1 2\r\n");
   // summary shows every graph unless --graph narrows it, by id or number.
   CRun result = run({"summary", dl});
   EXPECT_EQ(result.status, kExitOk) << result.err;
@@ -426,18 +436,26 @@ TEST_F(CommandLineTest, ConvertReportsBadInputAndUsage) {
   };
   const std::string missing = dir_.file("missing.dl");
   const Case cases[] = {
-      {{"convert", missing, dir_.file("x.csv")}, kExitFailed,
+      {{"convert", missing, dir_.file("x.csv")},
+       kExitFailed,
        "tabulink: Could not open the file\ntabulink: " + missing + ": No such file or directory\n"},
-      {{"convert", dir_.file("g.dl"), dir_.file("./g.dl")}, kExitUsage,
-       "tabulink: convert would write " + dir_.file("./g.dl") + " over its input; give another OUT; see tabulink --help\n"},
-      {{"convert", dir_.file("p.##h"), dir_.file("p.##D")}, kExitUsage,
-       "tabulink: convert would write " + dir_.file("p.##D") + " over its input; give another OUT; see tabulink --help\n"},
+      {{"convert", dir_.file("g.dl"), dir_.file("./g.dl")},
+       kExitUsage,
+       "tabulink: convert would write " + dir_.file("./g.dl") +
+           " over its input; give another OUT; see tabulink --help\n"},
+      {{"convert", dir_.file("p.##h"), dir_.file("p.##D")},
+       kExitUsage,
+       "tabulink: convert would write " + dir_.file("p.##D") +
+           " over its input; give another OUT; see tabulink --help\n"},
       {{"convert", "a.dl"}, kExitUsage, "tabulink: convert needs IN and OUT; see tabulink --help\n"},
-      {{"convert", "a.dat", "b.csv"}, kExitUsage,
+      {{"convert", "a.dat", "b.csv"},
+       kExitUsage,
        "tabulink: cannot tell the format of a.dat by its extension; give --from FORMAT; see tabulink --help\n"},
       {{"summary", "a.dl", "--to", "csv"}, kExitUsage, "tabulink: unknown option --to; see tabulink --help\n"},
-      {{"convert", "a.dl", "b.x", "--to", "png"}, kExitUsage,
-       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf, edges); see tabulink --help\n"},
+      {{"convert", "a.dl", "b.x", "--to", "png"},
+       kExitUsage,
+       "tabulink: unknown format png (one of raw, csv, dl, ucinet, dynetml, graphml, pajek, gml, gexf, edges); see "
+       "tabulink --help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -469,7 +487,9 @@ TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
 
   CRun result = run({"summary", dl});
   EXPECT_EQ(result.status, kExitOk) << result.err;
-  EXPECT_EQ(result.out, "Type   : agent x agent\nName   : agent x agent\nDim    : 1000000 x 1000000\nEdges  :\n1 1 1\n3 999999 2.5\n");
+  EXPECT_EQ(
+      result.out,
+      "Type   : agent x agent\nName   : agent x agent\nDim    : 1000000 x 1000000\nEdges  :\n1 1 1\n3 999999 2.5\n");
   result = run({"summary", dl, "--csv"});
   EXPECT_TRUE(result.out.ends_with("Edges  :\n1,1,1\n3,999999,2.5\n")) << result.out;
 
@@ -478,8 +498,9 @@ TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
   writeFile(dense, "dl nr=2 nc=600000000 format=el1 data:\r\n1 1\r\n");
   result = run({"summary", dense});
   EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_EQ(result.err, "tabulink: The matrix of 2 x 600000000 cells would take at least 2400000000 bytes, more "
-                        "than 1 GiB; give --force to write it all the same\n");
+  EXPECT_EQ(result.err,
+            "tabulink: The matrix of 2 x 600000000 cells would take at least 2400000000 bytes, more "
+            "than 1 GiB; give --force to write it all the same\n");
   const std::string small = dir_.file("small.dl");
   writeFile(small, "dl nr=2 nc=3 format=el1 data:\r\n1 1\r\n");
   result = run({"summary", small, "--force"});
@@ -489,7 +510,10 @@ TEST_F(CommandLineTest, AHugeMatrixIsRefusedUnlessForcedAndSummarisedAsAList) {
 // A file that reads as no graph fails, rather than being converted to a file
 // that reads as nothing.
 TEST_F(CommandLineTest, AnInputWithoutAGraphFailsConvertAndSummary) {
-  const std::string zeroLevels("\x05" "DATE:\0\0\0\0\0\0\0\0\x02\0\x07\x03\0\x02\0\x02\0\0\0\0\0\0\0", 29);
+  const std::string zeroLevels(
+      "\x05"
+      "DATE:\0\0\0\0\0\0\0\0\x02\0\x07\x03\0\x02\0\x02\0\0\0\0\0\0\0",
+      29);
   const std::pair<std::string, std::string> inputs[] = {
       {"empty.dl", ""},
       {"header.dl", "dl n=2\r\n"},
@@ -534,8 +558,9 @@ TEST_F(CommandLineTest, KeysWritesNumericAndCatenationKeyFiles) {
 
   result = run({"keys", "--table", team_, "--columns", "person", "-o", team_});
   EXPECT_EQ(result.status, kExitUsage);
-  EXPECT_EQ(result.err, "tabulink: -o " + team_ + ": it is the table the keys are made from; give another file; see "
-                        "tabulink --help\n");
+  EXPECT_EQ(result.err, "tabulink: -o " + team_ +
+                            ": it is the table the keys are made from; give another file; see "
+                            "tabulink --help\n");
   EXPECT_NE(readFile(team_).find("Alice,Carol"), std::string::npos);
 }
 
@@ -548,7 +573,8 @@ TEST_F(CommandLineTest, EveryCommandHasItsOwnHelp) {
     std::string notShown;
   };
   const Case cases[] = {
-      {"build", {"tabulink build STEP...", "--table FILE", "--log-dir DIR", "--no-log", "-o - --to graphml"},
+      {"build",
+       {"tabulink build STEP...", "--table FILE", "--log-dir DIR", "--no-log", "-o - --to graphml"},
        "tabulink keys"},
       {"keys", {"tabulink keys --table FILE --columns C1,C2,...", "--numeric", "-o FILE"}, "tabulink build"},
       {"convert", {"tabulink convert IN OUT", "--from FORMAT", "IN may be - for standard input"}, "tabulink summary"},
@@ -705,9 +731,9 @@ TEST_F(CommandLineTest, TheCompletionOffersTheValuesTheOptionsTake) {
 TEST_F(CommandLineTest, HelpListsEveryStepWithAnExample) {
   const CRun result = run({"--help"});
   EXPECT_EQ(result.status, kExitOk);
-  for (const char* step : {"--network FILE", "--table FILE", "--graph SRC,TGT", "--attribute NODE,VALUE",
-                           "--create-nodes", "--no-create-nodes", "--clear", "-o FILE", "tabulink keys",
-                           "--graph person,manager", "-o team.xml"}) {
+  for (const char* step :
+       {"--network FILE", "--table FILE", "--graph SRC,TGT", "--attribute NODE,VALUE", "--create-nodes",
+        "--no-create-nodes", "--clear", "-o FILE", "tabulink keys", "--graph person,manager", "-o team.xml"}) {
     EXPECT_NE(result.out.find(step), std::string::npos) << step;
   }
   EXPECT_TRUE(run({"--version"}).out.starts_with("tabulink "));
@@ -752,15 +778,18 @@ TEST_F(CommandLineTest, TheReadmeExampleGivesANetworkFileAndBothLogs) {
   EXPECT_NE(log("add_attributes_logfile.txt").find("name = city, value =  pittsburgh\r\n"), std::string::npos);
 
   // The saved network is a starting point of its own.
-  const CRun again = run({"build", "--network", network, "--clear", "--network", network, "--save", dir_.file("b.xml")});
+  const CRun again =
+      run({"build", "--network", network, "--clear", "--network", network, "--save", dir_.file("b.xml")});
   EXPECT_EQ(again.status, kExitOk) << again.err;
   EXPECT_EQ(again.err, "[Tabulink] Are you sure you want to clear the network? (Yes)\n");
   EXPECT_EQ(readFile(dir_.file("b.xml")), readFile(network));
 
   const CRun notANetwork = run({"build", "--network", team_, "-o", dir_.file("c.xml")});
   EXPECT_EQ(notANetwork.status, kExitFailed);
-  EXPECT_EQ(notANetwork.err, "[The file is not a DyNetML document: it holds no MetaMatrix element.] Load Error\n"
-                             "tabulink: --network " + team_ + " failed; the steps after it did not run\n");
+  EXPECT_EQ(notANetwork.err,
+            "[The file is not a DyNetML document: it holds no MetaMatrix element.] Load Error\n"
+            "tabulink: --network " +
+                team_ + " failed; the steps after it did not run\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.file("c.xml")));
 }
 
@@ -799,8 +828,8 @@ TEST_F(CommandLineTest, SummedWeightsKeepTheirPrecisionAndStayNumbers) {
   for (int i = 0; i < 100000; ++i) rows += "alice,bob,0.1\r\n";
   rows += "alice,carol,3e38\r\nalice,carol,3e38\r\n";
   const std::string network = dir_.file("sums.xml");
-  const CRun result =
-      run({"build", "--table", table(rows, "sums.csv"), "--graph", "s,t", "--weight", "w", "--duplicates", "sum", "-o", network});
+  const CRun result = run({"build", "--table", table(rows, "sums.csv"), "--graph", "s,t", "--weight", "w",
+                           "--duplicates", "sum", "-o", network});
   EXPECT_EQ(result.status, kExitOk) << result.err;
   const std::string saved = readFile(network);
   EXPECT_NE(saved.find("<edge source=\"alice\" target=\"bob\" type=\"double\" value=\"10000\"/>"), std::string::npos)
@@ -814,7 +843,8 @@ TEST_F(CommandLineTest, SummedWeightsKeepTheirPrecisionAndStayNumbers) {
 }
 
 TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {
-  const std::string calls = table("from,to,minutes\r\nann,bob,2\r\nbob,ann,3\r\nann,,1\r\ncarl,ann,soon\r\n", "calls.csv");
+  const std::string calls =
+      table("from,to,minutes\r\nann,bob,2\r\nbob,ann,3\r\nann,,1\r\ncarl,ann,soon\r\n", "calls.csv");
   const std::string passed = dir_.file("passed.csv");
   const std::string network = dir_.file("calls.xml");
   CRun result = run({"build", "--table", calls, "--graph", "from,to", "--weight", "Minutes", "--duplicates", "SUM",
@@ -825,10 +855,12 @@ TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {
             "--graph from,to: 4 rows read, 2 edges set, 2 passed over (1 with an empty cell, 1 with a weight that is "
             "not a number), 2 nodes created; the rows passed over are listed in " +
                 passed);
-  EXPECT_EQ(readFile(passed), "line,reason,cells\r\n4,empty target,\"ann,,1\"\r\n5,weight not a number,\"carl,ann,soon\"\r\n");
+  EXPECT_EQ(readFile(passed),
+            "line,reason,cells\r\n4,empty target,\"ann,,1\"\r\n5,weight not a number,\"carl,ann,soon\"\r\n");
   const std::string saved = readFile(network);
   EXPECT_NE(saved.find("isDirected=\"false\">\r\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("<edge source=\"ann\" target=\"bob\" type=\"double\" value=\"5\"/>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<edge source=\"ann\" target=\"bob\" type=\"double\" value=\"5\"/>"), std::string::npos)
+      << saved;
   EXPECT_EQ(saved.find("target=\"ann\""), std::string::npos) << saved;
 
   // With nothing passed over the account names no file; the file still says so.
@@ -850,7 +882,8 @@ TEST_F(CommandLineTest, GraphOptionsWeighJoinAndListWhatWasPassedOver) {
 
 TEST_F(CommandLineTest, GraphOptionsThatCannotRunAreUsageErrors) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"build", "--duplicates", "sum", "--graph", "a,b"}, "--duplicates sum: give it after the --graph step it belongs to"},
+      {{"build", "--duplicates", "sum", "--graph", "a,b"},
+       "--duplicates sum: give it after the --graph step it belongs to"},
       {{"build", "--undirected"}, "--undirected: give it after the --graph step it belongs to"},
       {{"build", "--graph", "a,b", "--table", team_, "--weight", "c"},
        "--weight c: give it after the --graph step it belongs to"},
@@ -894,12 +927,14 @@ TEST_F(CommandLineTest, ANetworkFilesParallelEdgesAreCombinedAndAccountedFor) {
         << readFile(saved);
   }
   const CRun converted = run({"convert", multi, dir_.file("out.graphml"), "--duplicates", "max"});
-  EXPECT_EQ(converted.out, "Converted " + multi + " (graphml, 1 node set, 2 nodes, 1 graph, 1 edge; 1 parallel "
-                           "edge combined (max); graphs left out: later; pick one with --graph ID) to " +
+  EXPECT_EQ(converted.out, "Converted " + multi +
+                               " (graphml, 1 node set, 2 nodes, 1 graph, 1 edge; 1 parallel "
+                               "edge combined (max); graphs left out: later; pick one with --graph ID) to " +
                                dir_.file("out.graphml") + " (graphml)\n");
   expectUsageError({"build", "--network", multi, "--duplicates", "sum", "--duplicates", "max"},
                    "--duplicates max: given twice for --network " + multi);
-  expectUsageError({"build", "--network", multi, "--weight", "w"}, "--weight w: give it after the --graph step it belongs to");
+  expectUsageError({"build", "--network", multi, "--weight", "w"},
+                   "--weight w: give it after the --graph step it belongs to");
   expectUsageError({"convert", multi, dir_.file("o.xml"), "--duplicates", "mean"},
                    "--duplicates mean: unknown policy; the policies are last, first, count, sum, max");
 }
@@ -927,7 +962,8 @@ TEST_F(CommandLineTest, RecipesAreStepsReadFromAFileBesideTheirFiles) {
   writeFile(self, "--clear\n@self.txt\n");
   std::string deep;
   for (int i = 1; i <= 9; ++i) {
-    writeFile(dir_.file("deep" + std::to_string(i) + ".txt"), i < 9 ? "@deep" + std::to_string(i + 1) + ".txt\n" : "--clear\n");
+    writeFile(dir_.file("deep" + std::to_string(i) + ".txt"),
+              i < 9 ? "@deep" + std::to_string(i + 1) + ".txt\n" : "--clear\n");
   }
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"build", "@" + self}, self + " line 2: the recipe " + self + " names itself"},

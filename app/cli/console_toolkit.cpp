@@ -25,8 +25,7 @@ std::string_view answerText(MessageAnswer answer) {
 CConsoleToolkit::CConsoleToolkit(std::ostream& err, bool errIsTerminal, std::chrono::milliseconds quietStart)
     : err_(err), errIsTerminal_(errIsTerminal), quietStart_(quietStart) {}
 
-MessageAnswer CConsoleToolkit::showMessageBox(std::string_view text, std::string_view caption,
-                                              MessageButtons buttons) {
+MessageAnswer CConsoleToolkit::showMessageBox(std::string_view text, std::string_view caption, MessageButtons buttons) {
   const MessageAnswer answer = CHeadlessToolkit::showMessageBox(text, caption, buttons);
   eraseBar();
   // A report ends with a line feed of its own; one is enough.

@@ -46,8 +46,7 @@ bool CDialogDriver::loadTable(const std::string& path) {
 }
 
 bool CDialogDriver::addGraph(int sourceColumn, int targetColumn, const std::string& sourceType,
-                             const std::string& targetType, const std::string& name,
-                             const CAddGraphOptions& options) {
+                             const std::string& targetType, const std::string& name, const CAddGraphOptions& options) {
   window_->choose(kIdSourceColumn, sourceColumn);
   window_->choose(kIdTargetColumn, targetColumn);
   if (!window_->chooseText(kIdSourceNodeSet, sourceType) || !window_->chooseText(kIdTargetNodeSet, targetType)) {

@@ -9,31 +9,31 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <span>
 #include <ostream>
+#include <span>
 
 #include "app/cli/arguments.h"
 #include "app/cli/command_line.h"
 #include "app/cli/file_problem.h"
 #include "app/cli/nearest_name.h"
 #include "app/cli/standard_input.h"
-#include "base/stream_budget.h"
 #include "app/cli/usage_error.h"
 #include "app/edge_batch.h"
 #include "app/exchange_formats.h"
 #include "app/network_overview_text.h"
 #include "app/picture/network_picture.h"
 #include "base/atomic_file.h"
+#include "base/message_excerpt.h"
+#include "base/nsp_exception.h"
+#include "base/stream_budget.h"
+#include "base/text.h"
 #include "formats/edge_table_format.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
 #include "formats/graph_summary.h"
-#include "model/network_overview.h"
 #include "model/graph_mirror.h"
 #include "model/network.h"
-#include "base/message_excerpt.h"
-#include "base/nsp_exception.h"
-#include "base/text.h"
+#include "model/network_overview.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
@@ -50,10 +50,10 @@ constexpr std::string_view kAllGraphs = "all";
 // itself.
 constexpr std::string_view kConvertOptions[] = {"--from",  "--to",      "--graph",      "--force",
                                                 "--nodes", "--dialect", "--duplicates", "--max-input-bytes"};
-constexpr std::string_view kSummaryOptions[] = {"--from", "--graph", "--csv", "--force", "--nodes", "--max-input-bytes"};
+constexpr std::string_view kSummaryOptions[] = {"--from",  "--graph", "--csv",
+                                                "--force", "--nodes", "--max-input-bytes"};
 constexpr std::string_view kInfoOptions[] = {"--from", "--graph", "--json", "--nodes", "--max-input-bytes"};
-constexpr std::string_view kDrawOptions[] = {"-o",      "--layout", "--from", "--graph",
-                                             "--nodes", "--max-input-bytes"};
+constexpr std::string_view kDrawOptions[] = {"-o", "--layout", "--from", "--graph", "--nodes", "--max-input-bytes"};
 
 struct CGraphFileRequest {
   std::vector<std::string> files;
@@ -136,9 +136,7 @@ CGraphFileRequest parseRequest(const std::vector<std::string>& args, std::span<c
 constexpr std::string_view kStandardStream = "-";
 
 // How messages name a file given on the command line.
-std::string fileName(const std::string& file) {
-  return file == kStandardStream ? std::string("standard input") : file;
-}
+std::string fileName(const std::string& file) { return file == kStandardStream ? std::string("standard input") : file; }
 
 // The format standard input's content shows: XML by its first element, DL by
 // its first word; a raw or CSV matrix is told by --from alone.
@@ -146,22 +144,22 @@ std::optional<GraphFileFormat> formatOfContent(std::string_view head) {
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
   head = trimmedView(head, " \t\r\n");
   if (head.starts_with('<')) return isGraphmlText(head) ? GraphFileFormat::kGraphml : GraphFileFormat::kDynetml;
-  if (head.size() > 2 && equalsNoCase(head.substr(0, 2), "dl") && (head[2] == ' ' || head[2] == '\t' ||
-                                                                   head[2] == '\r' || head[2] == '\n')) {
+  if (head.size() > 2 && equalsNoCase(head.substr(0, 2), "dl") &&
+      (head[2] == ' ' || head[2] == '\t' || head[2] == '\r' || head[2] == '\n')) {
     return GraphFileFormat::kDl;
   }
   return std::nullopt;
 }
 
-GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std::string& file, std::string_view option) {
+GraphFileFormat formatOf(const std::optional<GraphFileFormat>& given, const std::string& file,
+                         std::string_view option) {
   if (given) return *given;
   if (file == kStandardStream) {
     throw CUsageError("give " + std::string(option) + " FORMAT for " +
                       (option == "--to" ? "standard output" : "standard input"));
   }
   if (auto format = graphFileFormatOfName(file)) return *format;
-  throw CUsageError("cannot tell the format of " + file + " by its extension; give " + std::string(option) +
-                    " FORMAT");
+  throw CUsageError("cannot tell the format of " + file + " by its extension; give " + std::string(option) + " FORMAT");
 }
 
 // Which graphs of a network the request names: --graph ID (its id, or its
@@ -224,8 +222,8 @@ std::vector<const CGraph*> graphsForFile(const std::vector<const CGraph*>& all,
       std::vector<std::string> pairs;
       for (const CGraph* each : graphs) pairs.push_back(each->descriptor.fullText());
       throw CUsageError("--graph all: the graphs of " + file + " lie between different node sets (" +
-                        messageList(pairs) + "); a " +
-                        std::string(graphFileFormatWord(format)) + " file's matrices share theirs");
+                        messageList(pairs) + "); a " + std::string(graphFileFormatWord(format)) +
+                        " file's matrices share theirs");
     }
   }
   return graphs;
@@ -377,8 +375,8 @@ void fileWork(Work&& work) {
 constexpr std::uint64_t kLargestDenseBytes = std::uint64_t{1} << 30;
 
 void refuseHugeMatrix(const CGraph& graph, std::uint64_t bytesPerCell, bool force) {
-  const std::uint64_t bytes = static_cast<std::uint64_t>(graph.rowCount()) *
-                              static_cast<std::uint64_t>(graph.columnCount()) * bytesPerCell;
+  const std::uint64_t bytes =
+      static_cast<std::uint64_t>(graph.rowCount()) * static_cast<std::uint64_t>(graph.columnCount()) * bytesPerCell;
   if (force || bytes <= kLargestDenseBytes) return;
   throw nsp_exception("The matrix of " + intToText(graph.rowCount()) + " x " + intToText(graph.columnCount()) +
                       " cells would take at least " + intToText(static_cast<std::int64_t>(bytes)) +
@@ -512,7 +510,8 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     refuseStandardUcinet(given, from, "read from standard input");
   } else {
     from = formatOf(request.from, given, "--from");
-    if (sameFile(given, out, from, to)) throw CUsageError("convert would write " + out + " over its input; give another OUT");
+    if (sameFile(given, out, from, to))
+      throw CUsageError("convert would write " + out + " over its input; give another OUT");
   }
   try {
     from = inputFormat(request.from, given, standardInput);
@@ -549,7 +548,8 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     // Written to standard output, the graph keeps it to itself.
     std::ostream& accountOut = namesStandardOutput(out) ? console.err : console.out;
     accountOut << "Converted " << in << " (" << graphFileFormatWord(from) << ", " << account;
-    if (passedOver > 0) accountOut << ", " << countText(passedOver, "line or element", "lines or elements") << " passed over";
+    if (passedOver > 0)
+      accountOut << ", " << countText(passedOver, "line or element", "lines or elements") << " passed over";
     accountOut << ") to " << out << " (" << graphFileFormatWord(to) << ")" << note;
     if (!leftBehind.empty()) accountOut << "; " << graphFileFormatWord(to) << " left behind: " << leftBehind.text();
     accountOut << "\n";
@@ -633,10 +633,10 @@ int runInfo(const std::vector<std::string>& args, const CConsole& console) {
         return std::none_of(chosen.begin(), chosen.end(), [&](const CGraph* pick) {
           return pick->id() == graph.id && pick->descriptor.source.type == graph.sourceType &&
                  pick->descriptor.target.type == graph.targetType;
-  });
         });
-      }
-      console.out << (request.json ? overviewJson(overview) : overviewText(overview));
+      });
+    }
+    console.out << (request.json ? overviewJson(overview) : overviewText(overview));
   });
 }
 

@@ -10,22 +10,22 @@
 
 #include "app/cli/command_line.h"
 #include "app/cli/round_trip_support.h"
-#include "model/graph_mirror.h"
 #include "app/dialog_test_support.h"
+#include "app/exchange_formats.h"
 #include "base/test_support.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "formats/gml_writer.h"
 #include "formats/graph_file_network.h"
+#include "model/graph_mirror.h"
 #include "model/graph_test_support.h"
+#include "model/network_overview.h"
 #include "model/network_text_test_support.h"
 #include "table/table_pieces.h"
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
 #include "xml/graphml_test_support.h"
-#include "model/network_overview.h"
 #include "xml/graphml_writer.h"
-#include "app/exchange_formats.h"
-#include "formats/gml_writer.h"
 
 using namespace tabulink_testing;
 
@@ -55,15 +55,16 @@ std::string missingPeers() {
   // The modules alone decide: a fault of the script itself fails the tests.
   if (runCaptured(std::string(kPython) + " -c 'import igraph, lxml, networkx, pandas' 2>&1", out) != 0) {
     return "Debian's python3 lacks igraph, networkx, lxml or pandas (python3-igraph python3-networkx "
-           "python3-lxml python3-pandas): " + out.substr(0, out.find('\n', out.rfind("Error")));
+           "python3-lxml python3-pandas): " +
+           out.substr(0, out.find('\n', out.rfind("Error")));
   }
   return {};
 }
 
-#define SKIP_WITHOUT_PYTHON_PEERS()                                           \
-  if (const std::string missing = missingPeers(); !missing.empty()) {       \
+#define SKIP_WITHOUT_PYTHON_PEERS()                                       \
+  if (const std::string missing = missingPeers(); !missing.empty()) {     \
     std::fprintf(stderr, "interop tests skipped: %s\n", missing.c_str()); \
-    GTEST_SKIP() << missing;                                                \
+    GTEST_SKIP() << missing;                                              \
   }
 
 int convert(std::vector<std::string> args) {
@@ -167,7 +168,17 @@ TEST(Interop, PandasReadsOurMatrixLabelsAndIgraphOurDlOfAnyNodeSet) {
   SKIP_WITHOUT_PYTHON_PEERS();
   TempDir dir;
   const std::vector<std::string> labels = {
-      "101", "205", "2.5e3", "-7", "a,b", "a b", "say \"hi\"", "\"", "two\nlines", " outer ", "'s-Hertogenbosch",
+      "101",
+      "205",
+      "2.5e3",
+      "-7",
+      "a,b",
+      "a b",
+      "say \"hi\"",
+      "\"",
+      "two\nlines",
+      " outer ",
+      "'s-Hertogenbosch",
       "\xC3\xA4nne",
   };
   const auto n = static_cast<std::int32_t>(labels.size());
@@ -182,8 +193,9 @@ TEST(Interop, PandasReadsOurMatrixLabelsAndIgraphOurDlOfAnyNodeSet) {
       const std::string row = jsonText(labels[static_cast<std::size_t>(i)]);
       expected.push_back(std::string(kind) + " row " + row);
       expected.push_back(std::string(kind) + " column " + row);
-      expected.push_back(std::string(kind) + " cell " + row + " " + jsonText(labels[static_cast<std::size_t>((i + 1) % n)]) +
-                         " " + g(static_cast<float>(i) + 1.5f));
+      expected.push_back(std::string(kind) + " cell " + row + " " +
+                         jsonText(labels[static_cast<std::size_t>((i + 1) % n)]) + " " +
+                         g(static_cast<float>(i) + 1.5f));
     }
   }
   for (const char* kind : {"csv", "txt"}) expected.push_back(std::string(kind) + " corner \"labels\"");
@@ -266,7 +278,9 @@ TEST(Interop, GraphmlOfIgraphAndOfNetworkxLoadsIntoTheSameNetwork) {
     const CNodeSet& agents = network.nodeSets[0];
     EXPECT_EQ(agents.typeName() + " " + std::string(agents.node(0).id()) + " " + std::string(agents.node(1).id()),
               "agent \xC3\xA4nne bob");
-    EXPECT_EQ(network.nodeSets[1].typeName() + " " + std::string(network.nodeSets[1].node(0).id()), "task \xC3\xA7" "a");
+    EXPECT_EQ(network.nodeSets[1].typeName() + " " + std::string(network.nodeSets[1].node(0).id()),
+              "task \xC3\xA7"
+              "a");
     ASSERT_EQ(network.graphs.size(), 2u);
     EXPECT_EQ(network.graphs[0].descriptor.fullText() + " " + edgesOf(network.graphs[0]),
               "agent x agent : agent x agent (0,1)=2.5");
@@ -289,9 +303,9 @@ TEST(Interop, TablesAndGraphmlOfPeersReadAndSavedOnThreadsAreWhatLxmlAndPandasRe
     const CWorkerPoolOverride pool(4);
     const CTablePiecesOverride pieces(1, 64 << 10);
     std::ostringstream console;
-    ASSERT_EQ(runCommandLine({"build", "--table", dir.file("table.csv"), "--graph", "source,target", "-o",
-                              dir.file("table.xml")},
-                             CConsole{console, console, false}),
+    ASSERT_EQ(runCommandLine(
+                  {"build", "--table", dir.file("table.csv"), "--graph", "source,target", "-o", dir.file("table.xml")},
+                  CConsole{console, console, false}),
               kExitOk)
         << console.str();
     convert({dir.file("table.graphml"), dir.file("graphml.xml")});
@@ -310,7 +324,9 @@ TEST(Interop, ControlCharactersReachLxmlAsTheReplacementCharacter) {
   SKIP_WITHOUT_PYTHON_PEERS();
   TempDir dir;
   const CStateHome stateHome((dir.path() / "state").string());
-  writeFile(dir.file("table.csv"), "person,city\nal\x01ice,k\x1F" "ln\nbob,\xEF\xBF\xBF\n");
+  writeFile(dir.file("table.csv"),
+            "person,city\nal\x01ice,k\x1F"
+            "ln\nbob,\xEF\xBF\xBF\n");
   writeFile(dir.file("loaded.xml"),
             "<DynamicNetwork><MetaMatrix><nodes><nodeset type=\"agent\"><node id=\"a&#x1;b&#xB;\"/>"
             "</nodeset></nodes></MetaMatrix></DynamicNetwork>");
@@ -386,62 +402,63 @@ TEST(Interop, NetworkxAndIgraphReadEveryNodeEdgeAndExactValueOfOurGraphml) {
   // Our weight key gives way to the edge attribute named weight; a property
   // of reals and texts is texts to them; igraph keeps the reference in an
   // id as written.
-  EXPECT_EQ(seen,
-            R"(igraph edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08
+  EXPECT_EQ(
+      seen,
+      R"(igraph edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08
 )"
-            R"(igraph edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38
+      R"(igraph edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38
 )"
-            R"(igraph edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy'
+      R"(igraph edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy'
 )"
-            R"(igraph edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567
+      R"(igraph edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567
 )"
-            R"(igraph edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30
+      R"(igraph edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30
 )"
-            R"(igraph edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001
+      R"(igraph edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001
 )"
-            R"(igraph edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5
+      R"(igraph edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5
 )"
-            R"(igraph edge 'änne' 'weld&#38;co' directed=True graph='knows' tabulink.weight=16777216
+      R"(igraph edge 'änne' 'weld&#38;co' directed=True graph='knows' tabulink.weight=16777216
 )"
-            R"(igraph node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent'
+      R"(igraph node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent'
 )"
-            R"(igraph node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip'
+      R"(igraph node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip'
 )"
-            R"(igraph node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge'
+      R"(igraph node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge'
 )"
-            R"(igraph node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent'
+      R"(igraph node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent'
 )"
-            R"(igraph node 'weld&#38;co' tabulink.name='weld&co' tabulink.type='knowledge'
+      R"(igraph node 'weld&#38;co' tabulink.name='weld&co' tabulink.type='knowledge'
 )"
-            R"(igraph node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
+      R"(igraph node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
 )"
-            R"(networkx edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08
+      R"(networkx edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08
 )"
-            R"(networkx edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38
+      R"(networkx edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38
 )"
-            R"(networkx edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy'
+      R"(networkx edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy'
 )"
-            R"(networkx edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567
+      R"(networkx edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567
 )"
-            R"(networkx edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30
+      R"(networkx edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30
 )"
-            R"(networkx edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001
+      R"(networkx edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001
 )"
-            R"(networkx edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5
+      R"(networkx edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5
 )"
-            R"(networkx edge 'änne' 'weld&co' directed=True graph='knows' tabulink.weight=16777216
+      R"(networkx edge 'änne' 'weld&co' directed=True graph='knows' tabulink.weight=16777216
 )"
-            R"(networkx node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent'
+      R"(networkx node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent'
 )"
-            R"(networkx node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip'
+      R"(networkx node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip'
 )"
-            R"(networkx node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge'
+      R"(networkx node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge'
 )"
-            R"(networkx node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent'
+      R"(networkx node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent'
 )"
-            R"(networkx node 'weld&co' tabulink.name='weld&co' tabulink.type='knowledge'
+      R"(networkx node 'weld&co' tabulink.name='weld&co' tabulink.type='knowledge'
 )"
-            R"(networkx node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
+      R"(networkx node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
 )");
 }
 
@@ -467,19 +484,22 @@ TEST(Interop, MultigraphsAndMixedDirectionsOfPeersConvertAsNetworkxReadsThem) {
       {"multi_networkx.graphml", "first", "; 1 parallel edge combined (first)", "directed\na b 2\nb c 3\n"},
       {"multi_igraph.graphml", "sum", "; 2 parallel edges combined (sum)", "undirected\na b 7.5\nc c 1\n"},
       {"multi_igraph.graphml", "max", "; 2 parallel edges combined (max)", "undirected\na b 4\nc c 1\n"},
-      {"mixed.graphml", "sum", "; 1 undirected edge of directed graphs set both ways", "directed\na b 1\nb c 1\nc b 1\n"},
+      {"mixed.graphml", "sum", "; 1 undirected edge of directed graphs set both ways",
+       "directed\na b 1\nb c 1\nc b 1\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.policy);
     std::ostringstream said;
     std::ostringstream err;
     const std::string written = dir.file("out.graphml");
-    ASSERT_EQ(runCommandLine({"convert", dir.file(c.file), written, "--duplicates", c.policy}, CConsole{said, err, false}),
-              kExitOk)
+    ASSERT_EQ(
+        runCommandLine({"convert", dir.file(c.file), written, "--duplicates", c.policy}, CConsole{said, err, false}),
+        kExitOk)
         << err.str();
     // (How the edges of an undirected graph are counted is the account's own rule.)
     EXPECT_TRUE(said.str().starts_with("Converted " + dir.file(c.file) + " (graphml, 1 node set, 3 nodes, 1 graph, "));
-    EXPECT_TRUE(said.str().ends_with(std::string(" edges") + c.account + ") to " + written + " (graphml)\n")) << said.str();
+    EXPECT_TRUE(said.str().ends_with(std::string(" edges") + c.account + ") to " + written + " (graphml)\n"))
+        << said.str();
     ASSERT_EQ(runCaptured(script("edges '" + written + "' 2>&1"), out), 0) << out;
     EXPECT_EQ(out, c.edges);
   }
@@ -604,7 +624,9 @@ TEST(Interop, PajekGmlAndGexfOfIgraphAndNetworkxLoadIntoTheSameNetwork) {
     const CNodeSet& agents = network.nodeSets[0];
     std::string ids;
     for (const CNode& node : agents.nodes()) ids += std::string(node.id()) + "|";
-    EXPECT_EQ(ids, "\xC3\xA4nne|bob|\xC3\xA7" "a|");
+    EXPECT_EQ(ids,
+              "\xC3\xA4nne|bob|\xC3\xA7"
+              "a|");
     ASSERT_EQ(network.graphs.size(), 1u);
     EXPECT_EQ(edgesOf(network.graphs[0]), "(0,1)=2.5 (1,2)=1");
     EXPECT_FALSE(network.graphs[0].undirected());

@@ -24,8 +24,8 @@ struct CKeysRequest {
   CTableFormat format;
 };
 
-constexpr std::string_view kKeysOptions[] = {"--table",    "--columns", "--numeric", "--catenation",
-                                             "--encoding", "--delimiter", "--output", "-o"};
+constexpr std::string_view kKeysOptions[] = {"--table",    "--columns",   "--numeric", "--catenation",
+                                             "--encoding", "--delimiter", "--output",  "-o"};
 
 CKeysRequest parseKeys(const std::vector<std::string>& args) {
   CKeysRequest request;

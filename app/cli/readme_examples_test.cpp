@@ -78,11 +78,14 @@ TEST(ReadmeExamples, EveryCommandRunsAsWrittenFromAFreshClone) {
   for (const std::string& command : readme.commands) {
     SCOPED_TRACE(command);
     const std::string line = "cd '" + clone.path().string() + "' && XDG_STATE_HOME='" + clone.file("state") +
-                             "' /bin/sh -c '" + [&] {
+                             "' /bin/sh -c '" +
+                             [&] {
                                std::string quoted;
-                               for (const char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+                               for (const char c : command)
+                                 quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
                                return quoted;
-                             }() + "' >'" + output + "' 2>&1";
+                             }() +
+                             "' >'" + output + "' 2>&1";
     const int raw = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile(output);
   }

@@ -15,14 +15,14 @@ namespace {
 // line break, outer blanks, numbers a matrix reader takes for weights, a
 // character XML cannot hold, and text beyond ASCII.
 const std::vector<std::string> kAwkwardIds = {
-    "alice",        "Bob",         "say \"hi\"", "o'neill",   "x,y",        "semi;colon", "tab\there",
-    "two\nlines",   " padded ",    "101",        "205",       "3.5",        "-7",         "José",
-    "中文",          "ctl\x01char", "<tag>&amp",  "#hash",     "*Vertices",  "graph [",    "'quoted'",
+    "alice",      "Bob",         "say \"hi\"", "o'neill", "x,y",       "semi;colon", "tab\there",
+    "two\nlines", " padded ",    "101",        "205",     "3.5",       "-7",         "José",
+    "中文",       "ctl\x01char", "<tag>&amp",  "#hash",   "*Vertices", "graph [",    "'quoted'",
 };
 
 const std::vector<float> kWeights = {
-    0.0f, -2.5f, 1e-7f, 1e30f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-    1.0f, 0.1f, 1234567.0f, 3.0f,
+    0.0f, -2.5f, 1e-7f,      1e30f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+    1.0f, 0.1f,  1234567.0f, 3.0f,
 };
 
 class CNetworkMaker {
@@ -214,8 +214,8 @@ void describeEdges(std::string& out, const CNetwork& network, const CGraph& grap
     for (const auto& entry : graph.row(row)) {
       const float value = entry.edge().value;
       if (value == 0 && !holds.zeroEdges) continue;
-      out += "  edge " + quoted(rows->node(row).id(), holds) + " " + quoted(columns->node(entry.column).id(), holds) + " = " +
-             weightText(value, holds.significantDigits) + "\n";
+      out += "  edge " + quoted(rows->node(row).id(), holds) + " " + quoted(columns->node(entry.column).id(), holds) +
+             " = " + weightText(value, holds.significantDigits) + "\n";
     }
   }
 }
@@ -263,15 +263,17 @@ std::string describeNetwork(const CNetwork& network, const CFormatHolds& holds) 
     if (graph.edgeCount() == 0 && !holds.edgelessGraphs) continue;
     out += "graph";
     if (holds.wholeNetwork) {
-      out += " " + quoted(graph.descriptor.source.type, holds) + " " + quoted(graph.descriptor.target.type, holds) + " " +
-             quoted(graph.id(), holds);
+      out += " " + quoted(graph.descriptor.source.type, holds) + " " + quoted(graph.descriptor.target.type, holds) +
+             " " + quoted(graph.id(), holds);
     }
     if (holds.direction) out += graph.undirected() ? " undirected" : " directed";
     out += "\n";
     describeEdges(out, network, graph, holds);
-    if (holds.wholeNetwork) describeProperties(out, "  ", graph.properties, graph.measures, holds, holds.graphProperties);
+    if (holds.wholeNetwork)
+      describeProperties(out, "  ", graph.properties, graph.measures, holds, holds.graphProperties);
   }
-  if (holds.wholeNetwork) describeProperties(out, "", network.properties, network.measures, holds, holds.graphProperties);
+  if (holds.wholeNetwork)
+    describeProperties(out, "", network.properties, network.measures, holds, holds.graphProperties);
   return out;
 }
 

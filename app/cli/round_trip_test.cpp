@@ -32,22 +32,30 @@ struct CFormat {
 
 constexpr CFormatHolds kWhole{};
 constexpr CFormatHolds kDynetml{.propertyTypes = false, .significantDigits = 6};
-constexpr CFormatHolds kTextMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false, .carriageReturns = false,
-                                   .significantDigits = 6};
+constexpr CFormatHolds kTextMatrix{
+    .wholeNetwork = false, .zeroEdges = false, .direction = false, .carriageReturns = false, .significantDigits = 6};
 constexpr CFormatHolds kBinaryMatrix{.wholeNetwork = false, .zeroEdges = false, .direction = false};
 constexpr CFormatHolds kPajek{
     .nodeProperties = false, .repeatedValues = false, .measures = false, .graphProperties = false, .lineBreaks = false};
 constexpr CFormatHolds kKeyedNodes{.repeatedValues = false, .measures = false, .graphProperties = false};
 // Edge tables name node sets and graphs only by their nodes and edges.
-constexpr CFormatHolds kEdgeTables{.wholeNetwork = false, .propertyTypes = false, .repeatedValues = false,
-                                   .measures = false, .graphProperties = false, .carriageReturns = false,
+constexpr CFormatHolds kEdgeTables{.wholeNetwork = false,
+                                   .propertyTypes = false,
+                                   .repeatedValues = false,
+                                   .measures = false,
+                                   .graphProperties = false,
+                                   .carriageReturns = false,
                                    .edgelessGraphs = false};
 
 const std::vector<CFormat> kFormats = {
-    {"dynetml", ".xml", false, kDynetml},   {"graphml", ".graphml", false, kWhole},
-    {"dl", ".dl", true, kTextMatrix},       {"ucinet", ".##h", true, kBinaryMatrix, 1e37f},
-    {"csv", ".csv", true, kTextMatrix},     {"raw", ".txt", true, kTextMatrix},
-    {"pajek", ".net", false, kPajek},       {"gml", ".gml", false, kKeyedNodes},
+    {"dynetml", ".xml", false, kDynetml},
+    {"graphml", ".graphml", false, kWhole},
+    {"dl", ".dl", true, kTextMatrix},
+    {"ucinet", ".##h", true, kBinaryMatrix, 1e37f},
+    {"csv", ".csv", true, kTextMatrix},
+    {"raw", ".txt", true, kTextMatrix},
+    {"pajek", ".net", false, kPajek},
+    {"gml", ".gml", false, kKeyedNodes},
     {"gexf", ".gexf", false, kKeyedNodes},
     {"edges", ".csv", false, kEdgeTables, std::numeric_limits<float>::max(), "edges"},
 };
@@ -125,7 +133,8 @@ std::string firstDifference(const std::string& actual, const std::string& expect
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
   if (at == actual.size() && at == expected.size()) return {};
   const std::size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1);
-  const std::size_t from = lineStart == std::string::npos || lineStart == 0 ? 0 : expected.rfind('\n', lineStart - 1) + 1;
+  const std::size_t from =
+      lineStart == std::string::npos || lineStart == 0 ? 0 : expected.rfind('\n', lineStart - 1) + 1;
   const auto lineAt = [&](const std::string& text) {
     const std::size_t end = text.find('\n', at);
     return text.substr(from, (end == std::string::npos ? text.size() : end) - from);
@@ -133,10 +142,10 @@ std::string firstDifference(const std::string& actual, const std::string& expect
   return "expected:\n" + lineAt(expected) + "\nread back:\n" + lineAt(actual);
 }
 
-#define EXPECT_SAME_NETWORK(actual, expected, holds)                                               \
-  do {                                                                                              \
+#define EXPECT_SAME_NETWORK(actual, expected, holds)                                                                  \
+  do {                                                                                                                \
     const std::string difference = firstDifference(describeNetwork(actual, holds), describeNetwork(expected, holds)); \
-    EXPECT_TRUE(difference.empty()) << difference;                                                 \
+    EXPECT_TRUE(difference.empty()) << difference;                                                                    \
   } while (false)
 
 }  // namespace

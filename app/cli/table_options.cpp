@@ -11,7 +11,8 @@ TextEncoding chooseEncoding(std::string_view given, std::string_view option) {
   if (!encodingFromName(given, encoding)) {
     std::string names;
     for (const std::string_view name : kEncodingNames) (names += names.empty() ? "" : ", ") += name;
-    throw CUsageError(std::string(option) + ": unknown encoding" + didYouMean(given, kEncodingNames) + "; give one of " + names);
+    throw CUsageError(std::string(option) + ": unknown encoding" + didYouMean(given, kEncodingNames) +
+                      "; give one of " + names);
   }
   return encoding;
 }

@@ -40,7 +40,8 @@ protected:
     const std::string network = table + ".xml";
     std::vector<std::string> args = {"build"};
     args.insert(args.end(), options.begin(), options.end());
-    for (const char* arg : {"--table", table.c_str(), "--graph", "#1,#2", "-o", network.c_str()}) args.emplace_back(arg);
+    for (const char* arg : {"--table", table.c_str(), "--graph", "#1,#2", "-o", network.c_str()})
+      args.emplace_back(arg);
     const CRun result = run(args);
     EXPECT_EQ(result.status, kExitOk) << result.err;
     return readFile(network);
@@ -112,7 +113,8 @@ TEST_F(TableTextTest, TablesAsSpreadsheetsSaveThemGiveThePlainFormsNetwork) {
       {"UTF-8 with its mark and CR LF", "\xEF\xBB\xBF" + replaced(std::string(kNames), "\n", "\r\n"), plain},
       {"CR alone", replaced(std::string(kNames), "\n", "\r"), plain},
       {"semicolons", replaced(std::string(kNames), ",", ";"), plain},
-      {"quoted fields, one over two lines", "name,boss\r\n\"Jos\xC3\xA9\",\"Zo\xC3\xAB\"\r\n\xE6\x9D\x8E,\"Jos\r\n\"\r\n",
+      {"quoted fields, one over two lines",
+       "name,boss\r\n\"Jos\xC3\xA9\",\"Zo\xC3\xAB\"\r\n\xE6\x9D\x8E,\"Jos\r\n\"\r\n",
        built(file("lf.csv", "name,boss\nJos\xC3\xA9,Zo\xC3\xAB\n\xE6\x9D\x8E,\"Jos\n\"\n"))},
       {"Windows-1252", "name,boss\nJos\xE9,Zo\xEB\nli,Jos\xE9\n", latinPlain},
   };
@@ -138,7 +140,9 @@ TEST_F(TableTextTest, TextThatIsNotWhatItSaysFailsNamingTheLine) {
   } cases[] = {
       {"a byte outside UTF-8", "a,b\nx,y\nx,\xE9\n", {"--encoding", "utf-8"}, "Invalid UTF-8 in line 3"},
       {"an odd byte", utf16Le("a,b\nx,y\n") + "z", {}, "Invalid UTF-16 in line 3: an odd number of bytes"},
-      {"a lone surrogate", utf16Le("a,b\nx,") + "\x00\xD8"s + utf16Le("y\n").substr(2), {},
+      {"a lone surrogate",
+       utf16Le("a,b\nx,") + "\x00\xD8"s + utf16Le("y\n").substr(2),
+       {},
        "Invalid UTF-16 in line 2: a lone surrogate"},
   };
   for (const auto& c : cases) {
@@ -150,7 +154,8 @@ TEST_F(TableTextTest, TextThatIsNotWhatItSaysFailsNamingTheLine) {
     for (const char* arg : {"--table", table.c_str(), "--graph", "a,b", "-o", network.c_str()}) args.emplace_back(arg);
     const CRun result = run(args);
     EXPECT_EQ(result.status, kExitFailed);
-    EXPECT_EQ(result.err, "[Tabulink] " + c.message + "\ntabulink: --graph a,b failed; the steps after it did not run\n");
+    EXPECT_EQ(result.err,
+              "[Tabulink] " + c.message + "\ntabulink: --graph a,b failed; the steps after it did not run\n");
     EXPECT_FALSE(std::filesystem::exists(network));
   }
 }
@@ -175,7 +180,8 @@ TEST_F(TableTextTest, KeysReadTheTableAsTold) {
   EXPECT_EQ(readFile(keys), "Key\r\njos\xC3\xA9_a_x\r\n");
   result = run({"keys", "--table", table, "--encoding", "utf-8", "--columns", "a", "--numeric", "-o", keys});
   EXPECT_EQ(result.status, kExitFailed);
-  EXPECT_EQ(result.err, "[Error Creating Keys] Could not create the keys.\nError in line 1\n  Invalid UTF-8 in line 2\n");
+  EXPECT_EQ(result.err,
+            "[Error Creating Keys] Could not create the keys.\nError in line 1\n  Invalid UTF-8 in line 2\n");
 }
 
 TEST_F(TableTextTest, UnknownEncodingsAndDelimitersAreUsageErrors) {
@@ -242,8 +248,8 @@ TEST_F(TableTextTest, NamesSurviveOtherXmlReadersAndWriters) {
                                   "ET.ElementTree(root).write(sys.argv[3], encoding='us-ascii')\n");
   const std::string names = dir_.file("names.txt");
   const std::string written = dir_.file("written.xml");
-  const std::string command = std::string(kPython) + " " + quoted(script) + " " + quoted(network) + " " +
-                              quoted(names) + " " + quoted(written);
+  const std::string command =
+      std::string(kPython) + " " + quoted(script) + " " + quoted(network) + " " + quoted(names) + " " + quoted(written);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(readFile(names), "jos\xC3\xA9 zo\xC3\xAB \xE6\x9D\x8E");
   EXPECT_NE(readFile(written).find("&#20013;"), std::string::npos);  // decimal, as ElementTree writes them
@@ -263,11 +269,16 @@ TEST_F(TableTextTest, EncodingNamesAsUsersTypeThem) {
     std::string key;
   };
   const Case cases[] = {
-      {"latin1", latin, "\xC2\x80\xC3\xA9"},          {"Latin-1", latin, "\xC2\x80\xC3\xA9"},
-      {"iso-8859-1", latin, "\xC2\x80\xC3\xA9"},      {"cp1252", latin, "\xE2\x82\xAC\xC3\xA9"},
-      {"windows-1252", latin, "\xE2\x82\xAC\xC3\xA9"}, {"utf8", "a\r\n\xC3\xA9\r\n", "\xC3\xA9"},
-      {"UTF-8", "a\r\n\xC3\xA9\r\n", "\xC3\xA9"},     {"utf-16le", little, "\xC3\xA9"},
-      {"utf16", "\xFF\xFE" + little, "\xC3\xA9"},     {"utf-16", "\xFE\xFF" + big, "\xC3\xA9"},
+      {"latin1", latin, "\xC2\x80\xC3\xA9"},
+      {"Latin-1", latin, "\xC2\x80\xC3\xA9"},
+      {"iso-8859-1", latin, "\xC2\x80\xC3\xA9"},
+      {"cp1252", latin, "\xE2\x82\xAC\xC3\xA9"},
+      {"windows-1252", latin, "\xE2\x82\xAC\xC3\xA9"},
+      {"utf8", "a\r\n\xC3\xA9\r\n", "\xC3\xA9"},
+      {"UTF-8", "a\r\n\xC3\xA9\r\n", "\xC3\xA9"},
+      {"utf-16le", little, "\xC3\xA9"},
+      {"utf16", "\xFF\xFE" + little, "\xC3\xA9"},
+      {"utf-16", "\xFE\xFF" + big, "\xC3\xA9"},
       {"utf-16be", big, "\xC3\xA9"},
   };
   const std::string keys = dir_.file("keys.txt");
@@ -293,8 +304,9 @@ TEST_F(TableTextTest, StandardInputAndOutputCarryTheFileAlone) {
     std::string outStart;  // what standard output starts with
     std::string errText;   // standard error, whole
   };
-  const std::string graphmlAccount = "--graph person,manager: 2 rows read, 2 edges set, none passed over, 3 nodes "
-                                     "created\nSaved 1 node set, 3 nodes, 1 graph and 2 edges to -\n";
+  const std::string graphmlAccount =
+      "--graph person,manager: 2 rows read, 2 edges set, none passed over, 3 nodes "
+      "created\nSaved 1 node set, 3 nodes, 1 graph and 2 edges to -\n";
   const Case cases[] = {
       {"build --table - --graph person,manager -o - --to graphml < " + q(team), "<?xml", graphmlAccount},
       {"build --table " + q(team) + " --graph person,manager -o -", "<?xml", graphmlAccount},
@@ -364,7 +376,7 @@ TEST_F(TableTextTest, AnOutputNamingATableOfTheRunIsRefused) {
 // exactly the limit is read.
 TEST_F(TableTextTest, AnInputThatReadsOnceIsHeldUpToTheLimit) {
   const std::string dl = file("g.dl", "dl n=2 format=edgelist1\ndata:\n1 2 5\n");  // 36 bytes
-  const std::string team = file("team.csv", "a,b\nx,y\n");                          // 8 bytes
+  const std::string team = file("team.csv", "a,b\nx,y\n");                         // 8 bytes
   const std::string out = dir_.file("out.xml");
   const auto q = [](const std::string& path) { return quoted(path); };
   const auto larger = [](std::string_view name, int limit) {
@@ -384,7 +396,8 @@ TEST_F(TableTextTest, AnInputThatReadsOnceIsHeldUpToTheLimit) {
       {"convert --from dl - " + q(out) + " --max-input-bytes 100000 < /dev/zero", larger("-", 100000)},
       {"summary --from dl /dev/zero --max-input-bytes 100000", larger("/dev/zero", 100000)},
       {"info --from graphml - --max-input-bytes 100000 < /dev/zero", larger("-", 100000)},
-      {"draw --from dl /dev/zero -o " + q(dir_.file("d.svg")) + " --max-input-bytes 100000", larger("/dev/zero", 100000)},
+      {"draw --from dl /dev/zero -o " + q(dir_.file("d.svg")) + " --max-input-bytes 100000",
+       larger("/dev/zero", 100000)},
       {"convert --from dl - " + q(out) + " --max-input-bytes 35 < <(cat " + q(dl) + ")", larger("-", 35)},
       {"convert --from dl - " + q(out) + " --max-input-bytes 36 < <(cat " + q(dl) + ")", ""},
       {"summary --from dl <(cat " + q(dl) + ") --max-input-bytes 36", ""},
@@ -405,7 +418,8 @@ TEST_F(TableTextTest, AnInputThatReadsOnceIsHeldUpToTheLimit) {
     SCOPED_TRACE(value);
     EXPECT_EQ(shell("summary " + q(dl) + " --max-input-bytes=" + value), kExitUsage);
   }
-  EXPECT_EQ(readFile(dir_.file("err.txt")), "tabulink: missing byte count after --max-input-bytes; see tabulink --help\n");
+  EXPECT_EQ(readFile(dir_.file("err.txt")),
+            "tabulink: missing byte count after --max-input-bytes; see tabulink --help\n");
   EXPECT_EQ(shell("build --max-input-bytes 1k --table " + q(team)), kExitUsage);
   EXPECT_EQ(readFile(dir_.file("err.txt")),
             "tabulink: --max-input-bytes takes a whole number of bytes, not 1k; see tabulink --help\n");

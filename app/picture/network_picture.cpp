@@ -10,8 +10,8 @@
 #include <numeric>
 
 #include "base/nsp_exception.h"
-#include "model/graph_mirror.h"
 #include "base/text.h"
+#include "model/graph_mirror.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct CPictureNode {
 // The node sets of the graphs, each once, in the network's order, and where
 // each one's nodes start in one numbering of all of them.
 struct CNodeNumbering {
-  std::vector<std::size_t> sets;                 // positions in network.nodeSets
+  std::vector<std::size_t> sets;                // positions in network.nodeSets
   std::map<std::size_t, std::int64_t> firstOf;  // set position -> first number
   std::int64_t count = 0;
 
@@ -108,8 +108,9 @@ std::vector<bool> nodesToDraw(const CNetwork& network, const std::vector<const C
     if (root(i) == largest) members.push_back(i);
   }
   const std::size_t kept = std::min(members.size(), static_cast<std::size_t>(largestDrawn));
-  std::partial_sort(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(kept), members.end(),
-                    [&](std::size_t a, std::size_t b) { return degree[a] != degree[b] ? degree[a] > degree[b] : a < b; });
+  std::partial_sort(
+      members.begin(), members.begin() + static_cast<std::ptrdiff_t>(kept), members.end(),
+      [&](std::size_t a, std::size_t b) { return degree[a] != degree[b] ? degree[a] > degree[b] : a < b; });
   std::fill(drawn.begin(), drawn.end(), false);
   for (std::size_t k = 0; k < kept; ++k) drawn[members[k]] = true;
   return drawn;
@@ -143,8 +144,8 @@ std::string htmlText(std::string_view text) {
 std::string captionOf(const CNetwork& network, const CNodeNumbering& numbering, std::int64_t drawn) {
   std::string caption;
   for (const std::size_t set : numbering.sets) {
-    caption += "<font color=\"" + std::string(colourOf(set)) + "\">&#9679; " + htmlText(network.nodeSets[set].typeName()) +
-               "</font>&nbsp;&nbsp;";
+    caption += "<font color=\"" + std::string(colourOf(set)) + "\">&#9679; " +
+               htmlText(network.nodeSets[set].typeName()) + "</font>&nbsp;&nbsp;";
   }
   if (drawn < numbering.count) {
     caption += "<br/>the " + intToText(drawn) + " nodes of highest degree in the largest component, of " +

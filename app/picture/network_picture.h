@@ -26,7 +26,7 @@ struct CPictureRequest {
 };
 
 struct CPicture {
-  std::string bytes;       // the file's content
+  std::string bytes;  // the file's content
   std::int64_t nodesDrawn = 0;
   std::int64_t nodesInAll = 0;  // of the graphs' node sets; more than nodesDrawn when cut down
   std::int64_t edgesDrawn = 0;

@@ -53,7 +53,8 @@ TEST(NetworkPicture, PngAndPdfAreWhatTheirNamesSay) {
 }
 
 TEST(NetworkPicture, RsvgOpensTheSvg) {
-  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is absent";
+  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is absent";
   TempDir dir;
   const CNetwork network = chainAndStar(4, 3);
   writeFile(dir.file("net.svg"), drawNetwork(network, {{&network.graphs[0]}, "sfdp", PictureFormat::kSvg}).bytes);

@@ -31,8 +31,8 @@ TEST(DialogUnits, ConvertEachValueToTheNearestPixel) {
       {{0, 0, 0, 0}, {7, 15}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.units.x << "," << c.units.y << "," << c.units.width << ","
-                                    << c.units.height << " at " << c.base.charWidth << "x" << c.base.charHeight);
+    SCOPED_TRACE(testing::Message() << c.units.x << "," << c.units.y << "," << c.units.width << "," << c.units.height
+                                    << " at " << c.base.charWidth << "x" << c.base.charHeight);
     EXPECT_EQ(dialogUnitsToPixels(c.units, c.base), c.pixels);
   }
 }

@@ -220,7 +220,8 @@ void CQtMainWindow::stepDone() {
 void CQtMainWindow::fillRecentFiles() {
   recentMenu_->clear();
   for (const std::string& path : controller_.recentFiles()) {
-    recentMenu_->addAction(toQt(path), this, [this, path] { runCommand(kIdOk, [this, path] { controller_.openFile(path); }); });
+    recentMenu_->addAction(toQt(path), this,
+                           [this, path] { runCommand(kIdOk, [this, path] { controller_.openFile(path); }); });
   }
   recentMenu_->setEnabled(!controller_.recentFiles().empty());
 }
@@ -236,8 +237,8 @@ void CQtMainWindow::rereadTable() {
 void CQtMainWindow::showPreview() {
   const CTable& table = controller_.dialog().table();
   // A preview is read again only when the table or the way it is read changed.
-  const std::string key = table.path + '\n' + table.format.delimiter + '\n' +
-                          intToText(static_cast<int>(table.format.encoding));
+  const std::string key =
+      table.path + '\n' + table.format.delimiter + '\n' + intToText(static_cast<int>(table.format.encoding));
   if (table.path.empty() || key == previewedTable_) return;
   previewedTable_ = key;
   const CTablePreview seen = readTablePreview(table);

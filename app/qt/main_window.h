@@ -63,7 +63,6 @@ signals:
   void closed();
 
 public:
-
   // Draws the current network into the picture pane, whatever its size.
   void drawPicture();
 

@@ -10,8 +10,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QDockWidget>
 #include <QDir>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -145,7 +145,8 @@ TEST_F(MainWindowTest, TheLogPaneShowsTheStartOfTheLatestLog) {
   // Long enough that each pass's log runs past what the pane holds.
   std::string table = "name,boss,dept\r\n";
   for (int row = 0; row < 4000; ++row) {
-    table += "person" + std::to_string(row) + ",boss" + std::to_string(row % 9) + ",dept" + std::to_string(row % 3) + "\r\n";
+    table +=
+        "person" + std::to_string(row) + ",boss" + std::to_string(row % 9) + ",dept" + std::to_string(row % 3) + "\r\n";
   }
   loadTable(table);
   EXPECT_TRUE(window_.logDock()->isHidden());

@@ -43,7 +43,8 @@ protected:
   void press(int id) const { widget<QPushButton>(id)->click(); }
   Texts items(int id) const {
     Texts texts;
-    for (int i = 0; i < widget<QComboBox>(id)->count(); ++i) texts.push_back(widget<QComboBox>(id)->itemText(i).toStdString());
+    for (int i = 0; i < widget<QComboBox>(id)->count(); ++i)
+      texts.push_back(widget<QComboBox>(id)->itemText(i).toStdString());
     return texts;
   }
   std::string current(int id) const { return widget<QComboBox>(id)->currentText().toStdString(); }
@@ -105,8 +106,8 @@ TEST_F(QtCommandsTest, LoadTableAddGraphAddAttributeClearAndSaveRunFromTheirButt
   press(kIdAddGraph);
   EXPECT_EQ(items(kIdGraphs), Texts{"agent x organization : reports"});
   EXPECT_EQ(current(kIdGraphs), "agent x organization : reports");
-  EXPECT_EQ(items(kIdNodes), (Texts{"agent:alice", "agent:bob", "agent:carol", "organization:carol",
-                                    "organization:dana"}));
+  EXPECT_EQ(items(kIdNodes),
+            (Texts{"agent:alice", "agent:bob", "agent:carol", "organization:carol", "organization:dana"}));
   EXPECT_EQ(current(kIdNodes), "agent:alice");
 
   pick(kIdValueColumn, "dept");

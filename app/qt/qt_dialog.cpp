@@ -55,8 +55,8 @@ std::string_view rowText(const CListTexts& entries, const CLargeArray<std::size_
 // equal texts stay in the order they were added.
 std::size_t sortedRow(const CListTexts& entries, const CLargeArray<std::size_t>& order, std::string_view text) {
   const auto rows = std::views::iota(std::size_t{0}, entries.size());
-  const auto at = std::ranges::upper_bound(rows, text, listTextLess,
-                                           [&](std::size_t row) { return rowText(entries, order, row); });
+  const auto at =
+      std::ranges::upper_bound(rows, text, listTextLess, [&](std::size_t row) { return rowText(entries, order, row); });
   return static_cast<std::size_t>(at - rows.begin());
 }
 
@@ -146,12 +146,9 @@ QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
       button->setDefault(layout.has(kStyleDefaultButton));
       return button;
     }
-    case ControlKind::Edit:
-      return new QLineEdit(text, parent);
-    case ControlKind::CheckBox:
-      return new QCheckBox(text, parent);
-    case ControlKind::RadioButton:
-      return new QRadioButton(text, parent);
+    case ControlKind::Edit: return new QLineEdit(text, parent);
+    case ControlKind::CheckBox: return new QCheckBox(text, parent);
+    case ControlKind::RadioButton: return new QRadioButton(text, parent);
     case ControlKind::DropDownList: {
       // Its model comes with the control's texts (buildControls). Nothing
       // measures or lays out every entry: the box has its template's size,
@@ -177,7 +174,7 @@ QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
     case ControlKind::ListBox: {
       auto* list = new QListWidget(parent);
       list->setSelectionMode(layout.has(kStyleExtendedSelection) ? QAbstractItemView::ExtendedSelection
-                                                                  : QAbstractItemView::SingleSelection);
+                                                                 : QAbstractItemView::SingleSelection);
       if (!layout.has(kStyleBorder)) list->setFrameShape(QFrame::NoFrame);
       list->setVerticalScrollBarPolicy(layout.has(kStyleVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -191,8 +188,7 @@ QWidget* createWidget(const CControlTemplate& layout, QWidget* parent) {
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return label;
     }
-    case ControlKind::GroupBox:
-      return new QGroupBox(text, parent);
+    case ControlKind::GroupBox: return new QGroupBox(text, parent);
   }
   return nullptr;
 }
@@ -338,9 +334,7 @@ const CQtDialog::CControl& CQtDialog::control(int id) const {
   misuse(id, "no such control");
 }
 
-CQtDialog::CControl& CQtDialog::control(int id) {
-  return const_cast<CControl&>(std::as_const(*this).control(id));
-}
+CQtDialog::CControl& CQtDialog::control(int id) { return const_cast<CControl&>(std::as_const(*this).control(id)); }
 
 const CQtDialog::CControl& CQtDialog::list(int id) const {
   const CControl& found = control(id);

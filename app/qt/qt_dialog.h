@@ -95,9 +95,9 @@ protected:
 private:
   struct CControl {
     const CControlTemplate* layout = nullptr;
-    QWidget* widget = nullptr;          // owned by the window
-    CListTexts entries;                 // lists: the texts, as they came
-    CLargeArray<std::size_t> order;     // sorted lists: the entries' indexes in list order
+    QWidget* widget = nullptr;       // owned by the window
+    CListTexts entries;              // lists: the texts, as they came
+    CLargeArray<std::size_t> order;  // sorted lists: the entries' indexes in list order
   };
 
   void buildControls();

@@ -1,11 +1,11 @@
-#include "app/qt/main_window.h"
 #include "app/qt/qt_dialog.h"
+#include "app/qt/main_window.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -167,8 +167,8 @@ TEST_F(QtDialogTest, ButtonsCarryTheirMnemonicsAndTheDefaultButtonTakesEnter) {
     Qt::Key key;
   };
   const Case cases[] = {
-      {kTemplateMain, kIdClearNetwork, Qt::Key_C}, {kTemplateMain, kIdCreateKeyField, Qt::Key_K},
-      {kTemplateMain, kIdSaveNetwork, Qt::Key_S},  {kTemplateCreateKey, kIdKeyNumeric, Qt::Key_N},
+      {kTemplateMain, kIdClearNetwork, Qt::Key_C},       {kTemplateMain, kIdCreateKeyField, Qt::Key_K},
+      {kTemplateMain, kIdSaveNetwork, Qt::Key_S},        {kTemplateCreateKey, kIdKeyNumeric, Qt::Key_N},
       {kTemplateCreateKey, kIdKeyCatenation, Qt::Key_C}, {kTemplateCreateKey, kIdKeySave, Qt::Key_S},
   };
   for (const Case& c : cases) {
@@ -400,9 +400,9 @@ TEST_F(QtDialogTest, AnInformationBoxHasOneOkButtonNoIconAndShowsItsTextAsItStan
   EXPECT_EQ(box.buttons, QMessageBox::Ok);
   EXPECT_EQ(box.format, Qt::PlainText);
 
-  for (const auto& [button, answer] : {std::pair{QMessageBox::Yes, MessageAnswer::Yes},
-                                      std::pair{QMessageBox::No, MessageAnswer::No},
-                                      std::pair{QMessageBox::Cancel, MessageAnswer::Cancel}}) {
+  for (const auto& [button, answer] :
+       {std::pair{QMessageBox::Yes, MessageAnswer::Yes}, std::pair{QMessageBox::No, MessageAnswer::No},
+        std::pair{QMessageBox::Cancel, MessageAnswer::Cancel}}) {
     prompts_.queueAnswer(button);
     EXPECT_EQ(window->showMessageBox("?", "Tabulink", MessageButtons::YesNoCancel), answer);
   }
@@ -428,7 +428,8 @@ TEST_F(QtDialogTest, FileDialogsOfferTheirKindOfFileFirstNoDefaultExtensionAndAs
     EXPECT_TRUE(seen.defaultSuffix.isEmpty());
     // Networks first, as no table command asked; every file last.
     ASSERT_EQ(seen.nameFilters.size(), 3);
-    EXPECT_TRUE(seen.nameFilters[0].startsWith("Networks (*.xml *.dynetml *.graphml")) << seen.nameFilters[0].toStdString();
+    EXPECT_TRUE(seen.nameFilters[0].startsWith("Networks (*.xml *.dynetml *.graphml"))
+        << seen.nameFilters[0].toStdString();
     EXPECT_EQ(seen.nameFilters[2].toStdString(), "All files (*)");
   }
   window->setActiveCommand(kIdLoadTable);

@@ -40,8 +40,7 @@ private:
   std::unique_ptr<QApplication> application_;
 };
 
-inline ::testing::Environment* const kQtTestEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CQtTestEnvironment);
+inline ::testing::Environment* const kQtTestEnvironment = ::testing::AddGlobalTestEnvironment(new CQtTestEnvironment);
 
 inline QApplication& testApplication() { return *qApp; }
 
@@ -79,8 +78,8 @@ public:
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     if (box.escapeButton() != nullptr) escape = box.standardButton(box.escapeButton());
     boxes_.push_back(CBoxSeen{box.text().toStdString(), box.windowTitle().toStdString(), box.icon(),
-                              box.standardButtons(), box.standardButton(box.defaultButton()), escape,
-                              box.textFormat(), box.informativeText().toStdString()});
+                              box.standardButtons(), box.standardButton(box.defaultButton()), escape, box.textFormat(),
+                              box.informativeText().toStdString()});
     if (box.standardButtons() == QMessageBox::Ok) return QMessageBox::Ok;
     if (answers_.empty()) return escape;
     const QMessageBox::StandardButton answer = answers_.front();

@@ -43,9 +43,8 @@ void chooseDisplayPlatforms() {
   if (hasEnvironment("QT_QPA_PLATFORM")) return;
   std::vector<std::string> platforms;
   if (hasEnvironment("WAYLAND_DISPLAY")) platforms.emplace_back("wayland");
-  if (hasEnvironment("DISPLAY")) platforms.emplace(environment("XDG_SESSION_TYPE") == "x11" ? platforms.begin()
-                                                                                          : platforms.end(),
-                                                   "xcb");
+  if (hasEnvironment("DISPLAY"))
+    platforms.emplace(environment("XDG_SESSION_TYPE") == "x11" ? platforms.begin() : platforms.end(), "xcb");
   std::string list;
   for (const std::string& platform : platforms) list += (list.empty() ? "" : ";") + platform;
   qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(list));

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   static_cast<QComboBox*>(window.dialog().controlWidget(kIdTargetColumn))->setCurrentIndex(1);
   static_cast<QPushButton*>(window.dialog().controlWidget(kIdAddGraph))->click();
   QTest::qWait(500);
-  window.fileMenu()->popup(window.menuBar()->mapToGlobal(window.menuBar()->actionGeometry(window.fileMenu()->menuAction()).bottomLeft()));
+  window.fileMenu()->popup(
+      window.menuBar()->mapToGlobal(window.menuBar()->actionGeometry(window.fileMenu()->menuAction()).bottomLeft()));
   QTest::qWait(500);
   const bool saved = window.screen()->grabWindow(0).save(out, "PNG");
   std::ofstream places((out + ".places").toStdString());

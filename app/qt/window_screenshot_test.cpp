@@ -29,9 +29,9 @@ TEST(WindowScreenshot, TheWindowThePreviewAndThePictureAreDrawn) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir dir;
   const std::string shot = dir.file("window.png");
-  const std::string command = "xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb XDG_STATE_HOME='" + dir.path().string() + "' '" TABULINK_SCREENSHOT
-                              "' '" + shot + "' '" TABULINK_SOURCE_DIR "/examples/team.csv' >'" + dir.file("log") +
-                              "' 2>&1";
+  const std::string command = "xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb XDG_STATE_HOME='" +
+                              dir.path().string() + "' '" TABULINK_SCREENSHOT "' '" + shot +
+                              "' '" TABULINK_SOURCE_DIR "/examples/team.csv' >'" + dir.file("log") + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir.file("log"));
   const QImage image(QString::fromStdString(shot));
   ASSERT_FALSE(image.isNull());

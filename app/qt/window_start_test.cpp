@@ -49,8 +49,9 @@ TEST_F(WindowStartTest, ADisplayThatCannotBeOpenedExitsWithTheNoDisplayStatus) {
         << err();
   }
   EXPECT_EQ(run("", "'" TABULINK_PROGRAM "'"), kExitNoDisplay);
-  EXPECT_EQ(err(), "tabulink: there is no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset);\n"
-                   "give a command instead, see tabulink --help\n");
+  EXPECT_EQ(err(),
+            "tabulink: there is no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset);\n"
+            "give a command instead, see tabulink --help\n");
 }
 
 // `tabulink FILE` is the window with the file, not an unknown command; a
