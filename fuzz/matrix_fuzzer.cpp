@@ -50,17 +50,14 @@ std::string written(bool csv, const CGraph& graph, const std::vector<std::string
   return out.str();
 }
 
-// A line end inside a quoted field reads as one line feed: CR LF, and a lone
-// CR too where the text's first line ends with one (then CR ends lines).
-std::vector<std::string> asReadFrom(std::string_view text, std::vector<std::string> labels) {
-  const std::size_t firstEnd = text.find_first_of("\r\n");
-  const bool crEndsLines = firstEnd != std::string_view::npos && text[firstEnd] == '\r' &&
-                           (firstEnd + 1 == text.size() || text[firstEnd + 1] != '\n');
+// A carriage return in a label is written as the line feed it reads back
+// as, alone or before a line feed.
+std::vector<std::string> asReadFrom(std::vector<std::string> labels) {
   for (std::string& label : labels) {
     std::string fed;
     for (std::size_t i = 0; i < label.size(); ++i) {
       if (label[i] == '\r' && i + 1 < label.size() && label[i + 1] == '\n') continue;
-      fed += label[i] == '\r' && crEndsLines ? '\n' : label[i];
+      fed += label[i] == '\r' ? '\n' : label[i];
     }
     label = std::move(fed);
   }
@@ -122,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Its labels keep the size of a matrix without cells.
     FUZZ_CHECK(labelled.graph.rowCount() == graph.rowCount() && labelled.graph.columnCount() == graph.columnCount());
   }
-  const auto rows = asReadFrom(withLabels, writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount()));
-  const auto columns = asReadFrom(withLabels, writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount()));
+  const auto rows = asReadFrom(writtenLabels(first.rowLabels, first.columnLabels, graph.rowCount()));
+  const auto columns = asReadFrom(writtenLabels(first.columnLabels, first.rowLabels, graph.columnCount()));
   FUZZ_CHECK_MSG(labelled.rowLabels == rows, "row labels read back as others");
   FUZZ_CHECK_MSG(labelled.columnLabels == columns, "column labels read back as others");
   return 0;
