@@ -242,10 +242,8 @@ private:
     });
   }
 
-  CNodeSet& setOf(const std::string& type) {
-    if (CNodeSet* set = network_.findNodeSet(CNodeSetKey(type))) return *set;
-    return network_.addNodeSet(CNodeSetKey(type), 0);
-  }
+  // addNodeSet answers the set of that type where there is one.
+  CNodeSet& setOf(const std::string& type) { return network_.addNodeSet(CNodeSetKey(type), 0); }
   std::uint32_t setIndexOf(CNodeSet& set) {
     for (std::size_t k = 0; k < sets_.size(); ++k) {
       if (sets_[k] == &set) return static_cast<std::uint32_t>(k);
