@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "base/large_array.h"
@@ -24,10 +25,10 @@ public:
   // Empty, with room for `capacity` elements at `slice`, which stays the
   // lender's.
   static CBorrowingArray borrowing(T* slice, std::size_t capacity) noexcept {
+    assert(capacity <= kMaxCapacity);
     CBorrowingArray array;
     array.data_ = slice;
-    array.capacity_ = static_cast<std::uint32_t>(capacity);
-    array.lent_ = true;
+    array.room_ = static_cast<std::uint32_t>(capacity) | kLent;
     return array;
   }
   // Delegates first, so that a copy failing half way destroys what it made.
@@ -44,10 +45,10 @@ public:
   ~CBorrowingArray() { clear(); }
 
   std::size_t size() const noexcept { return size_; }
-  std::size_t capacity() const noexcept { return capacity_; }
+  std::size_t capacity() const noexcept { return room_ & kCapacityBits; }
   bool empty() const noexcept { return size_ == 0; }
   // In a lent slice.
-  bool borrowed() const noexcept { return lent_ && data_ != nullptr; }
+  bool borrowed() const noexcept { return (room_ & kLent) != 0 && data_ != nullptr; }
   T* begin() noexcept { return data_; }
   T* end() noexcept { return data_ + size_; }
   const T* begin() const noexcept { return data_; }
@@ -71,11 +72,11 @@ public:
 
   // Room for `capacity` elements; memory of its own when it needs more.
   void reserve(std::size_t capacity) {
-    if (capacity > capacity_) moveTo(capacity);
+    if (capacity > this->capacity()) moveTo(capacity);
   }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) moveTo(grownCapacity());
+    if (size_ == capacity()) moveTo(grownCapacity());
     T* element = std::construct_at(data_ + size_, std::forward<Args>(args)...);
     ++size_;
     return *element;
@@ -88,7 +89,7 @@ public:
     const std::size_t at = static_cast<std::size_t>(position - data_);
     assert(at <= size_);
     T element(std::forward<Args>(args)...);
-    if (size_ == capacity_) moveTo(grownCapacity());
+    if (size_ == capacity()) moveTo(grownCapacity());
     if (at == size_) return &emplace_back(std::move(element));
     std::construct_at(data_ + size_, std::move(data_[size_ - 1]));
     ++size_;
@@ -108,49 +109,53 @@ public:
   // Destroys every element and lets go of the memory, the slice included.
   void clear() noexcept {
     std::destroy(data_, data_ + size_);
-    if (!lent_ && data_ != nullptr) CLargeArrayAllocator<T>{}.deallocate(data_, capacity_);
+    if ((room_ & kLent) == 0 && data_ != nullptr) CLargeArrayAllocator<T>{}.deallocate(data_, capacity());
     data_ = nullptr;
     size_ = 0;
-    capacity_ = 0;
-    lent_ = false;
+    room_ = 0;
   }
   void swap(CBorrowingArray& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
-    // Bit-fields: no references to them for std::swap.
-    const std::uint32_t capacity = capacity_;
-    const std::uint32_t lent = lent_;
-    capacity_ = other.capacity_;
-    lent_ = other.lent_;
-    other.capacity_ = capacity;
-    other.lent_ = lent;
+    std::swap(room_, other.room_);
   }
 
 private:
+  // One past the largest capacity when the array is full at it, which
+  // moveTo refuses.
   std::size_t grownCapacity() const noexcept {
-    return capacity_ == 0 ? 1 : std::min<std::size_t>(std::size_t{capacity_} * 2, kMaxCapacity);
+    const std::size_t capacity = this->capacity();
+    if (capacity == kMaxCapacity) return kMaxCapacity + 1;
+    return capacity == 0 ? 1 : std::min(capacity * 2, kMaxCapacity);
+  }
+  // Out of line, so that the throw leaves moveTo small enough to inline.
+  [[noreturn, gnu::cold, gnu::noinline]] static void refuseCapacity() {
+    throw std::length_error("a borrowing array holds at most 2^31 - 1 elements");
   }
   // Moves the elements to memory of its own for `capacity` of them.
   void moveTo(std::size_t capacity) {
-    assert(capacity >= size_ && capacity <= kMaxCapacity);
+    assert(capacity >= size_);
+    if (capacity > kMaxCapacity) refuseCapacity();
     T* moved = CLargeArrayAllocator<T>{}.allocate(capacity);
     std::uninitialized_move(data_, data_ + size_, moved);
     const std::uint32_t size = size_;
     clear();
     data_ = moved;
     size_ = size;
-    capacity_ = static_cast<std::uint32_t>(capacity);
+    room_ = static_cast<std::uint32_t>(capacity);  // at most kMaxCapacity: the lent bit stays clear
   }
 
   // Room and lending share a word: a graph's row, this and one pointer, is
   // then 24 bytes, and a graph whose edges leave a million nodes keeps a
-  // million rows.
-  static constexpr std::size_t kMaxCapacity = (std::size_t{1} << 31) - 1;
+  // million rows. The low 31 bits of room_ are the capacity; the top one says
+  // that data_ is a slice of another's block.
+  static constexpr std::uint32_t kLent = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kCapacityBits = kLent - 1;
+  static constexpr std::size_t kMaxCapacity = kCapacityBits;
 
   T* data_ = nullptr;
   std::uint32_t size_ = 0;
-  std::uint32_t capacity_ : 31 = 0;
-  std::uint32_t lent_ : 1 = false;  // data_ is a slice of another's block
+  std::uint32_t room_ = 0;
 };
 
 static_assert(sizeof(CBorrowingArray<int>) == 16, "a borrowing array is a pointer and two counts");

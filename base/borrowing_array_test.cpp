@@ -79,3 +79,16 @@ TEST(BorrowingArray, FailedCopyChangesNothing) {
   ASSERT_EQ(target.size(), 1u);
   EXPECT_EQ(target[0].text, "kept");
 }
+
+// The capacity has 31 bits: asking for more is refused before anything is
+// allocated or changed, instead of keeping a cut-down capacity beside
+// memory of another size.
+TEST(BorrowingArray, RefusesMoreThanItsCapacityHolds) {
+  CBorrowingArray<char> array;
+  array.push_back('a');
+  EXPECT_THROW(array.reserve(std::size_t{1} << 31), std::length_error);
+  EXPECT_THROW(array.reserve(std::size_t{1} << 32 | 4), std::length_error);
+  ASSERT_EQ(array.size(), 1u);
+  EXPECT_EQ(array[0], 'a');
+  EXPECT_EQ(array.capacity(), 1u);
+}
