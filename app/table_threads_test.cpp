@@ -48,13 +48,14 @@ std::string generatedTable(const CTableCase& c) {
   int row = 0;
   // Half the names come from near the row: often new there, and met again
   // within a few hundred rows, in the same piece or in one of the next few.
-  const auto pickName = [&]() -> unsigned {
+  using Pick = std::minstd_rand::result_type;
+  const auto pickName = [&]() -> Pick {
     if (!c.manyNames) return random() % 600;
-    const unsigned near = static_cast<unsigned>(row) + 600;
+    const Pick near = static_cast<Pick>(row) + 600;
     return random() % 2 ? near - random() % 400 : random() % near;
   };
   const auto name = [&]() -> std::string {
-    const unsigned pick = pickName();
+    const Pick pick = pickName();
     switch (random() % 16) {
       case 0: return "";
       case 1: return "  N" + std::to_string(pick) + " ";
