@@ -254,7 +254,8 @@ TEST(FullDisk, GraphFilesKeepTheEarlierFilesInEveryFormat) {
   CFullDisk disk;
   CGraph graph;
   graph.resize(300, 300);
-  for (std::int32_t i = 0; i < 300; ++i) graph.setEdge(i, (i * 7) % 300, CAttributeEdge<float>(1.5f + i));
+  for (std::int32_t i = 0; i < 300; ++i)
+    graph.setEdge(i, (i * 7) % 300, CAttributeEdge<float>(1.5f + static_cast<float>(i)));
   struct Case {
     GraphFileType type;
     std::vector<std::string> files;  // the first is the name given to save
