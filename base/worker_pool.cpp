@@ -143,7 +143,8 @@ unsigned usableProcessors() {
     if (!line.starts_with("0::")) continue;
     std::string group(line.substr(3));
     while (true) {
-      const std::string cpuMax = systemFileStart("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
+      const std::string cpuMax =
+          systemFileStart("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
       if (!cpuMax.empty()) {
         const unsigned quota = processorsOfQuota(firstLine(cpuMax));
         if (quota != 0 && (count == 0 || quota < count)) count = quota;

@@ -227,8 +227,7 @@ LabelKind labelKindOf(const UcinetHeader& header) noexcept {
 
 // Opens base + one of the two extensions, the lower-case one first, and
 // names in `name` the one it opened.
-std::unique_ptr<CFileInputStream> openPairFile(const std::string& base, std::string_view extension,
-                                               std::string& name) {
+std::unique_ptr<CFileInputStream> openPairFile(const std::string& base, std::string_view extension, std::string& name) {
   std::string lower = base + std::string(extension);
   std::string upper = lower;
   upper.back() = static_cast<char>(upper.back() - 'a' + 'A');
