@@ -407,8 +407,9 @@ CGraph largeGraph() {
 }  // namespace
 
 // Every file reader on a disk that fails its reads, from the first one or
-// after the first block, answers with its message and gives back nothing it
-// read: the network or graph it was to replace is as it was.
+// after the first block, or given a folder, answers with its message and
+// gives back nothing it read: the network or graph it was to replace is as
+// it was.
 TEST(BadDisk, EveryReaderAnswersWithItsMessageAndKeepsWhatItWasGiven) {
   TempDir dir;
   const CNetwork large = largeNetwork();
@@ -452,6 +453,9 @@ TEST(BadDisk, EveryReaderAnswersWithItsMessageAndKeepsWhatItWasGiven) {
     SCOPED_TRACE(c.file);
     const std::string path = dir.file(c.file);
     CNetwork network = earlierNetwork();
+    // A folder opens as a file but reads as none.
+    EXPECT_NSP(c.read(dir.path().string(), network), "Could not open the file");
+    EXPECT_TRUE(tabulink_testing::networkText(network) == earlier);
     c.read(path, network);  // a good disk reads it
     EXPECT_EQ(network.nodeSets.at(0).nodeCount(), 4000);
     for (const std::uint64_t readable : {std::uint64_t{0}, std::uint64_t{64} << 10}) {
