@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
+#include <string>
+#include <string_view>
+
+#include "base/file_system.h"
 
 struct CWorkerPool::CJob {
   const std::function<void(std::size_t)>* task = nullptr;
@@ -101,6 +104,29 @@ unsigned processorsOfQuota(std::string_view cpuMax) {
   return static_cast<unsigned>(std::min<unsigned long long>(processors, 1U << 16));
 }
 
+#ifdef __linux__
+// The first bytes of a small file the system keeps about this process; empty
+// when it cannot be read. Read from the system's own files, never a test's
+// failing disk: the count of threads is taken once, for the whole process.
+std::string systemFileStart(const std::string& path) {
+  IFileSystem& files = posixFileSystem();
+  const int file = files.openForReading(path);
+  if (file < 0) return {};
+  std::string text(std::size_t{64} << 10, '\0');
+  std::size_t done = 0;
+  std::int64_t count = 0;
+  while (done < text.size() && (count = files.read(file, text.data() + done, text.size() - done)) > 0) {
+    done += static_cast<std::size_t>(count);
+  }
+  files.close(file);
+  text.resize(count < 0 ? 0 : done);
+  return text;
+}
+
+// The first line of `text`, without its line feed.
+std::string_view firstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
+#endif
+
 unsigned usableProcessors() {
   unsigned count = std::thread::hardware_concurrency();
 #ifdef __linux__
@@ -110,16 +136,17 @@ unsigned usableProcessors() {
     count = static_cast<unsigned>(CPU_COUNT(&allowed));
   }
   // A cgroup v2 quota of the process's group or of any group above it.
-  std::ifstream groups("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(groups, line)) {
-    if (line.rfind("0::", 0) != 0) continue;
-    std::string group = line.substr(3);
+  const std::string groups = systemFileStart("/proc/self/cgroup");
+  for (std::string_view rest = groups; !rest.empty();) {
+    const std::string_view line = firstLine(rest);
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    if (!line.starts_with("0::")) continue;
+    std::string group(line.substr(3));
     while (true) {
-      std::ifstream limit("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
-      std::string cpuMax;
-      if (limit && std::getline(limit, cpuMax)) {
-        const unsigned quota = processorsOfQuota(cpuMax);
+      const std::string cpuMax =
+          systemFileStart("/sys/fs/cgroup" + (group == "/" ? std::string() : group) + "/cpu.max");
+      if (!cpuMax.empty()) {
+        const unsigned quota = processorsOfQuota(firstLine(cpuMax));
         if (quota != 0 && (count == 0 || quota < count)) count = quota;
       }
       if (group.empty() || group == "/") break;

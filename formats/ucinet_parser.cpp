@@ -4,11 +4,14 @@
 #include <cassert>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <span>
 
 #include "base/atomic_file.h"
+#include "base/file_input_stream.h"
+#include "base/file_system.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -70,6 +73,8 @@ private:
       end_ = pending;
       if (buffer_.size() < count) buffer_.resize(count);
       in_.read(reinterpret_cast<char*>(buffer_.data() + end_), static_cast<std::streamsize>(buffer_.size() - end_));
+      // A read the disk fails is no end of the file.
+      if (in_.bad()) throw nsp_exception(std::string(kCouldNotOpenText));
       const auto got = static_cast<std::size_t>(in_.gcount());
       end_ += got;
       read_ += got;
@@ -220,21 +225,21 @@ LabelKind labelKindOf(const UcinetHeader& header) noexcept {
   return header.version == kUcinetUtf16Version ? LabelKind::kText16 : LabelKind::kText8;
 }
 
-// Opens base + one of the two extensions, the lower-case one first.
-std::string openPairFile(const std::string& base, std::string_view extension, std::ifstream& file) {
-  std::string name = base + std::string(extension);
-  std::string upper = name;
+// Opens base + one of the two extensions, the lower-case one first, and
+// names in `name` the one it opened.
+std::unique_ptr<CFileInputStream> openPairFile(const std::string& base, std::string_view extension, std::string& name) {
+  std::string lower = base + std::string(extension);
+  std::string upper = lower;
   upper.back() = static_cast<char>(upper.back() - 'a' + 'A');
-  for (const std::string* candidate : {&name, &upper}) {
+  for (const std::string* candidate : {&lower, &upper}) {
     std::error_code ignored;
     if (std::filesystem::is_directory(*candidate, ignored)) continue;
-    file.open(*candidate, std::ios::binary);
-    if (file.is_open()) return *candidate;
-    file.clear();
+    auto file = std::make_unique<CFileInputStream>(*candidate);
+    if (!file->is_open()) continue;
+    name = *candidate;
+    return file;
   }
-  file.setstate(std::ios::failbit);
-  checkStreamState(file);
-  return name;
+  throw nsp_exception(std::string(kCouldNotOpenText));
 }
 
 [[noreturn]] void raiseShortData(const std::string& dataName, std::uint64_t expected, std::uint64_t found) {
@@ -433,14 +438,13 @@ void CGraphParserUcinet<G>::parseFile(const std::string& fileName, const CGraphD
     throw nsp_exception("An interrupted save could not be completed beside: " + base +
                         std::string(kUcinetHeaderExtension));
   }
-  std::ifstream headerFile;
-  const std::string headerName = openPairFile(base, kUcinetHeaderExtension, headerFile);
-  readHeader(headerFile, headerName);
+  std::string headerName;
+  readHeader(*openPairFile(base, kUcinetHeaderExtension, headerName), headerName);
 
-  std::ifstream dataFile;
-  const std::string dataName = openPairFile(base, kUcinetDataExtension, dataFile);
+  std::string dataName;
+  const std::unique_ptr<CFileInputStream> dataFile = openPairFile(base, kUcinetDataExtension, dataName);
   std::vector<G> read;
-  readGraphs(dataFile, dataName, read);
+  readGraphs(*dataFile, dataName, read);
   graphs = std::move(read);
 }
 
@@ -508,9 +512,10 @@ void CGraphParserUcinet<G>::readGraphs(std::istream& data, const std::string& da
   const std::uint64_t expected = cellsPerLevel * static_cast<std::uint64_t>(header.levelCount) * width;
 
   // Refuse a short file before allocating what its header declares.
-  std::error_code sizeUnknown;
-  const std::uintmax_t size = std::filesystem::file_size(dataName, sizeUnknown);
-  if (width > 0 && !sizeUnknown && size < expected) raiseShortData(dataName, expected, size);
+  const std::optional<IFileSystem::Status> status = fileSystem().status(dataName);
+  if (width > 0 && status && status->kind == IFileSystem::Kind::Regular && status->size < expected) {
+    raiseShortData(dataName, expected, status->size);
+  }
 
   CByteReader bytes(data, kDataBlock);
   for (std::int32_t level = 0; level < header.levelCount; ++level) {

@@ -5,15 +5,22 @@
 // message.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/dialog_test_support.h"
+#include "app/exchange_formats.h"
 #include "base/failing_file_system.h"
 #include "base/test_support.h"
 #include "model/graph.h"
+#include "model/network_text_test_support.h"
 #include "table/key_creation.h"
 #include "table/table.h"
+#include "xml/dynetml_sax_reader.h"
+#include "xml/dynetml_writer.h"
+#include "xml/graphml_reader.h"
+#include "xml/graphml_writer.h"
 
 using tabulink_testing::CStateHome;
 using tabulink_testing::DialogTest;
@@ -360,5 +367,122 @@ TEST_F(BadFileCommandTest, LoadNetworkOfABadFileKeepsTheNetwork) {
     EXPECT_EQ(graphLines(), before);
     EXPECT_EQ(dialog_.network().graphs[0].edgeCount(), 1);
     EXPECT_TRUE(consistent(dialog_.network()));
+  }
+}
+
+namespace {
+
+// A network whose files in every format take several of the file stream's
+// blocks (64 KiB), so that a disk may fail a read part way.
+CNetwork largeNetwork() {
+  constexpr std::int32_t kNodes = 4000;
+  CNetwork network;
+  CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
+  for (std::int32_t i = 0; i < kNodes; ++i) network.addNode(agents, "person" + std::to_string(i));
+  CGraph& knows = network.addGraph(CGraphDescriptor("agent", "agent", "knows"), kNodes, kNodes);
+  for (std::int32_t i = 0; i + 1 < kNodes; ++i) knows.setEdge(i, i + 1, CAttributeEdge<float>(2));
+  return network;
+}
+
+// The network a reader is given before it fails: it must be left as it was.
+CNetwork earlierNetwork() {
+  CNetwork network;
+  CNodeSet& agents = network.addNodeSet(CNodeSetKey("agent"), 0);
+  for (const char* id : {"ann", "bob"}) network.addNode(agents, id);
+  network.addGraph(CGraphDescriptor("agent", "agent", "earlier"), 2, 2).setEdge(0, 1, CAttributeEdge<float>(1));
+  return network;
+}
+
+// A graph of 200 by 200 cells, each with an edge: 160 KB as a UCINET data
+// file, more than 80 KB as a DL one.
+CGraph largeGraph() {
+  CGraph graph;
+  graph.resize(200, 200);
+  for (std::int32_t i = 0; i < 200; ++i) {
+    for (std::int32_t j = 0; j < 200; ++j)
+      graph.setEdge(i, j, CAttributeEdge<float>(static_cast<float>(1 + (i + j) % 5)));
+  }
+  return graph;
+}
+
+}  // namespace
+
+// Every file reader on a disk that fails its reads, from the first one or
+// after the first block, or given a folder, answers with its message and
+// gives back nothing it read: the network or graph it was to replace is as
+// it was.
+TEST(BadDisk, EveryReaderAnswersWithItsMessageAndKeepsWhatItWasGiven) {
+  TempDir dir;
+  const CNetwork large = largeNetwork();
+  CLeftBehind leftBehind;
+  CDynetmlWriter().writeFile(large, dir.file("network.xml"));
+  writeGraphmlFile(large, dir.file("network.graphml"));
+  writeExchangeFile(large, dir.file("network.gexf"), GraphFileFormat::kGexf, leftBehind);
+  writeExchangeFile(large, dir.file("network.gml"), GraphFileFormat::kGml, leftBehind);
+  writeExchangeFile(large, dir.file("network.net"), GraphFileFormat::kPajek, leftBehind);
+  largeGraph().save(dir.file("graph.##h"), GRAPH_FILE_UCINET);
+  largeGraph().save(dir.file("graph.dl"), GRAPH_FILE_DL);
+
+  using ReadNetwork = std::function<void(const std::string&, CNetwork&)>;
+  const ReadNetwork exchange[] = {
+      [](const std::string& path, CNetwork& network) { readExchangeFile(path, GraphFileFormat::kGexf, network); },
+      [](const std::string& path, CNetwork& network) { readExchangeFile(path, GraphFileFormat::kGml, network); },
+      [](const std::string& path, CNetwork& network) { readExchangeFile(path, GraphFileFormat::kPajek, network); },
+  };
+  struct Case {
+    std::string file;
+    ReadNetwork read;
+    std::string message;
+  } cases[] = {
+      // A DyNetML document is read into a network of its own and taken
+      // whole, as Load Network does.
+      {"network.xml",
+       [](const std::string& path, CNetwork& network) {
+         CNetwork read;
+         CDynetmlSaxReader(read).parseFile(path);
+         network = std::move(read);
+       },
+       "Could not open the file"},
+      {"network.graphml", [](const std::string& path, CNetwork& network) { readGraphmlFile(path, network, ""); },
+       "Could not open the file"},
+      {"network.gexf", exchange[0], "Could not open the file"},
+      {"network.gml", exchange[1], "Could not read the file: " + dir.file("network.gml")},
+      {"network.net", exchange[2], "Could not read the file: " + dir.file("network.net")},
+  };
+  const std::string earlier = tabulink_testing::networkText(earlierNetwork());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.file(c.file);
+    CNetwork network = earlierNetwork();
+    // A folder opens as a file but reads as none.
+    EXPECT_NSP(c.read(dir.path().string(), network), "Could not open the file");
+    EXPECT_TRUE(tabulink_testing::networkText(network) == earlier);
+    c.read(path, network);  // a good disk reads it
+    EXPECT_EQ(network.nodeSets.at(0).nodeCount(), 4000);
+    for (const std::uint64_t readable : {std::uint64_t{0}, std::uint64_t{64} << 10}) {
+      SCOPED_TRACE(readable);
+      network = earlierNetwork();
+      const CFailingFileSystem badDisk(CFailingFileSystem::kUnlimited, readable);
+      EXPECT_NSP(c.read(path, network), c.message);
+      EXPECT_TRUE(tabulink_testing::networkText(network) == earlier);  // not half of the file's
+    }
+  }
+
+  // The single-graph files: the UCINET pair fails in its header or its data.
+  for (const auto& [file, type] : {std::pair{"graph.##h", GRAPH_FILE_UCINET}, std::pair{"graph.dl", GRAPH_FILE_DL}}) {
+    SCOPED_TRACE(file);
+    CGraph graph;
+    graph.load(dir.file(file), type);
+    EXPECT_EQ(graph.edgeCount(), 40000);
+    for (const std::uint64_t readable : {std::uint64_t{0}, std::uint64_t{64} << 10}) {
+      SCOPED_TRACE(readable);
+      CGraph kept;
+      kept.resize(2, 2);
+      kept.setEdge(0, 1, CAttributeEdge<float>(5));
+      const CFailingFileSystem badDisk(CFailingFileSystem::kUnlimited, readable);
+      EXPECT_NSP(kept.load(dir.file(file), type), "Could not open the file");
+      EXPECT_EQ(kept.rowCount(), 2);
+      EXPECT_EQ(kept.edgeCount(), 1);
+    }
   }
 }

@@ -3,12 +3,11 @@
 #include <expat.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "base/file_input_stream.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "model/graph_filler.h"
@@ -393,9 +392,13 @@ std::int64_t readGexfText(std::string_view text, CNetwork& network) {
 }
 
 std::int64_t readGexfFile(const std::string& path, CNetwork& network) {
-  std::ifstream in(path, std::ios::binary);
+  CFileInputStream in(path);
   checkStreamState(in);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  char block[4096];
+  while (in.read(block, sizeof block), in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
+  // A read the disk fails (a folder's too) leaves no part of the document.
+  if (in.bad()) throw nsp_exception(std::string(kCouldNotOpenText));
   return readGexfText(text, network);
 }
 

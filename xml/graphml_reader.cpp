@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 
+#include "base/file_input_stream.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -162,10 +162,12 @@ CGraphmlReadReport readGraphmlFile(const std::string& path, CNetwork& network, c
     network = std::move(reader.network());
     return reader.report();
   }
-  std::ifstream in(path, std::ios::binary);
+  CFileInputStream in(path);
   checkStreamState(in);
   reader.parse([&](char* buffer, std::size_t size) {
     in.read(buffer, static_cast<std::streamsize>(size));
+    // A read the disk fails (a folder's too) is no end of the document.
+    if (in.bad()) throw nsp_exception(std::string(kCouldNotOpenText));
     return static_cast<std::size_t>(in.gcount());
   });
   applyGraphmlExtras(reader.network());
@@ -282,7 +284,7 @@ bool isGraphmlText(std::string_view head) noexcept {
 bool isGraphmlFile(const std::string& path) {
   // A root element comes early, after a prolog of any length: the start
   // read grows until it holds one, twice as long each time.
-  std::ifstream in(path, std::ios::binary);
+  CFileInputStream in(path);
   if (!in) return false;
   std::string head;
   for (std::size_t size = 64 * 1024;; size *= 2) {

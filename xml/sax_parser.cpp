@@ -7,13 +7,13 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <optional>
 #include <streambuf>
 #include <vector>
 
 #include "base/byte_scan.h"
+#include "base/file_input_stream.h"
 #include "base/message_excerpt.h"
 #include "base/nsp_exception.h"
 #include "base/text.h"
@@ -147,6 +147,8 @@ private:
     }
     if (end_ == block_.size()) block_.resize(block_.size() * 2);
     in_.read(block_.data() + end_, static_cast<std::streamsize>(block_.size() - end_));
+    // A read the disk fails is no end of the document.
+    if (in_.bad()) throw nsp_exception(std::string(kCouldNotOpenText));
     const auto count = static_cast<std::size_t>(in_.gcount());
     end_ += count;
     if (!in_) ended_ = true;
@@ -386,15 +388,11 @@ std::string_view decodeModelText(std::string_view raw, bool stray, std::string& 
 }  // namespace
 
 void CSaxParser::parseFile(const std::string& path) {
-  std::ifstream file;
   std::error_code ignored;
   // A folder opens as a stream on some systems and then reads as empty.
-  if (!std::filesystem::is_directory(path, ignored)) file.open(path, std::ios::binary);
-  if (!file.is_open()) {
-    file.setstate(std::ios::failbit);
-    parse(file);  // raises the stream-state message
-    return;
-  }
+  if (std::filesystem::is_directory(path, ignored)) throw nsp_exception(std::string(kCouldNotOpenText));
+  CFileInputStream file(path);
+  checkStreamState(file);
   CTextModeBuffer text(*file.rdbuf());
   std::istream textStream(&text);
   try {

@@ -1,6 +1,6 @@
 #include "app/qt/main_window.h"
 
-#include <fstream>
+#include <filesystem>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -33,6 +33,7 @@
 #include "app/qt/qt_dialog.h"
 #include "app/table_preview.h"
 #include "app/user_state_folder.h"
+#include "base/file_input_stream.h"
 #include "base/text.h"
 
 namespace {
@@ -44,7 +45,7 @@ constexpr std::streamsize kLogShown = 64 * 1024;
 
 std::string logStart(const std::filesystem::path& path) {
   std::string text(static_cast<std::size_t>(kLogShown), '\0');
-  std::ifstream in(path, std::ios::binary);
+  CFileInputStream in(path.string());
   in.read(text.data(), kLogShown);
   text.resize(static_cast<std::size_t>(in.gcount()));
   return text;

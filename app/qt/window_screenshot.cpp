@@ -4,8 +4,8 @@
 // places of the window, the preview and the picture, a line each:
 //   window_screenshot OUT.png TABLE
 
-#include <fstream>
 #include <iostream>
+#include <ostream>
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +24,8 @@
 #include "app/qt/main_window.h"
 #include "app/qt/qt_dialog.h"
 #include "app/qt/qt_prompts.h"
+#include "base/atomic_file.h"
+#include "base/nsp_exception.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ private:
   QString table_;
 };
 
-void writePlace(std::ofstream& out, const char* name, const QWidget& widget) {
+void writePlace(std::ostream& out, const char* name, const QWidget& widget) {
   const QPoint at = widget.mapToGlobal(QPoint(0, 0));
   out << name << ' ' << at.x() << ' ' << at.y() << ' ' << widget.width() << ' ' << widget.height() << '\n';
 }
@@ -67,10 +69,16 @@ int main(int argc, char** argv) {
       window.menuBar()->mapToGlobal(window.menuBar()->actionGeometry(window.fileMenu()->menuAction()).bottomLeft()));
   QTest::qWait(500);
   const bool saved = window.screen()->grabWindow(0).save(out, "PNG");
-  std::ofstream places((out + ".places").toStdString());
-  writePlace(places, "window", window);
-  writePlace(places, "preview", *window.previewTable());
-  writePlace(places, "picture", *window.picturePane());
+  CAtomicFile places((out + ".places").toStdString());
+  writePlace(places.stream(), "window", window);
+  writePlace(places.stream(), "preview", *window.previewTable());
+  writePlace(places.stream(), "picture", *window.picturePane());
   window.fileMenu()->hide();
-  return saved && places ? 0 : 1;
+  try {
+    places.commit();
+  } catch (const nsp_exception& failure) {
+    std::cerr << "window_screenshot: " << failure.what() << "\n";
+    return 1;
+  }
+  return saved ? 0 : 1;
 }
