@@ -83,8 +83,5 @@ CUniqueNodeNames::CUniqueNodeNames(const CNetwork& network) : network_(network) 
 }
 
 std::size_t nodeSetIndex(const CNetwork& network, const CNodeSet* set) {
-  for (std::size_t k = 0; k < network.nodeSets.size(); ++k) {
-    if (&network.nodeSets[k] == set) return k;
-  }
-  return network.nodeSets.size();
+  return set == nullptr ? network.nodeSets.size() : network.positionOf(*set);
 }
