@@ -29,6 +29,13 @@ CNetworkExtras countNetworkExtras(const CNetwork& network) {
   return extras;
 }
 
+CGraphDirections graphDirections(const CNetwork& network) {
+  bool anyUndirected = false;
+  bool anyDirected = false;
+  for (const CGraph& graph : network.graphs) (graph.undirected() ? anyUndirected : anyDirected) = true;
+  return {anyUndirected && !anyDirected, anyUndirected && anyDirected};
+}
+
 bool isTwoModeNetwork(const CNetwork& network) {
   if (network.nodeSets.size() != 2) return false;
   for (const CGraph& graph : network.graphs) {
