@@ -12,6 +12,7 @@
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "model/graph_filler.h"
+#include "xml/expat_guard.h"
 #include "xml/gexf_format.h"
 #include "xml/graphml_extras.h"
 
@@ -105,16 +106,7 @@ private:
   template <typename Work>
   static void guarded(void* self, Work&& work) {
     auto& reader = *static_cast<CGexfReader*>(self);
-    if (reader.failure_) return;
-    try {
-      work(reader);
-    } catch (const nsp_exception& failure) {
-      reader.failure_ = failure;
-      XML_StopParser(reader.parser_, XML_FALSE);
-    } catch (const std::bad_alloc&) {
-      reader.failure_ = nsp_exception("Not enough memory for the GEXF file");
-      XML_StopParser(reader.parser_, XML_FALSE);
-    }
+    guardExpatHandler(reader.parser_, reader.failure_, "Not enough memory for the GEXF file", [&] { work(reader); });
   }
   static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
     guarded(self, [&](CGexfReader& reader) { reader.start(name, attributes); });
