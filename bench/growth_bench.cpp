@@ -3,7 +3,8 @@
 // A tall CSV matrix (a row a line), DL block statements on a large matrix
 // (bounded by the file's size), one tag of many attributes, one node given
 // many values of one property, and networks of many graphs, node sets,
-// levels, properties and measures (each row at ten times the input should
+// levels, properties and measures, and GML and GEXF files of many node
+// sets (each row at ten times the input should
 // take at most twelve times as long).
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "base/nsp_exception.h"
 #include "bench/bench_report.h"
 #include "formats/dl_parser.h"
+#include "formats/gml_reader.h"
 #include "formats/graph_file_network.h"
 #include "formats/ucinet_parser.h"
 #include "model/attribute.h"
@@ -21,6 +23,7 @@
 #include "model/network.h"
 #include "xml/dynetml_sax_reader.h"
 #include "xml/dynetml_writer.h"
+#include "xml/gexf_reader.h"
 #include "xml/sax_parser.h"
 
 namespace {
@@ -178,6 +181,42 @@ void BM_DynetmlManyMeasures(benchmark::State& state) {
                                [](std::ostream& out, std::int64_t n) { writeDynetml(out, 1, 0, n, 1); }));
 }
 BENCHMARK(BM_DynetmlManyMeasures)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// GML and GEXF files of `sets` node sets of one node each, and one edge.
+void writeGmlNodeSets(std::ostream& out, std::int64_t sets) {
+  out << "graph [\n";
+  for (std::int64_t s = 0; s < sets; ++s) out << "  node [ id " << s << " type \"t" << s << "\" ]\n";
+  out << "  edge [ source 0 target 0 ]\n";
+  out << "]\n";
+}
+
+void writeGexfNodeSets(std::ostream& out, std::int64_t sets) {
+  out << "<gexf><graph><attributes class=\"node\"><attribute id=\"0\" title=\"type\"/></attributes><nodes>\n";
+  for (std::int64_t s = 0; s < sets; ++s) {
+    out << "<node id=\"" << s << "\"><attvalues><attvalue for=\"0\" value=\"t" << s << "\"/></attvalues></node>\n";
+  }
+  out << "</nodes><edges><edge source=\"0\" target=\"0\"/></edges></graph></gexf>\n";
+}
+
+template <typename Read>
+void loadNodeSets(benchmark::State& state, const std::string& path, Read&& read) {
+  for (auto _ : state) {
+    CNetwork network;
+    read(path, network);
+    benchmark::DoNotOptimize(network.nodeSets.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_GmlManyNodeSets(benchmark::State& state) {
+  loadNodeSets(state, generated("nodesets.gml", state.range(0), writeGmlNodeSets), readGmlFile);
+}
+BENCHMARK(BM_GmlManyNodeSets)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_GexfManyNodeSets(benchmark::State& state) {
+  loadNodeSets(state, generated("nodesets.gexf", state.range(0), writeGexfNodeSets), readGexfFile);
+}
+BENCHMARK(BM_GexfManyNodeSets)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // A UCINET pair of many levels, each a graph of its own.
 void BM_UcinetManyLevels(benchmark::State& state) {

@@ -66,6 +66,7 @@ void decodeInto(std::string& out, std::string_view text) {
   }
 }
 
+// A node by its set's position among the network's and its own in the set.
 struct CNodeRef {
   std::uint32_t set;
   std::int32_t index;
@@ -242,16 +243,6 @@ private:
     });
   }
 
-  // addNodeSet answers the set of that type where there is one.
-  CNodeSet& setOf(const std::string& type) { return network_.addNodeSet(CNodeSetKey(type), 0); }
-  std::uint32_t setIndexOf(CNodeSet& set) {
-    for (std::size_t k = 0; k < sets_.size(); ++k) {
-      if (sets_[k] == &set) return static_cast<std::uint32_t>(k);
-    }
-    sets_.push_back(&set);
-    return static_cast<std::uint32_t>(sets_.size() - 1);
-  }
-
   void readNode() {
     const std::int64_t line = tokenLine_;
     std::optional<std::int64_t> id;
@@ -278,9 +269,9 @@ private:
       }
     });
     if (!id) throw invalidAt(line, "a node without an id");
-    CNodeSet& set = setOf(type && !type->empty() ? *type : std::string(kGmlDefaultType));
+    CNodeSet& set = network_.addNodeSet(CNodeSetKey(type && !type->empty() ? *type : std::string(kGmlDefaultType)), 0);
     const std::string nodeId = name ? *name : label ? *label : intToText(*id);
-    const CNodeRef ref{setIndexOf(set), set.nodeCount()};
+    const CNodeRef ref{static_cast<std::uint32_t>(network_.positionOf(set)), set.nodeCount()};
     if (!nodes_.emplace(*id, ref).second) throw invalidAt(line, "the node " + intToText(*id) + " is declared twice");
     const std::int32_t index = network_.addNode(set, nodeId);
     CNode& node = set.node(index);
@@ -328,8 +319,9 @@ private:
                                      intToText(missing) + " is no node of the graph");
     }
     const bool undirected = edge.directed ? !*edge.directed : undirectedDefault_;
-    const std::size_t graph = filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set],
-                                              edge.hasGraph ? edge.graph : std::string(), undirected);
+    const std::size_t graph =
+        filler_.graphOf(network_.nodeSets[source->second.set], network_.nodeSets[target->second.set],
+                        edge.hasGraph ? edge.graph : std::string(), undirected);
     CGraph::Edge placed(edge.weight);
     if (!edge.attributes.empty()) {
       CAttributeList& attributes = placed.mutableAttributes();
@@ -348,7 +340,6 @@ private:
   CNetwork network_;
   bool undirectedDefault_ = true;
   std::unordered_map<std::int64_t, CNodeRef> nodes_;
-  std::vector<CNodeSet*> sets_;
   std::vector<CGmlEdge> pending_;
   CGraphFiller filler_{network_};
   std::int64_t passedOver_ = 0;

@@ -1,8 +1,7 @@
-#include <sstream>
-
 #include "base/test_support.h"
 #include "formats/gml_reader.h"
 #include "formats/gml_writer.h"
+#include "model/network_file_test_support.h"
 #include "model/network_text_test_support.h"
 #include "xml/graphml_test_support.h"
 
@@ -11,34 +10,10 @@ using namespace tabulink_testing;
 namespace {
 
 std::string written(const CNetwork& network, std::string* leftBehind = nullptr) {
-  std::ostringstream out;
-  CLeftBehind left;
-  writeGml(network, out, left);
-  if (leftBehind != nullptr) *leftBehind = left.text();
-  return out.str();
+  return writtenBy(writeGml, network, leftBehind);
 }
 
-CNetwork read(std::string_view text) {
-  CNetwork network;
-  readGmlText(text, network);
-  return network;
-}
-
-// Node properties and titles as text, node by node.
-std::string detailsOf(const CNetwork& network) {
-  std::string text;
-  for (const CNodeSet& set : network.nodeSets) {
-    for (const CNode& node : set.nodes()) {
-      text += std::string(node.id()) + "[" + node.title() + "]";
-      for (const CAttribute& property : node.properties()) {
-        text += " " + property.name + "=" + property.data.valueText(0) +
-                (property.data.type() == CData::kTypeReal ? "r" : "");
-      }
-      text += ";";
-    }
-  }
-  return text;
-}
+CNetwork read(std::string_view text) { return readBy(readGmlText, text); }
 
 }  // namespace
 
@@ -74,7 +49,7 @@ TEST(GmlReader, ReadsWhatItWritesAsTheSameNetwork) {
   addProperty(network.nodeSets[0].node(0).editProperties(), "note", CData("say \"hi\" \xE6\x9D\x8E"));
   const CNetwork back = read(written(network));
   EXPECT_EQ(networkText(back), networkText(network));
-  EXPECT_EQ(detailsOf(back), detailsOf(network));
+  EXPECT_EQ(nodeDetailsOf(back), nodeDetailsOf(network));
   EXPECT_EQ(
       back.id + " " + back.timePeriod + " " + back.properties[0].name + "=" + back.properties[0].data.valueText(0),
       "net 2024 source=survey");
@@ -149,7 +124,7 @@ TEST(GmlWriter, WritesTabsLineBreaksAndControlCharactersAsReferences) {
   EXPECT_NE(text.find("label \"tab&#9;here&#13;&#10;two&#1;\""), std::string::npos) << text;
   const CNetwork back = read(text);
   EXPECT_EQ(networkText(back), networkText(network));
-  EXPECT_EQ(detailsOf(back), detailsOf(network));
+  EXPECT_EQ(nodeDetailsOf(back), nodeDetailsOf(network));
 }
 
 TEST(GmlReader, KeepsNodeSetsWithoutNodesAndGraphsWithoutEdgesWhereTheyWere) {

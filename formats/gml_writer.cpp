@@ -52,17 +52,15 @@ public:
       : network_(network), out_(out), leftBehind_(leftBehind), names_(network) {}
 
   void write() {
-    bool anyUndirected = false;
-    bool anyDirected = false;
-    for (const CGraph& graph : network_.graphs) (graph.undirected() ? anyUndirected : anyDirected) = true;
-    mixed_ = anyUndirected && anyDirected;
+    const CGraphDirections directions = graphDirections(network_);
+    mixed_ = directions.mixed;
     const CNetworkExtras extras = countNetworkExtras(network_);
     leftBehind_.addCount(extras.measures, "measure");
     leftBehind_.addCount(extras.graphProperties, "graph property", "graph properties");
     put("graph [");
     line();
     put("  directed ");
-    put(anyUndirected && !anyDirected ? "0" : "1");
+    put(directions.allUndirected ? "0" : "1");
     line();
     if (!network_.id.empty()) stringKey("  label ", network_.id);
     if (!network_.timePeriod.empty()) stringKey("  timePeriod ", network_.timePeriod);
@@ -101,16 +99,11 @@ private:
     line();
   }
 
-  // The node sets and graphs in order, those without nodes or edges too,
-  // which the nodes and edges alone do not give back.
   void writeStructure() {
-    CGraphmlExtrasText structure;
-    for (const CNodeSet& set : network_.nodeSets) structure.nodeSet(set.key);
-    for (const CGraph& graph : network_.graphs) structure.graph(graph.descriptor, graph.undirected());
     put("  ");
     put(kGmlStructureKey);
     put(" ");
-    quoted(structure.text());
+    quoted(networkStructureText(network_));
     line();
   }
 
@@ -126,13 +119,7 @@ private:
 
   // Each name once: the first value of its name.
   void properties(const CAttributeList& list, std::string_view what) {
-    const std::string* last = nullptr;
-    for (const CAttribute& property : list) {
-      if (last != nullptr && *last == property.name) {
-        leftBehind_.addCount(1, "repeated " + std::string(what), "repeated " + pluralOf(what));
-        continue;
-      }
-      last = &property.name;
+    forEachFirstOfName(list, leftBehind_, what, [&](const CAttribute& property) {
       put(" ");
       put(keyFor(property.name));
       put(" ");
@@ -144,7 +131,7 @@ private:
         property.data.getText(0, text);
         quoted(text);
       }
-    }
+    });
   }
 
   void writeNodes(std::size_t k) {

@@ -10,6 +10,15 @@ void appendNumberedNodes(CNodeSet& set, std::int32_t count) {
   for (std::int32_t i = first; i < first + count; ++i) set.appendNode(CNode(intToText(std::int64_t{i} + 1)));
 }
 
+// The first position below `count` where `holds` is true, or kNone.
+template <typename Holds>
+std::size_t firstWhere(std::size_t count, const Holds& holds) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (holds(k)) return k;
+  }
+  return CNetworkIndex::kNone;
+}
+
 }  // namespace
 
 template <typename G>
@@ -71,30 +80,51 @@ void CNetworkT<G>::clear() {
 }
 
 template <typename G>
-CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) {
+template <typename Indexed>
+std::size_t CNetworkT<G>::freshPosition(const Indexed& indexed) {
   updateIndex();
   bool stale = false;
-  std::size_t at = indexedSet(key, stale);
-  if (at == CNetworkIndex::kNone && stale) {
-    reindex();  // a set's type changed in its place
-    at = indexedSet(key, stale);
+  const std::size_t at = indexed(stale);
+  if (at != CNetworkIndex::kNone || !stale) return at;
+  reindex();  // a set's type or a graph's descriptor changed in its place
+  return indexed(stale);
+}
+
+template <typename G>
+template <typename Indexed, typename Scan>
+std::size_t CNetworkT<G>::position(const Indexed& indexed, const Scan& scan) const {
+  bool stale = !indexCurrent();
+  if (!stale) {
+    const std::size_t at = indexed(stale);
+    if (at != CNetworkIndex::kNone || !stale) return at;
   }
+  return scan();
+}
+
+template <typename G>
+CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) {
+  const std::size_t at = freshPosition([&](bool& stale) { return indexedSet(key, stale); });
   return at == CNetworkIndex::kNone ? nullptr : &nodeSets[at];
 }
 
 template <typename G>
 const CNodeSet* CNetworkT<G>::findNodeSet(const CNodeSetKey& key) const {
-  // Read-only, so that several threads may look up at once.
+  const auto sameType = [&](std::size_t k) { return typeEquals(nodeSets[k].key, key); };
+  const std::size_t at = position([&](bool& stale) { return indexedSet(key, stale); },
+                                  [&] { return firstWhere(nodeSets.size(), sameType); });
+  return at == CNetworkIndex::kNone ? nullptr : &nodeSets[at];
+}
+
+template <typename G>
+std::size_t CNetworkT<G>::positionOf(const CNodeSet& set) const {
   bool stale = !indexCurrent();
   if (!stale) {
-    const std::size_t at = indexedSet(key, stale);
-    if (at != CNetworkIndex::kNone) return &nodeSets[at];
-    if (!stale) return nullptr;
+    const std::size_t at = indexedSet(set.key, stale);
+    if (at != CNetworkIndex::kNone && &nodeSets[at] == &set) return at;
   }
-  for (const CNodeSet& set : nodeSets) {
-    if (typeEquals(set.key, key)) return &set;
-  }
-  return nullptr;
+  // A set behind another of its type, put into the list directly.
+  const std::size_t at = firstWhere(nodeSets.size(), [&](std::size_t k) { return &nodeSets[k] == &set; });
+  return at == CNetworkIndex::kNone ? nodeSets.size() : at;
 }
 
 template <typename G>
@@ -142,29 +172,16 @@ std::int32_t CNetworkT<G>::addNode(CNodeSet& set, std::string nodeId) {
 
 template <typename G>
 G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) {
-  updateIndex();
-  bool stale = false;
-  std::size_t at = indexedGraph(probe, stale);
-  if (at == CNetworkIndex::kNone && stale) {
-    reindex();  // a graph's descriptor changed in its place
-    at = indexedGraph(probe, stale);
-  }
+  const std::size_t at = freshPosition([&](bool& stale) { return indexedGraph(probe, stale); });
   return at == CNetworkIndex::kNone ? nullptr : &graphs[at];
 }
 
 template <typename G>
 const G* CNetworkT<G>::findGraph(const CGraphDescriptor& probe) const {
-  // Read-only, as findNodeSet.
-  bool stale = !indexCurrent();
-  if (!stale) {
-    const std::size_t at = indexedGraph(probe, stale);
-    if (at != CNetworkIndex::kNone) return &graphs[at];
-    if (!stale) return nullptr;
-  }
-  for (const G& graph : graphs) {
-    if (graph.descriptor.matches(probe)) return &graph;
-  }
-  return nullptr;
+  const auto matching = [&](std::size_t k) { return graphs[k].descriptor.matches(probe); };
+  const std::size_t at = position([&](bool& stale) { return indexedGraph(probe, stale); },
+                                  [&] { return firstWhere(graphs.size(), matching); });
+  return at == CNetworkIndex::kNone ? nullptr : &graphs[at];
 }
 
 template <typename G>

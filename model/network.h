@@ -32,6 +32,10 @@ public:
   // The set of that type: the existing one unchanged, or a new one with
   // `count` numbered nodes.
   CNodeSet& addNodeSet(const CNodeSetKey& key, std::int32_t count);
+  // The position of `set` among nodeSets, or nodeSets.size() for a set of
+  // none of them: constant time for a set its type finds first, so that a
+  // reader may keep its nodes by their set's position.
+  std::size_t positionOf(const CNodeSet& set) const;
   // Appends `count` numbered nodes to `set` and widens every graph on it;
   // nothing when `set` is null.
   void addNodes(CNodeSet* set, std::int32_t count);
@@ -78,6 +82,14 @@ private:
   // that no longer matches.
   std::size_t indexedSet(const CNodeSetKey& key, bool& stale) const;
   std::size_t indexedGraph(const CGraphDescriptor& probe, bool& stale) const;
+  // The position `indexed(stale)` answers, the index rebuilt and asked once
+  // more when it held an entry that no longer matches.
+  template <typename Indexed>
+  std::size_t freshPosition(const Indexed& indexed);
+  // The same without changing the index, so that several threads may look
+  // up at once: where the index is behind or stale, `scan()` answers.
+  template <typename Indexed, typename Scan>
+  std::size_t position(const Indexed& indexed, const Scan& scan) const;
 
   // Sets and graphs put into the lists directly are found too: the index
   // takes them in at the next look-up that may change it, and a look-up

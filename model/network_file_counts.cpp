@@ -29,6 +29,13 @@ CNetworkExtras countNetworkExtras(const CNetwork& network) {
   return extras;
 }
 
+CGraphDirections graphDirections(const CNetwork& network) {
+  bool anyUndirected = false;
+  bool anyDirected = false;
+  for (const CGraph& graph : network.graphs) (graph.undirected() ? anyUndirected : anyDirected) = true;
+  return {anyUndirected && !anyDirected, anyUndirected && anyDirected};
+}
+
 bool isTwoModeNetwork(const CNetwork& network) {
   if (network.nodeSets.size() != 2) return false;
   for (const CGraph& graph : network.graphs) {
@@ -83,8 +90,5 @@ CUniqueNodeNames::CUniqueNodeNames(const CNetwork& network) : network_(network) 
 }
 
 std::size_t nodeSetIndex(const CNetwork& network, const CNodeSet* set) {
-  for (std::size_t k = 0; k < network.nodeSets.size(); ++k) {
-    if (&network.nodeSets[k] == set) return k;
-  }
-  return network.nodeSets.size();
+  return set == nullptr ? network.nodeSets.size() : network.positionOf(*set);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/left_behind.h"
+#include "base/text.h"
 #include "model/network.h"
 
 struct CNetworkExtras {
@@ -21,6 +22,30 @@ struct CNetworkExtras {
 };
 
 CNetworkExtras countNetworkExtras(const CNetwork& network);
+
+// How the network's graphs are directed, for formats that give the whole
+// document one direction and mark the graphs that differ where they mix.
+struct CGraphDirections {
+  bool allUndirected = false;  // there are graphs, every one undirected
+  bool mixed = false;          // some undirected, some directed
+};
+CGraphDirections graphDirections(const CNetwork& network);
+
+// Calls `each(property)` for the first property of each run of one name in
+// `list`, for formats that hold one value a name; each other one counts in
+// `leftBehind` as a repeated `what` ("node property").
+template <typename Each>
+void forEachFirstOfName(const CAttributeList& list, CLeftBehind& leftBehind, std::string_view what, Each&& each) {
+  const std::string* last = nullptr;
+  for (const CAttribute& property : list) {
+    if (last != nullptr && *last == property.name) {
+      leftBehind.addCount(1, "repeated " + std::string(what), "repeated " + pluralOf(what));
+      continue;
+    }
+    last = &property.name;
+    each(property);
+  }
+}
 
 // Whether the network's node sets and graphs are those of a two-mode
 // network: two sets, every graph from the first to the second.

@@ -153,9 +153,15 @@ TEST(Network, FindsWhatTheListsHoldHoweverTheyGotThere) {
 
 // Sets of one type put into the list directly are found as the first of
 // them; one whose type changed in its place, or lists replaced whole, are
-// still found as a look through the lists finds them.
+// still found as a look through the lists finds them. Each set's position
+// is its own, a set of another network's none.
 TEST(Network, FindsTheFirstOfSeveralAndMendsWhatChangedInPlace) {
   CNetwork network;
+  const auto expectPositions = [&] {
+    for (std::size_t k = 0; k < network.nodeSets.size(); ++k) EXPECT_EQ(network.positionOf(network.nodeSets[k]), k);
+    const CNodeSet elsewhere(CNodeSetKey("agent", ""));
+    EXPECT_EQ(network.positionOf(elsewhere), network.nodeSets.size());
+  };
   network.addNodeSet(CNodeSetKey("agent", ""), 1);
   network.nodeSets.emplace_back(CNodeSetKey("Agent", ""));
   network.nodeSets.emplace_back(CNodeSetKey("task", ""));
@@ -164,11 +170,13 @@ TEST(Network, FindsTheFirstOfSeveralAndMendsWhatChangedInPlace) {
   EXPECT_EQ(network.findNodeSet(CNodeSetKey("AGENT", "")), &network.nodeSets[0]);
   EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "TASK", "")), &network.graphs[0]);
   EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "h")), &network.graphs[1]);
+  expectPositions();
 
   network.nodeSets[0].key.type = "resource";  // the second agent set is the first now
   network.graphs[0].descriptor.target.type = "resource";
   EXPECT_EQ(network.findNodeSet(CNodeSetKey("agent", "")), &network.nodeSets[1]);
   EXPECT_EQ(network.findGraph(CGraphDescriptor("agent", "task", "")), &network.graphs[1]);
+  expectPositions();
 
   std::deque<CNodeSet> replaced;
   replaced.emplace_back(CNodeSetKey("x", ""));
@@ -177,6 +185,7 @@ TEST(Network, FindsTheFirstOfSeveralAndMendsWhatChangedInPlace) {
   network.nodeSets = replaced;
   EXPECT_EQ(std::as_const(network).findNodeSet(CNodeSetKey("agent", "")), &network.nodeSets[2]);
   EXPECT_EQ(network.findNodeSet(CNodeSetKey("agent", "")), &network.nodeSets[2]);
+  expectPositions();
 }
 
 TEST(Network, ClearKeepsOnlyIdAndTimePeriod) {

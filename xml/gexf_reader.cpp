@@ -11,6 +11,7 @@
 #include "base/nsp_exception.h"
 #include "base/text.h"
 #include "model/graph_filler.h"
+#include "xml/expat_guard.h"
 #include "xml/gexf_format.h"
 #include "xml/graphml_extras.h"
 
@@ -28,6 +29,7 @@ struct CDeclared {
   Role role = Role::kProperty;
 };
 
+// A node by its set's position among the network's and its own in the set.
 struct CNodeRef {
   std::uint32_t set;
   std::int32_t index;
@@ -103,16 +105,7 @@ private:
   template <typename Work>
   static void guarded(void* self, Work&& work) {
     auto& reader = *static_cast<CGexfReader*>(self);
-    if (reader.failure_) return;
-    try {
-      work(reader);
-    } catch (const nsp_exception& failure) {
-      reader.failure_ = failure;
-      XML_StopParser(reader.parser_, XML_FALSE);
-    } catch (const std::bad_alloc&) {
-      reader.failure_ = nsp_exception("Not enough memory for the GEXF file");
-      XML_StopParser(reader.parser_, XML_FALSE);
-    }
+    guardExpatHandler(reader.parser_, reader.failure_, "Not enough memory for the GEXF file", [&] { work(reader); });
   }
   static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
     guarded(self, [&](CGexfReader& reader) { reader.start(name, attributes); });
@@ -298,24 +291,14 @@ private:
     }
   }
 
-  // addNodeSet answers the set of that type where there is one.
-  CNodeSet& setOf(const std::string& type) { return network_.addNodeSet(CNodeSetKey(type), 0); }
-  std::uint32_t setIndexOf(CNodeSet& set) {
-    for (std::size_t k = 0; k < sets_.size(); ++k) {
-      if (sets_[k] == &set) return static_cast<std::uint32_t>(k);
-    }
-    sets_.push_back(&set);
-    return static_cast<std::uint32_t>(sets_.size() - 1);
-  }
-
   void finishNode() {
     place_ = Place::kOutside;
     std::vector<CAttribute> properties;
     std::string type;
     std::string title;
     collectValues(nodeKeys_, properties, &type, &title);
-    CNodeSet& set = setOf(type.empty() ? std::string(kGexfDefaultType) : type);
-    const CNodeRef ref{setIndexOf(set), set.nodeCount()};
+    CNodeSet& set = network_.addNodeSet(CNodeSetKey(type.empty() ? std::string(kGexfDefaultType) : type), 0);
+    const CNodeRef ref{static_cast<std::uint32_t>(network_.positionOf(set)), set.nodeCount()};
     if (!nodes_.emplace(nodeId_, ref).second) throw invalid("the node " + nodeId_ + " is declared twice");
     const std::int32_t index = network_.addNode(set, nodeLabel_ ? *nodeLabel_ : nodeId_);
     CNode& node = set.node(index);
@@ -344,8 +327,8 @@ private:
       if (std::isnan(weight)) throw invalidAt(edge.line, "the weight " + edge.weight + " of an edge is no number");
     }
     const bool undirected = edge.undirected ? *edge.undirected : undirectedDefault_;
-    const std::size_t graph =
-        filler_.graphOf(*sets_[source->second.set], *sets_[target->second.set], edge.kind, undirected);
+    const std::size_t graph = filler_.graphOf(network_.nodeSets[source->second.set],
+                                              network_.nodeSets[target->second.set], edge.kind, undirected);
     CGraph::Edge placed(weight);
     if (!edge.attributes.empty()) {
       CAttributeList& attributes = placed.mutableAttributes();
@@ -376,7 +359,6 @@ private:
   std::vector<std::optional<std::string>> values_;
   CGexfEdge edge_;
   std::unordered_map<std::string, CNodeRef> nodes_;
-  std::vector<CNodeSet*> sets_;
   std::vector<CGexfEdge> pending_;
   CGraphFiller filler_{network_};
   std::int64_t passedOver_ = 0;

@@ -1,6 +1,5 @@
-#include <sstream>
-
 #include "base/test_support.h"
+#include "model/network_file_test_support.h"
 #include "model/network_text_test_support.h"
 #include "xml/gexf_reader.h"
 #include "xml/gexf_writer.h"
@@ -11,33 +10,10 @@ using namespace tabulink_testing;
 namespace {
 
 std::string written(const CNetwork& network, std::string* leftBehind = nullptr) {
-  std::ostringstream out;
-  CLeftBehind left;
-  writeGexf(network, out, left);
-  if (leftBehind != nullptr) *leftBehind = left.text();
-  return out.str();
+  return writtenBy(writeGexf, network, leftBehind);
 }
 
-CNetwork read(std::string_view text) {
-  CNetwork network;
-  readGexfText(text, network);
-  return network;
-}
-
-std::string detailsOf(const CNetwork& network) {
-  std::string text;
-  for (const CNodeSet& set : network.nodeSets) {
-    for (const CNode& node : set.nodes()) {
-      text += std::string(node.id()) + "[" + node.title() + "]";
-      for (const CAttribute& property : node.properties()) {
-        text += " " + property.name + "=" + property.data.valueText(0) +
-                (property.data.type() == CData::kTypeReal ? "r" : "");
-      }
-      text += ";";
-    }
-  }
-  return text;
-}
+CNetwork read(std::string_view text) { return readBy(readGexfText, text); }
 
 constexpr std::string_view kHead = "<gexf xmlns=\"http://www.gexf.net/1.2draft\" version=\"1.2\">";
 
@@ -91,7 +67,7 @@ TEST(GexfReader, ReadsWhatItWritesAsTheSameNetwork) {
   const CNetwork network = graphmlSampleNetwork();
   const CNetwork back = read(written(network));
   EXPECT_EQ(networkText(back), networkText(network));
-  EXPECT_EQ(detailsOf(back), detailsOf(network));
+  EXPECT_EQ(nodeDetailsOf(back), nodeDetailsOf(network));
   EXPECT_EQ(back.id, "net");
 }
 
@@ -171,6 +147,6 @@ TEST(GexfWriter, GivesItsOwnAttributesNamesNoPropertyHas) {
     EXPECT_NE(text.find(std::string("<attribute id=\"0\" ") + c.declared), std::string::npos) << text;
     const CNetwork back = read(text);
     EXPECT_EQ(networkText(back), networkText(network));
-    EXPECT_EQ(detailsOf(back), detailsOf(network));
+    EXPECT_EQ(nodeDetailsOf(back), nodeDetailsOf(network));
   }
 }

@@ -121,18 +121,16 @@ private:
     leftBehind_.addCount(extras.networkProperties, "network property", "network properties");
     leftBehind_.addCount(extras.graphProperties, "graph property", "graph properties");
     leftBehind_.addCount(extras.timePeriod ? 1 : 0, "time period");
-    bool anyUndirected = false;
-    bool anyDirected = false;
+    const CGraphDirections directions = graphDirections(network_);
+    allUndirected_ = directions.allUndirected;
+    mixed_ = directions.mixed;
     for (const CGraph& graph : network_.graphs) {
-      (graph.undirected() ? anyUndirected : anyDirected) = true;
       for (std::int32_t row = 0; row < graph.rowCount(); ++row) {
         for (const auto& entry : graph.row(row)) {
           for (const CAttribute& attribute : entry.edge().attributes()) edgeColumns_.note(attribute);
         }
       }
     }
-    allUndirected_ = anyUndirected && !anyDirected;
-    mixed_ = anyUndirected && anyDirected;
     const auto ownTitle = [&](std::string_view role) {
       return graphmlRoleKeyName(role, anyNodeProperty(network_, role));
     };
@@ -149,12 +147,7 @@ private:
     }
   }
 
-  // The node sets and graphs in order, those without nodes or edges too,
-  // which the nodes and edges alone do not give back.
   void writeStructure() {
-    CGraphmlExtrasText structure;
-    for (const CNodeSet& set : network_.nodeSets) structure.nodeSet(set.key);
-    for (const CGraph& graph : network_.graphs) structure.graph(graph.descriptor, graph.undirected());
     put("    <");
     put(kGexfStructureElement);
     put(" xmlns:");
@@ -162,7 +155,7 @@ private:
     put("=\"");
     put(kGexfOwnNamespace);
     put("\">");
-    text(structure.text());
+    text(networkStructureText(network_));
     put("</");
     put(kGexfStructureElement);
     put(">");
@@ -201,13 +194,7 @@ private:
   }
 
   void values(const CAttributeList& list, const CAttributeColumns& columns, std::string_view what) {
-    const std::string* last = nullptr;
-    for (const CAttribute& property : list) {
-      if (last != nullptr && *last == property.name) {
-        leftBehind_.addCount(1, "repeated " + std::string(what), "repeated " + pluralOf(what));
-        continue;
-      }
-      last = &property.name;
+    forEachFirstOfName(list, leftBehind_, what, [&](const CAttribute& property) {
       double real = 0;
       if (property.data.getReal(0, real)) {
         std::string number;
@@ -218,7 +205,7 @@ private:
         property.data.getText(0, textValue);
         value(columns.indexOf(property.name), textValue);
       }
-    }
+    });
   }
 
   void writeNodes(std::size_t k) {

@@ -321,6 +321,13 @@ void CGraphmlExtrasText::graph(const CGraphDescriptor& graph, bool undirected) {
   text_ += '\n';
 }
 
+std::string networkStructureText(const CNetwork& network) {
+  CGraphmlExtrasText structure;
+  for (const CNodeSet& set : network.nodeSets) structure.nodeSet(set.key);
+  for (const CGraph& graph : network.graphs) structure.graph(graph.descriptor, graph.undirected());
+  return structure.text();
+}
+
 std::string graphmlKeyName(std::string_view attrName) {
   if (attrName.starts_with(kGraphmlOwnPrefix)) {
     const std::string_view rest = attrName.substr(kGraphmlOwnPrefix.size());

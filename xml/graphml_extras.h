@@ -73,6 +73,11 @@ private:
   std::string text_;
 };
 
+// Every node set and every graph of the network in order, as the extras
+// list them: what formats of ours carry beside nodes and edges, so that sets
+// without nodes and graphs without edges come back, in their order.
+std::string networkStructureText(const CNetwork& network);
+
 // For the reader: the name a key's attr.name stands for, our prefixed keys
 // named for their role ("tabulink.type" is "type"); others as they are.
 std::string graphmlKeyName(std::string_view attrName);

@@ -21,6 +21,7 @@
 #include "base/nsp_exception.h"
 #include "base/worker_pool.h"
 #include "model/network.h"
+#include "xml/expat_guard.h"
 #include "xml/graphml_keys.h"
 #include "xml/graphml_node_ids.h"
 #include "xml/graphml_reader.h"
@@ -173,24 +174,17 @@ private:
   static nsp_exception invalidAt(std::uint64_t line, const std::string& reason);
   std::uint64_t line() const { return XML_GetCurrentLineNumber(parser_); }
 
-  // Expat is C: nothing may be thrown through it. A failure stops the parse
-  // and is raised once XML_ParseBuffer returns.
+  // A failure stops the parse and is raised once XML_ParseBuffer returns.
   template <typename Work>
   static void guarded(void* self, Work&& work) {
     auto& reader = *static_cast<CGraphmlReader*>(self);
-    if (reader.failure_) return;
-    try {
-      work(reader);
-    } catch (const nsp_exception& failure) {
-      reader.failure_ = failure;
-      XML_StopParser(reader.parser_, XML_FALSE);
-    } catch (const std::bad_alloc&) {
-      reader.failure_ = nsp_exception("Not enough memory for the GraphML file");
-      XML_StopParser(reader.parser_, XML_FALSE);
-    } catch (const CLeaveToOneParser&) {
-      reader.failure_ = nsp_exception("Left to one parser");
-      XML_StopParser(reader.parser_, XML_FALSE);
-    }
+    guardExpatHandler(reader.parser_, reader.failure_, "Not enough memory for the GraphML file", [&] {
+      try {
+        work(reader);
+      } catch (const CLeaveToOneParser&) {
+        throw nsp_exception("Left to one parser");
+      }
+    });
   }
   static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes);
   static void XMLCALL onEnd(void* self, const XML_Char*);

@@ -400,66 +400,30 @@ TEST(Interop, NetworkxAndIgraphReadEveryNodeEdgeAndExactValueOfOurGraphml) {
   std::string seen;
   ASSERT_EQ(runCaptured(script("full '" + dir.path().string() + "' 2>&1"), seen), 0) << seen;
   // Our weight key gives way to the edge attribute named weight; a property
-  // of reals and texts is texts to them; igraph keeps the reference in an
-  // id as written.
-  EXPECT_EQ(
-      seen,
-      R"(igraph edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08
-)"
-      R"(igraph edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38
-)"
-      R"(igraph edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy'
-)"
-      R"(igraph edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567
-)"
-      R"(igraph edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30
-)"
-      R"(igraph edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001
-)"
-      R"(igraph edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5
-)"
-      R"(igraph edge 'änne' 'weld&#38;co' directed=True graph='knows' tabulink.weight=16777216
-)"
-      R"(igraph node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent'
-)"
-      R"(igraph node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip'
-)"
-      R"(igraph node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge'
-)"
-      R"(igraph node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent'
-)"
-      R"(igraph node 'weld&#38;co' tabulink.name='weld&co' tabulink.type='knowledge'
-)"
-      R"(igraph node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
-)"
-      R"(networkx edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08
-)"
-      R"(networkx edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38
-)"
-      R"(networkx edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy'
-)"
-      R"(networkx edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567
-)"
-      R"(networkx edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30
-)"
-      R"(networkx edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001
-)"
-      R"(networkx edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5
-)"
-      R"(networkx edge 'änne' 'weld&co' directed=True graph='knows' tabulink.weight=16777216
-)"
-      R"(networkx node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent'
-)"
-      R"(networkx node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip'
-)"
-      R"(networkx node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge'
-)"
-      R"(networkx node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent'
-)"
-      R"(networkx node 'weld&co' tabulink.name='weld&co' tabulink.type='knowledge'
-)"
-      R"(networkx node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent'
-)");
+  // of reals and texts is texts to them; both read the same, but for igraph
+  // keeping the reference in an id as written.
+  std::string expected;
+  for (const std::string peer : {"igraph", "networkx"}) {
+    const std::string weld = peer == "igraph" ? "'weld&#38;co'" : "'weld&co'";
+    const std::string lines[] = {
+        R"(edge ' pad ' 'änne' directed=False graph='friends' tabulink.weight=9.9999999999999995e-08)",
+        R"(edge 'agent:a"q' ' pad ' directed=False graph='friends' tabulink.weight=3.4028234999999999e+38)",
+        R"(edge 'agent:a"q' 'knowledge:a"q' directed=True graph='knows' note='first' tabulink.weight=3.25 weight='heavy')",
+        R"(edge 'agent:a"q' 'line\nbreak' directed=False graph='friends' tabulink.weight=1234567)",
+        R"(edge 'agent:a"q' 'änne' directed=False graph='friends' tabulink.weight=1e+30)",
+        R"(edge 'line\nbreak' ' pad ' directed=False graph='friends' tabulink.weight=0.10000000000000001)",
+        R"(edge 'line\nbreak' 'änne' directed=False graph='friends' tabulink.weight=-2.5)",
+        R"(edge 'änne' )" + weld + R"( directed=True graph='knows' tabulink.weight=16777216)",
+        R"(node ' pad ' city='Köln' tabulink.name=' pad ' tabulink.type='agent')",
+        R"(node 'agent:a"q' age='30' name='Alice' skill='java' tabulink.name='a"q' tabulink.tabulink.node='mine' tabulink.title='Anne' tabulink.type='agent' title='Dr' type='vip')",
+        R"(node 'knowledge:a"q' tabulink.name='a"q' tabulink.type='knowledge')",
+        R"(node 'line\nbreak' age='unknown' tabulink.name='line\nbreak' tabulink.type='agent')",
+        R"(node )" + weld + R"( tabulink.name='weld&co' tabulink.type='knowledge')",
+        R"(node 'änne' age='1234567' tabulink.name='änne' tabulink.type='agent')",
+    };
+    for (const std::string& line : lines) expected += peer + " " + line + "\n";
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 // Multigraphs, both weight keys and mixed directions from networkx and

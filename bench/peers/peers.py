@@ -42,6 +42,29 @@ def report(seconds, edges, **more):
     print(" ".join("%s=%s" % item for item in fields.items()))
 
 
+def edge_count(graph):
+    """The edges of an igraph or networkx graph, the rows of a pandas frame."""
+    if hasattr(graph, "ecount"):
+        return graph.ecount()
+    if hasattr(graph, "number_of_edges"):
+        return graph.number_of_edges()
+    return len(graph)
+
+
+def timed_read(path, read):
+    """Times read(path), the file in the page cache first, and reports the
+    edges of what it made."""
+    warm(path)
+    seconds, graph = timed(lambda: read(path))
+    report(seconds, edge_count(graph))
+
+
+def timed_write(write, out, graph):
+    """Times write(out) and reports the edges of `graph`, which it writes."""
+    seconds, _ = timed(lambda: write(out))
+    report(seconds, edge_count(graph))
+
+
 def tuple_list(path):
     import igraph
 
@@ -52,29 +75,22 @@ def tuple_list(path):
 
 
 def igraph_add_graph(path):
-    warm(path)
-    seconds, graph = timed(lambda: tuple_list(path))
-    report(seconds, graph.ecount())
+    timed_read(path, tuple_list)
 
 
 def networkx_add_graph(path):
-    warm(path)
-    seconds, graph = timed(lambda: networkx_graph(path))
-    report(seconds, graph.number_of_edges())
+    timed_read(path, networkx_graph)
 
 
 def igraph_write_graphml(path, out):
     graph = tuple_list(path)
-    seconds, _ = timed(lambda: graph.write_graphml(out))
-    report(seconds, graph.ecount())
+    timed_write(graph.write_graphml, out, graph)
 
 
 def igraph_read_graphml(path):
     import igraph
 
-    warm(path)
-    seconds, graph = timed(lambda: igraph.Graph.Read_GraphML(path))
-    report(seconds, graph.ecount())
+    timed_read(path, igraph.Graph.Read_GraphML)
 
 
 def networkx_graph(path):
@@ -88,24 +104,19 @@ def networkx_write_graphml(path, out):
     import networkx
 
     graph = networkx_graph(path)
-    seconds, _ = timed(lambda: networkx.write_graphml(graph, out))
-    report(seconds, graph.number_of_edges())
+    timed_write(lambda target: networkx.write_graphml(graph, target), out, graph)
 
 
 def networkx_read_graphml(path):
     import networkx
 
-    warm(path)
-    seconds, graph = timed(lambda: networkx.read_graphml(path))
-    report(seconds, graph.number_of_edges())
+    timed_read(path, networkx.read_graphml)
 
 
 def igraph_read_dl(path):
     import igraph
 
-    warm(path)
-    seconds, graph = timed(lambda: igraph.Graph.Read_DL(path))
-    report(seconds, graph.ecount())
+    timed_read(path, igraph.Graph.Read_DL)
 
 
 def igraph_ncol_memory(path):
@@ -123,46 +134,37 @@ def igraph_ncol_memory(path):
 def igraph_write_pajek(path, out):
     graph = tuple_list(path)
     graph.vs["id"] = graph.vs["name"]
-    seconds, _ = timed(lambda: graph.write_pajek(out))
-    report(seconds, graph.ecount())
+    timed_write(graph.write_pajek, out, graph)
 
 
 def igraph_read_pajek(path):
     import igraph
 
-    warm(path)
-    seconds, graph = timed(lambda: igraph.Graph.Read_Pajek(path))
-    report(seconds, graph.ecount())
+    timed_read(path, igraph.Graph.Read_Pajek)
 
 
 def igraph_write_gml(path, out):
     graph = tuple_list(path)
-    seconds, _ = timed(lambda: graph.write_gml(out))
-    report(seconds, graph.ecount())
+    timed_write(graph.write_gml, out, graph)
 
 
 def igraph_read_gml(path):
     import igraph
 
-    warm(path)
-    seconds, graph = timed(lambda: igraph.Graph.Read_GML(path))
-    report(seconds, graph.ecount())
+    timed_read(path, igraph.Graph.Read_GML)
 
 
 def networkx_write_gexf(path, out):
     import networkx
 
     graph = networkx_graph(path)
-    seconds, _ = timed(lambda: networkx.write_gexf(graph, out))
-    report(seconds, graph.number_of_edges())
+    timed_write(lambda target: networkx.write_gexf(graph, target), out, graph)
 
 
 def networkx_read_gexf(path):
     import networkx
 
-    warm(path)
-    seconds, graph = timed(lambda: networkx.read_gexf(path))
-    report(seconds, graph.number_of_edges())
+    timed_read(path, networkx.read_gexf)
 
 
 def pandas_write_edges(path, out):
@@ -170,16 +172,15 @@ def pandas_write_edges(path, out):
 
     frame = pandas.read_csv(path)
     frame["weight"] = 1.0
-    seconds, _ = timed(lambda: frame.to_csv(out, index=False))
-    report(seconds, len(frame))
+    timed_write(lambda target: frame.to_csv(target, index=False), out, frame)
 
 
 def pandas_read_edges(path):
     import pandas
 
-    warm(path)
-    seconds, frame = timed(lambda: pandas.read_csv(path))
-    report(seconds, len(frame))
+    timed_read(path, pandas.read_csv)
+
+
 def networkx_overview(path):
     import heapq
 
