@@ -3,7 +3,8 @@
 // in its own process timing its one call, the two sides right after each other
 // and in alternating order, for several runs; each side's figure is the median
 // of its runs. Without peers (make bench) Tabulink's side runs alone, beside
-// the machine's read ceiling for the same file.
+// the machine's read ceiling for the same file. The command line's rows run
+// the real program, set against the same commands in process.
 //
 // Output: one row per comparison in results.tsv, the ratio being how many
 // times better Tabulink is, and a readable table on standard output and in
@@ -21,6 +22,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -32,6 +34,7 @@
 #include "bench/machine_floors.h"
 #include "bench/peer_runner.h"
 #include "bench/tabulink_side.h"
+#include "bench/timed_process.h"
 #include "bench/workloads.h"
 
 namespace {
@@ -422,6 +425,42 @@ private:
     };
   }
 
+  // A new folder in the data folder for one step's files, so that every
+  // file the step writes is a new one.
+  static std::string newStepFolder(const std::string& name) {
+    std::string folder = dataDir() + "/" + name + "-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a folder in " + dataDir());
+    return folder;
+  }
+
+  // `tabulink build` of a table, a graph step of its first two columns and
+  // the network saved as DyNetML, run as a user runs it: the real program in
+  // a new process, timed from its spawn to its exit. In the same step the
+  // same commands in process (Add Graph, then Save Network to the disk, as
+  // the program saves) and the program's start (`tabulink --version`, timed
+  // the same way); their sum is the row's reference.
+  CStep commandLineBuild(const std::string& name, const std::string& table) {
+    return [=, this](CFigures& figures) {
+      const std::string folder = newStepFolder("cli-" + name);
+      side_.reset();
+      warmFile(table);
+      const double inProcess = side().addGraph(table) + side().saveNetwork(folder + "/in_process.xml");
+      side_.reset();
+      ::sync();
+      const std::string program = TABULINK_PROGRAM;
+      const auto start = timedProcessSeconds({program, "--version"}, folder + "/version");
+      const auto build = timedProcessSeconds({program, "build", "--table", table, "--graph", "source,target",
+                                              "--log-dir", folder, "-o", folder + "/command_line.xml"},
+                                             folder + "/build");
+      std::filesystem::remove_all(folder);
+      if (!start || !build) return;
+      figures.add("tabulink.cli." + name, *build);
+      figures.add("tabulink.cli." + name + ".in_process", inProcess);
+      figures.add("tabulink.cli." + name + ".start", *start);
+      figures.add("tabulink.cli." + name + ".reference", inProcess + *start);
+    };
+  }
+
   // The overview `tabulink info` gives of T1-big's network, on the network
   // Add Graph left, beside the same figures from networkx on its graph of the
   // same table. Once both sides have run, their figures are checked against
@@ -518,6 +557,7 @@ private:
     works.push_back({"dl", {readDl()}, {pythonPeer("igraph.dl.d1", "igraph-read-dl", {dlD1()})}});
     works.push_back(
         {"t2", {addGraph("t2", t2.path)}, {pythonPeer("igraph.tuplelist.t2", "igraph-tuplelist", {t2.path})}});
+    works.push_back({"cli", {commandLineBuild("t1", t1.path), commandLineBuild("t2", t2.path)}, {}});
     works.push_back({"t1big",
                      {addGraph("t1big", big.path, true)},
                      {pythonPeer("igraph.tuplelist.t1big", "igraph-tuplelist", {big.path})}});
@@ -629,6 +669,14 @@ public:
                      Kind::kHigher, threadsText, ratioAtLeast(threadsGoal)});
     specs.push_back({"Growth, T1 to T1-big", "Tabulink on T1", "s", "tabulink.add.t1big", "tabulink.add.t1",
                      Kind::kGrowth, "ratio <= 12", [](double, double ratio) { return ratio <= 12; }});
+    // The command line against the same commands in process plus the
+    // program's start.
+    for (const auto& [work, name] :
+         {std::pair{"Command line build, T1", "t1"}, std::pair{"Command line build, T2 (hub)", "t2"}}) {
+      specs.push_back({work, "in process + start", "s", "tabulink.cli." + std::string(name),
+                       "tabulink.cli." + std::string(name) + ".reference", Kind::kFaster, "value <= 1.5 x reference",
+                       ratioAtLeast(1 / 1.5)});
+    }
     const auto memoryMet = [](double value, double) { return value <= 24; };
     if (withPeers_) {
       specs.push_back({"Memory kept after Add Graph, T1-big", "igraph Read_Ncol", "bytes/edge", "tabulink.memory.t1big",
