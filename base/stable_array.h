@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,27 @@ public:
     return *element;
   }
   void push_back(T element) { emplace_back(std::move(element)); }
+  // Appends `count` elements made by T(); on a failure to get their memory
+  // nothing is appended. For elements then set in place, by several threads
+  // at once.
+  void appendDefault(std::size_t count) {
+    static_assert(std::is_nothrow_default_constructible_v<T>);
+    if (count == 0) return;
+    const std::size_t lastChunk = locate(size_ + count - 1).first;
+    chunks_.reserve(lastChunk + 1);
+    while (chunks_.size() <= lastChunk) {
+      chunks_.push_back(CLargeArrayAllocator<T>{}.allocate(chunkSize(chunks_.size())));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto [chunk, offset] = locate(size_ + i);
+      std::construct_at(chunks_[chunk] + offset);
+    }
+    size_ += count;
+  }
+  // Destroys the elements from `size` on.
+  void truncate(std::size_t size) noexcept {
+    while (size_ > size) pop_back();
+  }
   void pop_back() noexcept {
     assert(size_ > 0);
     std::destroy_at(&back());

@@ -1,7 +1,20 @@
 #include "model/node_id_index.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
+
+#include "base/worker_pool.h"
+
+namespace {
+
+// Below this many ids the threads' hand-off costs more than it saves.
+constexpr std::size_t kAddedOnThreads = std::size_t{1} << 12;
+// The ids a stretch keeps aside for the caller, whose run leaves it: with a
+// table at most half full, runs that long are rare.
+constexpr std::size_t kCrossingRoom = 256;
+
+}  // namespace
 
 void CNodeIdIndex::prefetch(const CNodeIdKey& key) const noexcept {
   if (!slots_.empty()) __builtin_prefetch(&slots_[home(key.hash)]);
@@ -83,9 +96,75 @@ void CNodeIdIndex::clear() noexcept {
   used_ = 0;
 }
 
-void CNodeIdIndex::grow() {
+void CNodeIdIndex::grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+void CNodeIdIndex::reserve(std::size_t count) {
+  std::size_t size = slots_.empty() ? 16 : slots_.size();
+  while ((used_ + count + 1) * 2 > size) size *= 2;
+  if (size != slots_.size()) rehash(size);
+}
+
+void CNodeIdIndex::place(const CNodeIdKey& key, std::int32_t index) noexcept {
+  std::size_t at = home(key.hash);
+  while (slots_[at].index >= 0) at = next(at);
+  slots_[at].key = key.key;
+  slots_[at].index = index;
+}
+
+bool CNodeIdIndex::addNewInStretch(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, std::size_t from,
+                                   std::size_t to, std::vector<std::uint32_t>& crossing) noexcept {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::size_t at = home(keys[i].hash);
+    if (at < from || at >= to) continue;
+    while (at < to && slots_[at].index >= 0) ++at;
+    if (at == to) {
+      if (crossing.size() == crossing.capacity()) return false;
+      crossing.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    slots_[at].key = keys[i].key;
+    slots_[at].index = firstIndex + static_cast<std::int32_t>(i);
+  }
+  return true;
+}
+
+void CNodeIdIndex::addNew(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, CWorkerPool& pool) noexcept {
+  assert((used_ + keys.size() + 1) * 2 <= slots_.size());
+  const std::size_t stretches = keys.size() < kAddedOnThreads ? 1 : pool.threadCount();
+  bool placedAll = false;
+  if (stretches > 1) {
+    try {
+      std::vector<std::vector<std::uint32_t>> crossing(stretches);
+      for (auto& ids : crossing) ids.reserve(kCrossingRoom);
+      std::vector<unsigned char> complete(stretches, 0);
+      pool.run(stretches, [&](std::size_t t) {
+        complete[t] = addNewInStretch(keys, firstIndex, slots_.size() * t / stretches,
+                                      slots_.size() * (t + 1) / stretches, crossing[t]);
+      });
+      placedAll = std::find(complete.begin(), complete.end(), 0) == complete.end();
+      if (placedAll) {
+        for (const auto& ids : crossing) {
+          for (const std::uint32_t i : ids) place(keys[i], firstIndex + static_cast<std::int32_t>(i));
+        }
+      }
+    } catch (...) {
+      // No threads or no memory for the lists: the caller places what is left.
+    }
+  }
+  if (!placedAll) {
+    // Some may be in place already: those are skipped.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const auto index = firstIndex + static_cast<std::int32_t>(i);
+      std::size_t at = home(keys[i].hash);
+      while (slots_[at].index >= 0 && slots_[at].index != index) at = next(at);
+      if (slots_[at].index < 0) place(keys[i], index);
+    }
+  }
+  used_ += keys.size();
+}
+
+void CNodeIdIndex::rehash(std::size_t size) {
   // Both tables first: a failure to get them leaves the index as it was.
-  const std::size_t size = slots_.empty() ? 16 : slots_.size() * 2;
   CLargeArray<Slot> slots(size, Slot{});
   CLargeArray<std::uint32_t> counts(counts_.empty() ? 0 : size, 0);
   std::swap(slots, slots_);

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/large_array.h"
 #include "model/node_id_key.h"
+
+class CWorkerPool;
 
 // Maps node ids to the lowest index of a node with that id, for one node set.
 // The set tells it of every id it appends or changes; the index asks the set
@@ -45,6 +48,16 @@ public:
   void remove(std::string_view id, std::int32_t index, const std::function<std::int32_t(std::int32_t)>& nextWithId);
   void clear() noexcept;
 
+  // Makes room for `count` more ids, so that adding them grows nothing. On
+  // a failure to get the memory the index stays as it was.
+  void reserve(std::size_t count);
+  // Adds the ids of `keys`, which no node has yet and which all differ, for
+  // the nodes from `firstIndex` on, on the threads of `pool`: each thread
+  // fills the slots of its own stretch of the table, and the few ids whose
+  // run of slots leaves a stretch go in after, on the caller. Room for them
+  // must have been reserved.
+  void addNew(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, CWorkerPool& pool) noexcept;
+
 private:
 #pragma pack(push, 4)
   struct Slot {
@@ -74,6 +87,16 @@ private:
   // Puts a first node with `key` in the empty slot `at`.
   void fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept;
   void grow();
+  // Rebuilds the table with `size` slots.
+  void rehash(std::size_t size);
+  // Puts `key`, held by no node, in the first empty slot of its run; used_
+  // is the caller's to count.
+  void place(const CNodeIdKey& key, std::int32_t index) noexcept;
+  // Adds the ids of `keys` whose home slot lies in [from, to), each in a
+  // slot of that stretch; answers false, having added some, when an id's
+  // run reaches past it or more such ids wait in `crossing` than it holds.
+  bool addNewInStretch(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, std::size_t from, std::size_t to,
+                       std::vector<std::uint32_t>& crossing) noexcept;
 
   IdAt idAt_;
   CLargeArray<Slot> slots_;
