@@ -48,13 +48,12 @@ public:
   void remove(std::string_view id, std::int32_t index, const std::function<std::int32_t(std::int32_t)>& nextWithId);
   void clear() noexcept;
 
-  // Makes room for `count` more ids, so that adding them grows nothing. On
-  // a failure to get the memory the index stays as it was.
-  void reserve(std::size_t count);
+  // Makes room for `count` more ids, so that adding them grows nothing; a
+  // larger table is filled on the threads of `pool`. On a failure to get
+  // the memory the index stays as it was.
+  void reserve(std::size_t count, CWorkerPool& pool);
   // Adds the ids of `keys`, which no node has yet and which all differ, for
-  // the nodes from `firstIndex` on, on the threads of `pool`: each thread
-  // fills the slots of its own stretch of the table, and the few ids whose
-  // run of slots leaves a stretch go in after, on the caller. Room for them
+  // the nodes from `firstIndex` on, on the threads of `pool`. Room for them
   // must have been reserved.
   void addNew(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, CWorkerPool& pool) noexcept;
 
@@ -87,19 +86,33 @@ private:
   // Puts a first node with `key` in the empty slot `at`.
   void fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept;
   void grow();
-  // Rebuilds the table with `size` slots.
-  void rehash(std::size_t size);
-  // Puts `key`, held by no node, in the first empty slot of its run; used_
-  // is the caller's to count.
-  void place(const CNodeIdKey& key, std::int32_t index) noexcept;
-  // Adds the ids of `keys` whose home slot lies in [from, to), each in a
-  // slot of that stretch; answers false, having added some, when an id's
-  // run reaches past it or more such ids wait in `crossing` than it holds.
-  bool addNewInStretch(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, std::size_t from, std::size_t to,
-                       std::vector<std::uint32_t>& crossing) noexcept;
+  // Rebuilds the table with `size` slots, on the threads of `pool` if any.
+  void rehash(std::size_t size, CWorkerPool* pool);
+
+  // An entry to place in the table: its slot and its count of further nodes.
+  struct Entry {
+    Slot slot;
+    std::uint64_t hash = 0;
+    std::uint32_t count = 0;
+  };
+  // Places the `count` entries entryAt(i) (those with an index, each a
+  // different id, none in the table yet) in the first empty slot of their
+  // run; on the threads of `pool`, if any, when there are enough of them.
+  template <typename EntryAt>
+  void placeAll(std::size_t count, const EntryAt& entryAt, CWorkerPool* pool) noexcept;
+  template <typename EntryAt>
+  void placeInStretches(std::size_t count, const EntryAt& entryAt, CWorkerPool& pool);
+  void place(const Entry& entry) noexcept;
+  // The table cut in `stretches` stretches of slots, by home slot.
+  std::size_t stretchStart(std::size_t stretch, std::size_t stretches) const noexcept {
+    return (slots_.size() * stretch + stretches - 1) / stretches;
+  }
+  std::size_t stretchOf(std::size_t home, std::size_t stretches) const noexcept {
+    return home * stretches / slots_.size();
+  }
 
   IdAt idAt_;
-  CLargeArray<Slot> slots_;
+  CLargeTable<Slot> slots_;
   // Beside slots_: how many nodes hold that id besides the first. Apart, so
   // that look-ups read denser slots; counting the others only, so that a
   // new id stores nothing here (a store to a line not in the cache costs as

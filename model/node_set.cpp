@@ -99,8 +99,8 @@ void CNodeSet::appendNewNodes(std::span<const std::string_view> ids, std::span<c
   assert(ids.size() == keys.size());
   const std::size_t first = nodes_.size();
   // Everything that can fail comes before the index takes the new ids.
-  index_.reserve(ids.size());
-  nodes_.appendDefault(ids.size());
+  index_.reserve(ids.size(), pool);
+  nodes_.appendDefault(ids.size(), &pool);
   try {
     pool.forRanges(ids.size(), kIdsPerRange, [&](std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) nodes_[first + i].id_.assign(ids[i]);
