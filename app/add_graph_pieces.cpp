@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,9 @@
 
 #include "app/command_log.h"
 #include "app/edge_batch.h"
+#include "app/graph_piece.h"
 #include "app/graph_row_rule.h"
+#include "app/new_node_maker.h"
 #include "app/passed_over_report.h"
 #include "app/progress_pass.h"
 #include "app/row_pass_counts.h"
@@ -53,85 +56,6 @@ constexpr std::size_t kLookAhead = 16;
 // The rows of a piece of a table read by one reader: enough that a piece's
 // steps cost nothing to begin, few enough that its cells stay in the cache.
 constexpr std::size_t kStreamPieceRows = std::size_t{1} << 12;
-
-struct CGraphPiece : CTablePieces::CPiece {
-  // As read: each row's two cells, one after the other, trimmed and lower-cased.
-  std::string cells;
-  std::vector<std::size_t> cellEnds;
-  std::vector<std::uint64_t> rowEnds;  // the table's bytes read after each row
-  std::vector<float> values;           // each row's weight, with a weight column
-  // With a report: each row's line as its reader numbers them, and its text.
-  std::vector<std::int64_t> lines;
-  std::string texts;
-  std::vector<std::size_t> textEnds;
-  // As looked up: each cell's node, or what else it found; the cells not
-  // found, and of those the ones whose node was made.
-  std::vector<std::int32_t> nodes;
-  std::vector<std::uint32_t> notFound;
-  std::vector<std::uint32_t> made;
-  // As set: what is handed on.
-  std::unique_ptr<char[]> log;
-  std::size_t logCapacity = 0;
-  std::size_t logSize = 0;
-  std::vector<std::uint64_t> edgeCells;                        // row << 32 | column
-  std::vector<float> edgeValues;                               // for valued edges
-  std::vector<std::pair<std::uint32_t, GraphRow>> passedOver;  // with a report
-  CRowPassCounts counts;
-  // Read into.
-  std::string source;
-  std::string target;
-  std::string weight;
-  std::string text;
-
-  std::size_t rowCount() const noexcept { return rowEnds.size(); }
-  std::string_view cell(std::size_t i) const noexcept {
-    const std::size_t from = i == 0 ? 0 : cellEnds[i - 1];
-    return std::string_view(cells).substr(from, cellEnds[i] - from);
-  }
-  std::string_view textOf(std::size_t row) const noexcept {
-    const std::size_t from = row == 0 ? 0 : textEnds[row - 1];
-    return std::string_view(texts).substr(from, textEnds[row] - from);
-  }
-
-  // Takes the buffers of `spare`, a piece handed on, and leaves it this
-  // one's: memory written afresh costs the kernel a page each, and all
-  // threads at once wait for one another there.
-  void swapBuffers(CGraphPiece& spare) noexcept {
-    std::swap(cells, spare.cells);
-    std::swap(cellEnds, spare.cellEnds);
-    std::swap(rowEnds, spare.rowEnds);
-    std::swap(values, spare.values);
-    std::swap(lines, spare.lines);
-    std::swap(texts, spare.texts);
-    std::swap(textEnds, spare.textEnds);
-    std::swap(nodes, spare.nodes);
-    std::swap(notFound, spare.notFound);
-    std::swap(made, spare.made);
-    std::swap(log, spare.log);
-    std::swap(logCapacity, spare.logCapacity);
-    std::swap(edgeCells, spare.edgeCells);
-    std::swap(edgeValues, spare.edgeValues);
-    std::swap(passedOver, spare.passedOver);
-  }
-  // Empties the piece for rows read afresh, keeping its buffers.
-  void clearRows() noexcept {
-    cells.clear();
-    cellEnds.clear();
-    rowEnds.clear();
-    values.clear();
-    lines.clear();
-    texts.clear();
-    textEnds.clear();
-    nodes.clear();
-    notFound.clear();
-    made.clear();
-    logSize = 0;
-    edgeCells.clear();
-    edgeValues.clear();
-    passedOver.clear();
-    counts = {};
-  }
-};
 
 using CWindow = std::vector<CGraphPiece>;
 
@@ -302,26 +226,22 @@ void CGraphPieces::lookUp(CGraphPiece& piece, bool makeMissing) const {
     } else {
       piece.nodes[i] = kNotFound;
       piece.notFound.push_back(static_cast<std::uint32_t>(i));
+      piece.notFoundKeys.push_back(key);
     }
   }
 }
 
 void CGraphPieces::makeNodes(CGraphPiece& piece) const {
   const std::size_t count = piece.notFound.size();
-  std::array<CNodeIdKey, kLookAhead> keys;
   const auto keyAhead = [&](std::size_t i) {
-    if (i >= count) return;
-    const std::uint32_t cell = piece.notFound[i];
-    keys[i % kLookAhead] = nodeIdKey(piece.cell(cell));
-    setOf(cell).prefetchNode(keys[i % kLookAhead]);
+    if (i < count) setOf(piece.notFound[i]).prefetchNode(piece.notFoundKeys[i]);
   };
   for (std::size_t i = 0; i < kLookAhead; ++i) keyAhead(i);
   for (std::size_t i = 0; i < count; ++i) {
-    const CNodeIdKey key = keys[i % kLookAhead];
     keyAhead(i + kLookAhead);
     const std::uint32_t cell = piece.notFound[i];
     bool appended = false;
-    piece.nodes[cell] = setOf(cell).findOrAppendNode(piece.cell(cell), key, appended);
+    piece.nodes[cell] = setOf(cell).findOrAppendNode(piece.cell(cell), piece.notFoundKeys[i], appended);
     if (appended) {
       piece.made.push_back(cell);
       ++piece.counts.nodesCreated;
@@ -411,18 +331,26 @@ void CGraphPieces::settle(CWindow& settled) {
 void CGraphPieces::readAll(const CTablePieces& pieces) {
   CWindow settled;
   bool first = true;
-  const auto consume = [&](CGraphPiece& piece) {
-    if (first) expectEdges(piece.end - piece.begin, piece.rowCount(), pieces.tableBytes());
+  CNewNodeMaker maker(pass_.sources, pass_.targets, *pool_);
+  const auto consume = [&](std::span<CGraphPiece> batch) {
+    if (first) expectEdges(batch[0].end - batch[0].begin, batch[0].rowCount(), pieces.tableBytes());
     first = false;
-    makeNodes(piece);
-    // Its failure stays, for read to raise once the piece is consumed.
-    const CGraphPiece& kept = settled.emplace_back(std::move(piece));
-    piece.failure = kept.failure;
-    if (settled.size() == pool_->threadCount()) settle(settled);
+    std::size_t notFound = 0;
+    for (const CGraphPiece& piece : batch) notFound += piece.notFound.size();
+    if (maker.worthThreads(notFound)) {
+      maker.make(batch);
+    } else {
+      for (CGraphPiece& piece : batch) makeNodes(piece);
+    }
+    for (CGraphPiece& piece : batch) {
+      settled.push_back(std::move(piece));
+      if (settled.size() == pool_->threadCount()) settle(settled);
+    }
   };
   try {
-    pieces.read<CGraphPiece>([this](CGraphPiece& piece, CTokenizer& tokenizer) { return readRow(piece, tokenizer); },
-                             [this](CGraphPiece& piece) { lookUp(piece, false); }, consume);
+    pieces.readBatches<CGraphPiece>(
+        [this](CGraphPiece& piece, CTokenizer& tokenizer) { return readRow(piece, tokenizer); },
+        [this](CGraphPiece& piece) { lookUp(piece, false); }, consume);
   } catch (...) {
     settle(settled);
     writeLog(logged_);

@@ -29,6 +29,7 @@ struct CTableCase {
   bool apostrophes = false;       // cells opened by an apostrophe, most of them read as written
   bool listPassedOver = false;    // the second Add Graph lists the rows it passes over
   bool manyNames = false;         // new names all through the table, each soon met again
+  bool twoNodeSets = false;       // the targets in a node set of their own
 };
 
 CAddGraphOptions optionsOf(int weightColumn, DuplicatePolicy duplicates, bool undirected = false) {
@@ -111,7 +112,7 @@ std::string runOnThreads(const CTableCase& c, unsigned threads, Command command 
     window->choose(kIdSourceColumn, 0);
     window->choose(kIdTargetColumn, 1);
     EXPECT_TRUE(window->chooseText(kIdSourceNodeSet, "agent"));
-    EXPECT_TRUE(window->chooseText(kIdTargetNodeSet, "agent"));
+    EXPECT_TRUE(window->chooseText(kIdTargetNodeSet, c.twoNodeSets ? "knowledge" : "agent"));
     if (options.undirected) window->setControlText(kIdGraphName, "undirected");
     dialog.addGraph(options);
   };
@@ -194,6 +195,7 @@ TEST(TableThreads, AddGraphGivesWhatOneThreadGives) {
           {"new names in every piece", false, false, true, {}, false, false, true},
           {"new names in every piece, quoted, weights summed, listed", true, false, true,
            optionsOf(2, DuplicatePolicy::Sum), false, true, true},
+          {"new names in every piece, two node sets", false, false, true, {}, false, false, true, true},
       });
   for (const CTableCase& c : cases) {
     SCOPED_TRACE(c.name);

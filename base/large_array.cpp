@@ -45,6 +45,16 @@ void populateLargeArray(void* block, std::size_t bytes) noexcept {
 #endif
 }
 
+void fillLargeBlock(char* block, std::size_t count, std::size_t elementBytes, const void* value,
+                    CWorkerPool* pool) {
+  const auto fill = [&](std::size_t from, std::size_t to) noexcept {
+    for (std::size_t i = from; i < to; ++i) std::memcpy(block + i * elementBytes, value, elementBytes);
+  };
+  const std::size_t perStep = kPopulateStepBytes / elementBytes;
+  if (pool == nullptr || count * elementBytes < kLargeBlockBytes) return fill(0, count);
+  pool->forRanges(count, perStep, fill);
+}
+
 void keepFreedMemory() noexcept {
 #if defined(__GLIBC__)
   // No block of its own mapping, which would go back to the system when

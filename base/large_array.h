@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+class CWorkerPool;
 
 // Has the kernel put memory behind the 4 KiB pages of a large block now, on
 // the worker pool's threads, rather than one fault at a time on the thread
@@ -107,3 +111,62 @@ private:
   std::size_t bytes_ = 0;
   char* data_ = nullptr;
 };
+
+// An array of a size fixed when it is made, from the allocator above, whose
+// elements are all set to one value on the threads of a pool: for a large
+// table made afresh, where a vector would set them one after another on the
+// caller. T is a plain aggregate, copied as bytes.
+template <typename T>
+class CLargeTable {
+public:
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+  CLargeTable() = default;
+  // `size` copies of `value`; on the threads of `pool` if any.
+  CLargeTable(std::size_t size, const T& value, CWorkerPool* pool) : block_(size * sizeof(T)), size_(size) {
+    fill(value, pool);
+  }
+  CLargeTable(const CLargeTable& other) : block_(other.size_ * sizeof(T)), size_(other.size_) {
+    if (size_ > 0) std::memcpy(block_.get(), other.block_.get(), size_ * sizeof(T));
+  }
+  CLargeTable& operator=(const CLargeTable& other) {
+    if (this != &other) {
+      CLargeTable copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  CLargeTable(CLargeTable&& other) noexcept : block_(std::move(other.block_)), size_(std::exchange(other.size_, 0)) {}
+  CLargeTable& operator=(CLargeTable&& other) noexcept {
+    CLargeTable taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  T& operator[](std::size_t i) noexcept { return data()[i]; }
+  const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+  void clear() noexcept { CLargeTable().swap(*this); }
+  void swap(CLargeTable& other) noexcept {
+    block_.swap(other.block_);
+    std::swap(size_, other.size_);
+  }
+
+private:
+  T* data() const noexcept { return reinterpret_cast<T*>(block_.get()); }
+  void fill(const T& value, CWorkerPool* pool);
+
+  CLargeBlock block_;
+  std::size_t size_ = 0;
+};
+
+// Sets the `count` elements of `elementBytes` each at `block` to the bytes
+// of `value`, on the threads of `pool` if any and the block is large.
+void fillLargeBlock(char* block, std::size_t count, std::size_t elementBytes, const void* value,
+                    CWorkerPool* pool);
+
+template <typename T>
+void CLargeTable<T>::fill(const T& value, CWorkerPool* pool) {
+  fillLargeBlock(block_.get(), size_, sizeof(T), &value, pool);
+}

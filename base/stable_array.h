@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/large_array.h"
+#include "base/worker_pool.h"
 
 // An array that grows by whole chunks and never moves what it holds. Chunk c
 // holds kFirstChunk << c elements, so the chunks after n appends add up to
@@ -112,6 +114,40 @@ public:
     return *element;
   }
   void push_back(T element) { emplace_back(std::move(element)); }
+  // Appends `count` elements made by T(), on the threads of `pool` if any;
+  // on a failure to get their memory nothing is appended. For elements then
+  // set in place, by several threads at once.
+  void appendDefault(std::size_t count, CWorkerPool* pool = nullptr) {
+    static_assert(std::is_nothrow_default_constructible_v<T>);
+    if (count == 0) return;
+    const std::size_t lastChunk = locate(size_ + count - 1).first;
+    chunks_.reserve(lastChunk + 1);
+    while (chunks_.size() <= lastChunk) {
+      chunks_.push_back(CLargeArrayAllocator<T>{}.allocate(chunkSize(chunks_.size())));
+    }
+    const auto make = [this](std::size_t from, std::size_t to) noexcept {
+      for (std::size_t i = from; i < to; ++i) {
+        const auto [chunk, offset] = locate(i);
+        std::construct_at(chunks_[chunk] + offset);
+      }
+    };
+    constexpr std::size_t kMadeOnAThread = std::size_t{1} << 14;
+    if (pool == nullptr || count < 2 * kMadeOnAThread) {
+      make(size_, size_ + count);
+    } else {
+      try {
+        pool->forRanges(count, kMadeOnAThread, [&](std::size_t from, std::size_t to) { make(size_ + from, size_ + to); });
+      } catch (...) {
+        // The pool could not take the work: every element is made here, once.
+        make(size_, size_ + count);
+      }
+    }
+    size_ += count;
+  }
+  // Destroys the elements from `size` on.
+  void truncate(std::size_t size) noexcept {
+    while (size_ > size) pop_back();
+  }
   void pop_back() noexcept {
     assert(size_ > 0);
     std::destroy_at(&back());

@@ -205,6 +205,21 @@ std::optional<std::size_t> CWorkerPool::claim(CJob& job) noexcept {
   return job.next++;
 }
 
+template <typename Ready>
+void CWorkerPool::await(std::unique_lock<std::mutex>& lock, const std::atomic<std::uint64_t>& serial,
+                        std::condition_variable& woken, const Ready& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  // ready() is asked again only after it said no: a helper's claims a task
+  // when it says yes.
+  while (!ready()) {
+    const std::uint64_t seen = serial.load(std::memory_order_relaxed);
+    lock.unlock();
+    const bool changed = changesBefore(serial, seen, deadline);
+    lock.lock();
+    if (!changed) return woken.wait(lock, ready);
+  }
+}
+
 void CWorkerPool::perform(CJob& job, std::size_t index, std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   std::exception_ptr failure;
@@ -242,20 +257,6 @@ void CWorkerPool::announceWork(std::size_t tasks) {
     workChanged_.notify_all();
   } else {
     for (std::size_t i = 0; i < tasks; ++i) workChanged_.notify_one();
-  }
-}
-
-void CWorkerPool::await(std::unique_lock<std::mutex>& lock, const std::atomic<std::uint64_t>& serial,
-                        std::condition_variable& woken, const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-  // ready() is asked again only after it said no: a helper's claims a task
-  // when it says yes.
-  while (!ready()) {
-    const std::uint64_t seen = serial.load(std::memory_order_relaxed);
-    lock.unlock();
-    const bool changed = changesBefore(serial, seen, deadline);
-    lock.lock();
-    if (!changed) return woken.wait(lock, ready);
   }
 }
 

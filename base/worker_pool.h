@@ -108,8 +108,11 @@ private:
   // Waits under `lock` until `ready()`, which `woken` and `serial` announce
   // a change of; watching `serial` a while first, since a thread put to
   // sleep takes long to wake.
+  // A template, so that a helper's wait allocates nothing: a failure there
+  // would have no caller to go to.
+  template <typename Ready>
   static void await(std::unique_lock<std::mutex>& lock, const std::atomic<std::uint64_t>& serial,
-                    std::condition_variable& woken, const std::function<bool()>& ready);
+                    std::condition_variable& woken, const Ready& ready);
 
   const unsigned threads_;
   std::mutex mutex_;

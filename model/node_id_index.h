@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/large_array.h"
 #include "model/node_id_key.h"
+
+class CWorkerPool;
 
 // Maps node ids to the lowest index of a node with that id, for one node set.
 // The set tells it of every id it appends or changes; the index asks the set
@@ -45,6 +48,15 @@ public:
   void remove(std::string_view id, std::int32_t index, const std::function<std::int32_t(std::int32_t)>& nextWithId);
   void clear() noexcept;
 
+  // Makes room for `count` more ids, so that adding them grows nothing; a
+  // larger table is filled on the threads of `pool`. On a failure to get
+  // the memory the index stays as it was.
+  void reserve(std::size_t count, CWorkerPool& pool);
+  // Adds the ids of `keys`, which no node has yet and which all differ, for
+  // the nodes from `firstIndex` on, on the threads of `pool`. Room for them
+  // must have been reserved.
+  void addNew(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, CWorkerPool& pool) noexcept;
+
 private:
 #pragma pack(push, 4)
   struct Slot {
@@ -74,9 +86,33 @@ private:
   // Puts a first node with `key` in the empty slot `at`.
   void fill(std::size_t at, const CNodeIdKey& key, std::int32_t index) noexcept;
   void grow();
+  // Rebuilds the table with `size` slots, on the threads of `pool` if any.
+  void rehash(std::size_t size, CWorkerPool* pool);
+
+  // An entry to place in the table: its slot and its count of further nodes.
+  struct Entry {
+    Slot slot;
+    std::uint64_t hash = 0;
+    std::uint32_t count = 0;
+  };
+  // Places the `count` entries entryAt(i) (those with an index, each a
+  // different id, none in the table yet) in the first empty slot of their
+  // run; on the threads of `pool`, if any, when there are enough of them.
+  template <typename EntryAt>
+  void placeAll(std::size_t count, const EntryAt& entryAt, CWorkerPool* pool) noexcept;
+  template <typename EntryAt>
+  void placeInStretches(std::size_t count, const EntryAt& entryAt, CWorkerPool& pool);
+  void place(const Entry& entry) noexcept;
+  // The table cut in `stretches` stretches of slots, by home slot.
+  std::size_t stretchStart(std::size_t stretch, std::size_t stretches) const noexcept {
+    return (slots_.size() * stretch + stretches - 1) / stretches;
+  }
+  std::size_t stretchOf(std::size_t home, std::size_t stretches) const noexcept {
+    return home * stretches / slots_.size();
+  }
 
   IdAt idAt_;
-  CLargeArray<Slot> slots_;
+  CLargeTable<Slot> slots_;
   // Beside slots_: how many nodes hold that id besides the first. Apart, so
   // that look-ups read denser slots; counting the others only, so that a
   // new id stores nothing here (a store to a line not in the cache costs as

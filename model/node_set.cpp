@@ -1,5 +1,16 @@
 #include "model/node_set.h"
 
+#include <cassert>
+
+#include "base/worker_pool.h"
+
+namespace {
+
+// The ids a thread copies into their nodes at a time.
+constexpr std::size_t kIdsPerRange = std::size_t{1} << 12;
+
+}  // namespace
+
 CNode::CNode(const CNode& other)
     : id_(other.id_), details_(other.details_ ? std::make_unique<CNodeDetails>(*other.details_) : nullptr) {}
 
@@ -81,6 +92,24 @@ std::int32_t CNodeSet::findOrAppendNode(std::string_view id, const CNodeIdKey& i
     throw;
   }
   return next;
+}
+
+void CNodeSet::appendNewNodes(std::span<const std::string_view> ids, std::span<const CNodeIdKey> keys,
+                              CWorkerPool& pool) {
+  assert(ids.size() == keys.size());
+  const std::size_t first = nodes_.size();
+  // Everything that can fail comes before the index takes the new ids.
+  index_.reserve(ids.size(), pool);
+  nodes_.appendDefault(ids.size(), &pool);
+  try {
+    pool.forRanges(ids.size(), kIdsPerRange, [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) nodes_[first + i].id_.assign(ids[i]);
+    });
+  } catch (...) {
+    nodes_.truncate(first);
+    throw;
+  }
+  index_.addNew(keys, static_cast<std::int32_t>(first), pool);
 }
 
 void CNodeSet::growNodes(std::int32_t count) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "model/attribute_measure.h"
 #include "model/node_id_index.h"
 #include "model/node_set_key.h"
+
+class CWorkerPool;
 
 // What a node may carry besides its id. Most nodes carry nothing, so a node
 // keeps this behind one pointer that stays null until something is set.
@@ -82,6 +85,10 @@ public:
   std::int32_t findOrAppendNode(std::string_view id, const CNodeIdKey& key, bool& appended);
   // Appends `count` blank nodes (empty ids).
   void growNodes(std::int32_t count);
+  // Appends a node for each of `ids`, in order, on the threads of `pool`:
+  // ids that no node of the set has and that all differ, `keys` being their
+  // nodeIdKey. On a failure the set stays as it was.
+  void appendNewNodes(std::span<const std::string_view> ids, std::span<const CNodeIdKey> keys, CWorkerPool& pool);
   // The one way to change the id of a node in the set.
   void setNodeId(std::int32_t index, std::string_view id);
 

@@ -1,10 +1,14 @@
 #include "model/node_set.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/test_support.h"
+#include "base/worker_pool.h"
 
 TEST(NodeSet, FindNodeIsExactAndFirstMatch) {
   CNodeSet set(CNodeSetKey("agent"));
@@ -93,6 +97,8 @@ TEST(NodeSet, IndexAgreesWithALinearScan) {
 namespace {
 // Armed, the next allocation of this test program fails.
 bool gFailNextAllocation = false;
+// Above zero, the allocation after that many more fails, on any thread.
+std::atomic<int> gAllocationsBeforeFailure{0};
 }  // namespace
 
 // The replacements below pair malloc with free, as a replacement may; GCC
@@ -104,6 +110,7 @@ void* operator new(std::size_t bytes) {
     gFailNextAllocation = false;
     throw std::bad_alloc();
   }
+  if (gAllocationsBeforeFailure.load() > 0 && gAllocationsBeforeFailure.fetch_sub(1) == 1) throw std::bad_alloc();
   if (void* block = std::malloc(bytes == 0 ? 1 : bytes)) return block;
   throw std::bad_alloc();
 }
@@ -125,4 +132,77 @@ TEST(NodeSet, AnIndexThatCannotGrowStaysAsItWas) {
   for (std::int32_t k = 0; k < held; ++k) EXPECT_EQ(set.findNode("n" + std::to_string(k)), k);
   EXPECT_EQ(set.findOrAppendNode("new", nodeIdKey("new"), appended), held);
   EXPECT_TRUE(appended);
+}
+
+namespace {
+
+// Ids short and, every `longEvery`, long; each different, none empty.
+std::vector<std::string> distinctIds(std::size_t count, std::size_t from, std::size_t longEvery = 3) {
+  std::vector<std::string> ids;
+  for (std::size_t i = from; i < from + count; ++i) {
+    ids.push_back(i % longEvery == 0 ? "a long node id number " + std::to_string(i) : std::to_string(i));
+  }
+  return ids;
+}
+
+void appendOnThreads(CNodeSet& set, const std::vector<std::string>& ids, CWorkerPool& pool) {
+  std::vector<std::string_view> views(ids.begin(), ids.end());
+  std::vector<CNodeIdKey> keys;
+  for (const std::string& id : ids) keys.push_back(nodeIdKey(id));
+  set.appendNewNodes(views, keys, pool);
+}
+
+}  // namespace
+
+// New ids put in on the threads are found where appending them one by one
+// would have put them, beside the ids held before, repeated ones included.
+TEST(NodeSet, NewNodesOnThreadsAreFoundAsAppendedOnes) {
+  CWorkerPool pool(4);
+  for (const std::size_t held : {std::size_t{0}, std::size_t{3}, std::size_t{50000}}) {
+    CNodeSet set(CNodeSetKey("agent"));
+    for (const std::string& id : distinctIds(held, 1000000)) set.appendNode(CNode(id));
+    set.appendNode(CNode("twice"));
+    set.appendNode(CNode("twice"));
+    const std::vector<std::string> ids = distinctIds(30000, 0);
+    appendOnThreads(set, ids, pool);
+    ASSERT_EQ(set.nodeCount(), static_cast<std::int32_t>(held + 2 + ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      ASSERT_EQ(set.findNode(ids[i]), static_cast<std::int32_t>(held + 2 + i)) << ids[i];
+      ASSERT_EQ(set.node(static_cast<std::int32_t>(held + 2 + i)).id(), ids[i]);
+    }
+    EXPECT_EQ(set.findNode("twice"), static_cast<std::int32_t>(held));
+    EXPECT_EQ(set.findNode("30001"), -1);
+    const std::int32_t count = set.nodeCount();
+    bool appended = false;
+    EXPECT_EQ(set.findOrAppendNode("next", nodeIdKey("next"), appended), count);
+    EXPECT_TRUE(appended);
+  }
+}
+
+// Whichever allocation fails, the set is left as it was and goes on.
+TEST(NodeSet, NewNodesThatCannotAllFitLeaveTheSetAsItWas) {
+  CWorkerPool pool(4);
+  const std::vector<std::string> held = distinctIds(300, 1000000);
+  const std::vector<std::string> ids = distinctIds(9000, 0, 500);
+  for (int failing = 1;; ++failing) {
+    CNodeSet set(CNodeSetKey("agent"));
+    for (const std::string& id : held) set.appendNode(CNode(id));
+    gAllocationsBeforeFailure = failing;
+    bool failed = false;
+    try {
+      appendOnThreads(set, ids, pool);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    gAllocationsBeforeFailure = 0;
+    if (!failed) {
+      EXPECT_GT(failing, 1);
+      break;
+    }
+    ASSERT_EQ(set.nodeCount(), static_cast<std::int32_t>(held.size())) << "allocation " << failing;
+    for (std::size_t i = 0; i < held.size(); i += 97) ASSERT_EQ(set.findNode(held[i]), static_cast<std::int32_t>(i));
+    ASSERT_EQ(set.findNode(ids[0]), -1);
+    appendOnThreads(set, ids, pool);
+    ASSERT_EQ(set.findNode(ids.back()), static_cast<std::int32_t>(held.size() + ids.size() - 1));
+  }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,14 @@ public:
   // changes.
   template <typename Piece, typename ReadRow, typename Prepare, typename Consume>
   void read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume) const;
+  // The same a batch of a few pieces at a time: prepare(piece) on the
+  // pool's threads for each piece of a batch, once its pieces are read in
+  // table order and none is being consumed, then consumeBatch(pieces), a
+  // std::span of them in table order, on the caller. prepare does the work
+  // that reads what consumeBatch changes. A batch ends with a piece that
+  // failed.
+  template <typename Piece, typename ReadRow, typename Prepare, typename ConsumeBatch>
+  void readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatch&& consumeBatch) const;
 
   // The parts of read, for a caller that reads a few pieces at a time on
   // the threads and takes them in order itself: piece `index` read from
@@ -146,20 +155,27 @@ void CTablePieces::read(ReadRow&& readRow, Consume&& consume) const {
 
 template <typename Piece, typename ReadRow, typename Prepare, typename Consume>
 void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume) const {
+  readBatches<Piece>(readRow, prepare, [&](std::span<Piece> batch) {
+    for (Piece& piece : batch) consume(piece);
+  });
+}
+
+template <typename Piece, typename ReadRow, typename Prepare, typename ConsumeBatch>
+void CTablePieces::readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatch&& consumeBatch) const {
   std::uint64_t expected = rowsStart_;
   // The pieces are read ahead on the pool's threads while the caller
   // prepares and consumes the ones before them, a batch at a time. The first
-  // batches are small: what consume makes of one (the nodes it created) is
+  // batches are small: what consumeBatch makes of one (the nodes it created) is
   // what prepare finds for the next.
   std::size_t batchSize = 1;
   std::vector<Piece> batch;
   batch.reserve(pool_->threadCount());
-  const auto consumeBatch = [&] {
+  const auto takeBatch = [&] {
     pool_->run(batch.size(), [&](std::size_t k) { prepare(batch[k]); });
-    for (Piece& piece : batch) {
-      consume(piece);
-      if (piece.failure) std::rethrow_exception(piece.failure);
-    }
+    // Its failure is kept: consumeBatch may take the pieces.
+    const std::exception_ptr failure = batch.back().failure;
+    consumeBatch(std::span<Piece>(batch));
+    if (failure) std::rethrow_exception(failure);
     batch.clear();
     batchSize = std::min<std::size_t>(2 * batchSize, pool_->threadCount());
   };
@@ -177,7 +193,7 @@ void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume)
         }
         expected = piece.end;
         batch.push_back(std::move(piece));
-        if (batch.size() == batchSize || batch.back().failure || i + 1 == pieceCount()) consumeBatch();
+        if (batch.size() == batchSize || batch.back().failure || i + 1 == pieceCount()) takeBatch();
       },
       pool_->threadCount());
 }
