@@ -21,6 +21,7 @@
 #include "app/passed_over_report.h"
 #include "app/progress_pass.h"
 #include "app/row_pass_counts.h"
+#include "base/serial_worker.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
 #include "model/node_id_key.h"
@@ -38,10 +39,11 @@
 //   5. its counts, progress, report lines and edges are handed on, and its
 //      log lines written, in table order.
 // The pieces of a table cut for the worker pool are read and looked up on
-// the threads, a few at a time, while the caller makes the nodes of the
-// pieces before them (CTablePieces::read); a thread's worth of those then
-// has its rows set on the threads while the log lines of the ones before are
-// written. A table that is not cut is read by one reader on the caller, a
+// the threads, a few at a time, while the caller has the nodes of the
+// pieces before them made, on the threads too when they are many
+// (CTablePieces::readBatches, CNewNodeMaker); a thread's worth of those then
+// has its rows set on the threads, and its log lines go to a thread of
+// their own, which writes them while the pass goes on. A table that is not cut is read by one reader on the caller, a
 // piece of rows at a time: its nodes are made as they are looked up, and its
 // log lines go straight to the log.
 
@@ -143,11 +145,10 @@ private:
   void handOn(const CGraphPiece& piece) const;
   // Reserves the edges of a table of `tableBytes` by the first rows read.
   void expectEdges(std::uint64_t rowBytes, std::size_t rows, std::uint64_t tableBytes) const;
-  // Sets the rows of `settled` on the threads while the log lines of the
-  // pieces settled before are written, then hands them on; their log lines
-  // are written with the next ones. The log of a large table takes as long
-  // to write as its rows to read.
-  void settle(CWindow& settled);
+  // Sets the rows of `settled` on the threads and hands them on; their log
+  // lines go to `logWriter`, which writes them while the pass goes on: the
+  // log of a large table takes as long to write as its rows to read.
+  void settle(CWindow& settled, CSerialWorker& logWriter);
   // The log lines of `window`, handed on before; its pieces then go to the
   // spares.
   void writeLog(CWindow& window);
@@ -157,7 +158,6 @@ private:
   const bool weighted_;
   const bool valued_;
   CSpareBuffers spares_;
-  CWindow logged_;  // handed on, log lines not written
 };
 
 bool CGraphPieces::readRow(CGraphPiece& piece, CTokenizer& tokenizer) {
@@ -317,18 +317,18 @@ void CGraphPieces::writeLog(CWindow& window) {
   window.clear();
 }
 
-void CGraphPieces::settle(CWindow& settled) {
-  const std::size_t logTask = logged_.empty() ? 0 : 1;
-  pool_->run(logTask + settled.size(), [&](std::size_t task) {
-    if (task < logTask) return writeLog(logged_);
-    setRows(settled[task - logTask]);
-  });
+void CGraphPieces::settle(CWindow& settled, CSerialWorker& logWriter) {
+  if (settled.empty()) return;
+  pool_->run(settled.size(), [&](std::size_t k) { setRows(settled[k]); });
   for (const CGraphPiece& piece : settled) handOn(piece);
-  logged_ = std::move(settled);
+  const auto window = std::make_shared<CWindow>(std::move(settled));
   settled.clear();
+  logWriter.hand([this, window] { writeLog(*window); });
 }
 
 void CGraphPieces::readAll(const CTablePieces& pieces) {
+  // At most two windows wait for their log lines besides the one written.
+  CSerialWorker logWriter(2);
   CWindow settled;
   bool first = true;
   CNewNodeMaker maker(pass_.sources, pass_.targets, *pool_);
@@ -344,7 +344,7 @@ void CGraphPieces::readAll(const CTablePieces& pieces) {
     }
     for (CGraphPiece& piece : batch) {
       settled.push_back(std::move(piece));
-      if (settled.size() == pool_->threadCount()) settle(settled);
+      if (settled.size() == pool_->threadCount()) settle(settled, logWriter);
     }
   };
   try {
@@ -352,12 +352,18 @@ void CGraphPieces::readAll(const CTablePieces& pieces) {
         [this](CGraphPiece& piece, CTokenizer& tokenizer) { return readRow(piece, tokenizer); },
         [this](CGraphPiece& piece) { lookUp(piece, false); }, consume);
   } catch (...) {
-    settle(settled);
-    writeLog(logged_);
+    // The rows before the failure are settled and logged; the failure is
+    // the one to raise.
+    try {
+      settle(settled, logWriter);
+      logWriter.finish();
+    } catch (...) {
+      // A second failure on the way out says less than the first.
+    }
     throw;
   }
-  settle(settled);
-  writeLog(logged_);
+  settle(settled, logWriter);
+  logWriter.finish();
 }
 
 void CGraphPieces::readAll(CTokenizer& tokenizer, std::uint64_t tableBytes) {

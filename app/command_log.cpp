@@ -213,6 +213,16 @@ void CCommandLog::lines(std::string_view text) {
     }
     return;
   }
+  if (text.size() >= kBlockSize) {
+    // Lines of a block or more go out as they are, after the block before
+    // them: copied into blocks they cost as much again as their writing.
+    flush();
+    if (!open_) return;
+    std::ostream& out = file_->stream();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) open_ = false;
+    return;
+  }
   // A block holds what fits of them, the rest goes on in the next: the
   // file gets the same bytes.
   while (open_ && !text.empty()) {
