@@ -24,10 +24,13 @@ void populateLargeArray(void* block, std::size_t bytes, CWorkerPool& pool) noexc
 void populateLargeArray(void* block, std::size_t bytes) noexcept;
 
 // Has the large arrays made from now on populated on `pool`, which must
-// outlive every later allocation: for the start of a program's main(),
-// before any thread, beside keepFreedMemory(). It is a matter of the
-// process's memory, as that is: it changes how soon pages are there, never
-// what an array holds, so the code that makes arrays is not given the pool.
+// outlive every later allocation. For a program's top alone: main() at its
+// start, beside keepFreedMemory(), which is the same kind of setting (a
+// benchmark may change it between figures). It is a matter of the process's
+// memory, as that is: it changes how soon pages are there, never what an
+// array holds, and the arrays are made deep in the network, so the code that
+// makes them is not given the pool. Without it (the tests) blocks are
+// faulted as they are filled.
 void populateLargeArraysOn(CWorkerPool& pool) noexcept;
 
 // Has the C library keep the memory the process frees for its next blocks,
