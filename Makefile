@@ -76,8 +76,8 @@ test-sanitize: deps
 	@$(call run_tests,$(BUILD_SANITIZE),ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/app/picture/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 # The tests under ThreadSanitizer, which sees the worker pool's threads race;
-# the pool is sized from the machine, so each test that compares thread
-# counts makes its own pools as well.
+# the process's pool is sized from the machine, so each test that compares
+# thread counts gives pools of its own to the code it runs.
 test-thread: deps
 	cmake -S . -B $(BUILD_THREAD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DTABULINK_WERROR=ON \
 	  -DTABULINK_SANITIZE_THREAD=ON -DTABULINK_WINDOW=OFF -DTABULINK_BENCH=OFF

@@ -143,8 +143,8 @@ void CTabulinkDlg::addAttributeRows(CNodeSet& set, int nodeColumn, int valueColu
   log.tableHeading(path);
   log.line("nodeset id: ", set.keyText());
   const bool createNodes = dialog_->isChecked(kIdCreateNodes);
-  CWorkerPool& pool = CWorkerPool::current();
-  const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, pool);
+  CWorkerPool& pool = work_.threads();
+  const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, pool, work_.cut);
   const std::unique_ptr<CTokenizer> rowPass = pieces ? nullptr : table_.openRowPass();
   CProgressPass progress(*dialog_, "Add Attribute", path);
 

@@ -96,13 +96,13 @@ void CTabulinkDlg::addGraphRows(CGraph& graph, int sourceColumn, int targetColum
   // option makes the edges valued, joined by the policy.
   const bool valued =
       options.weightColumn >= 0 || options.duplicates != DuplicatePolicy::Last || pairOptions.undirected;
-  CEdgeBatch edges(network_, graph, *sources, *targets,
-                   valued ? std::optional<EdgeCombine>(combineFor(options.duplicates)) : std::nullopt,
-                   pairOptions.undirected);
   // A large table is read on the worker pool's threads, any other by one
   // reader here.
-  CWorkerPool& pool = CWorkerPool::current();
-  const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, pool);
+  CWorkerPool& pool = work_.threads();
+  CEdgeBatch edges(network_, graph, *sources, *targets,
+                   valued ? std::optional<EdgeCombine>(combineFor(options.duplicates)) : std::nullopt,
+                   pairOptions.undirected, pool);
+  const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table_, pool, work_.cut);
   const std::unique_ptr<CTokenizer> rowPass = pieces ? nullptr : table_.openRowPass();
   CProgressPass progress(*dialog_, "Add Graph", path);
   const CGraphPass pass{*sources, *targets, sourceColumn, targetColumn, pairOptions, createNodes,

@@ -7,7 +7,7 @@
 #include "app/tabulink_dlg.h"
 #include "table/key_creation.h"
 
-CCreateKeyDlg::CCreateKeyDlg(CTable table) : table_(std::move(table)) {}
+CCreateKeyDlg::CCreateKeyDlg(CTable table, const CWorkSettings& work) : table_(std::move(table)), work_(work) {}
 
 int CCreateKeyDlg::templateId() const { return kTemplateCreateKey; }
 
@@ -38,8 +38,10 @@ void CCreateKeyDlg::onSave() {
     return;
   }
   const KeyKind kind = dialog_->isChecked(kIdKeyNumeric) ? KeyKind::Numeric : KeyKind::Catenation;
-  const auto failure = runGuarded(
-      [&] { createKeys(*outputPath, table_, static_cast<int>(table_.columnNames.size()), selection, kind); });
+  const auto failure = runGuarded([&] {
+    createKeys(*outputPath, table_, static_cast<int>(table_.columnNames.size()), selection, kind, work_.threads(),
+               work_.cut);
+  });
   if (!failure) {
     dialog_->endDialog(DialogResult::Ok);
     return;
@@ -55,6 +57,6 @@ void CTabulinkDlg::onCreateKeyField() {
     showInformation(std::string(kSpecifyTableMessage));
     return;
   }
-  CCreateKeyDlg keys(table_);
+  CCreateKeyDlg keys(table_, work_);
   dialog_->runModal(keys);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dialog_toolkit.h"
+#include "app/work_settings.h"
 #include "table/table.h"
 
 // Shown, under the application's name, when a key is asked for before any
@@ -20,7 +21,8 @@ inline constexpr std::string_view kChooseKeyColumnsMessage =
 
 class CCreateKeyDlg : public IDialogController {
 public:
-  explicit CCreateKeyDlg(CTable table);
+  // Its keys are made as `work` says.
+  explicit CCreateKeyDlg(CTable table, const CWorkSettings& work = {});
   CCreateKeyDlg(const CCreateKeyDlg&) = delete;
   CCreateKeyDlg& operator=(const CCreateKeyDlg&) = delete;
 
@@ -37,4 +39,5 @@ public:
 private:
   IDialogToolkit* dialog_ = nullptr;  // the window, from its initialisation until it ends
   CTable table_;
+  CWorkSettings work_;
 };

@@ -89,8 +89,8 @@ protected:
 
   TempDir dir_;
   CStateHome stateHome_{(dir_.path() / "state").string()};
-  CHeadlessToolkit toolkit_;
-  CTabulinkDlg dialog_;
+  CHeadlessToolkit toolkit_{CWorkerPool::process()};
+  CTabulinkDlg dialog_{CWorkSettings{&CWorkerPool::process(), {}}};
   std::unique_ptr<CHeadlessDialog> window_;
 };
 

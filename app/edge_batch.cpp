@@ -41,7 +41,7 @@ void CEdgeBatch::expect(std::uint64_t count) {
 void CEdgeBatch::flush() {
   network_.fitGraphs(sources_);
   network_.fitGraphs(targets_);
-  if (!combine_) return graph_.setUnitEdges(cells_, &CWorkerPool::current());
+  if (!combine_) return graph_.setUnitEdges(cells_, &pool_);
   graph_.combineEdges(valued_, *combine_, mirror_ ? &settled_ : nullptr);
   if (!mirror_) return;
   // Each pair was set at (lower, higher); the other cell takes the value

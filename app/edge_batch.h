@@ -7,6 +7,7 @@
 
 #include "app/add_graph_options.h"
 #include "base/large_array.h"
+#include "base/worker_pool.h"
 #include "model/network.h"
 
 // Edges wait in a batch and go into the graph together, row by row: one
@@ -23,10 +24,17 @@ class CEdgeBatch {
 public:
   // Unit edges replacing what is there, as the window's Add Graph sets them;
   // or, with `combine`, edges of the values given joined by it, mirrored
-  // across the diagonal when `mirror`.
+  // across the diagonal when `mirror`. A large batch goes in on `pool`'s
+  // threads.
   CEdgeBatch(CNetwork& network, CGraph& graph, const CNodeSet& sources, const CNodeSet& targets,
-             std::optional<EdgeCombine> combine, bool mirror)
-      : network_(network), graph_(graph), sources_(sources), targets_(targets), combine_(combine), mirror_(mirror) {}
+             std::optional<EdgeCombine> combine, bool mirror, CWorkerPool& pool)
+      : network_(network),
+        graph_(graph),
+        sources_(sources),
+        targets_(targets),
+        combine_(combine),
+        mirror_(mirror),
+        pool_(pool) {}
   ~CEdgeBatch();
   CEdgeBatch(const CEdgeBatch&) = delete;
   CEdgeBatch& operator=(const CEdgeBatch&) = delete;
@@ -55,6 +63,7 @@ private:
   const CNodeSet& targets_;
   const std::optional<EdgeCombine> combine_;
   const bool mirror_;
+  CWorkerPool& pool_;
   CLargeArray<std::uint64_t> cells_;
   CCellValuesT<float> valued_;
   CCellValuesT<float> settled_;

@@ -35,7 +35,7 @@ std::optional<T> takeFront(std::deque<T>& queue) {
 
 // ---- CHeadlessToolkit ----
 
-CHeadlessToolkit::CHeadlessToolkit() = default;
+CHeadlessToolkit::CHeadlessToolkit(CWorkerPool& pool) : pool_(pool) {}
 CHeadlessToolkit::~CHeadlessToolkit() = default;
 
 std::unique_ptr<CHeadlessDialog> CHeadlessToolkit::open(IDialogController& dialog) {
@@ -128,7 +128,7 @@ const CHeadlessDialog::CControl& CHeadlessDialog::list(int id) const {
 const CHeadlessDialog::CControl& CHeadlessDialog::sortedList(int id) const {
   const CControl& found = list(id);
   if (found.sortPending) {
-    sortForList(found.entries);
+    sortForList(found.entries, toolkit_.pool());
     found.sortPending = false;
   }
   return found;

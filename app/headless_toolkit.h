@@ -26,6 +26,7 @@
 
 #include "app/dialog_template.h"
 #include "app/dialog_toolkit.h"
+#include "base/worker_pool.h"
 
 class CHeadlessDialog;
 
@@ -46,7 +47,8 @@ public:
   // What the user does in a dialog opened by runModal.
   using Script = std::function<void(CHeadlessDialog& window)>;
 
-  CHeadlessToolkit();
+  // Its windows sort long lists on `pool`'s threads; it must outlive them.
+  explicit CHeadlessToolkit(CWorkerPool& pool = CWorkerPool::callerOnly());
   virtual ~CHeadlessToolkit();
   CHeadlessToolkit(const CHeadlessToolkit&) = delete;
   CHeadlessToolkit& operator=(const CHeadlessToolkit&) = delete;
@@ -73,6 +75,7 @@ public:
   const std::vector<CProgress>& progress() const noexcept { return progress_; }
   // Template ids of the dialogs run by runModal, in order.
   const std::vector<int>& dialogsRun() const noexcept { return dialogsRun_; }
+  CWorkerPool& pool() const noexcept { return pool_; }
 
   // The services every window of this toolkit uses. A front end overrides
   // them to show each as it happens; overrides call these to keep the records.
@@ -84,6 +87,7 @@ public:
   virtual void endProgress();
 
 private:
+  CWorkerPool& pool_;
   std::deque<std::optional<std::string>> openAnswers_;
   std::deque<std::optional<std::string>> saveAnswers_;
   std::deque<MessageAnswer> answers_;

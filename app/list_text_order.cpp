@@ -105,8 +105,8 @@ constexpr std::size_t kEntriesPerThread = 16384;
 // given order.
 class CListSorter {
 public:
-  CListSorter(const CListTexts& texts, CLargeArray<std::size_t>& order)
-      : texts_(texts), order_(order), pool_(CWorkerPool::current()) {}
+  CListSorter(const CListTexts& texts, CLargeArray<std::size_t>& order, CWorkerPool& pool)
+      : texts_(texts), order_(order), pool_(pool) {}
 
   void sort(std::size_t begin, std::size_t end, std::size_t depth) {
     const std::size_t count = end - begin;
@@ -203,11 +203,11 @@ private:
 
 }  // namespace
 
-CLargeArray<std::size_t> listOrder(const CListTexts& texts) {
+CLargeArray<std::size_t> listOrder(const CListTexts& texts, CWorkerPool& pool) {
   CLargeArray<std::size_t> order(texts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  CListSorter(texts, order).sort(0, order.size(), 0);
+  CListSorter(texts, order, pool).sort(0, order.size(), 0);
   return order;
 }
 
-void sortForList(CListTexts& texts) { texts = texts.reordered(listOrder(texts)); }
+void sortForList(CListTexts& texts, CWorkerPool& pool) { texts = texts.reordered(listOrder(texts, pool), pool); }

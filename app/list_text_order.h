@@ -10,6 +10,7 @@
 
 #include "app/list_texts.h"
 #include "base/large_array.h"
+#include "base/worker_pool.h"
 
 bool listTextLess(std::string_view a, std::string_view b) noexcept;
 
@@ -19,8 +20,9 @@ std::size_t sortedInsertIndex(const CListTexts& entries, std::string_view text) 
 
 // The places of `texts` in list text order, equal texts in their given
 // order (the order a sorted list reaches by adding them one by one): place i
-// holds the index of the text that stands there.
-CLargeArray<std::size_t> listOrder(const CListTexts& texts);
+// holds the index of the text that stands there. A long list is sorted on
+// `pool`'s threads.
+CLargeArray<std::size_t> listOrder(const CListTexts& texts, CWorkerPool& pool = CWorkerPool::callerOnly());
 
 // Puts `texts` in list text order, as listOrder says.
-void sortForList(CListTexts& texts);
+void sortForList(CListTexts& texts, CWorkerPool& pool = CWorkerPool::callerOnly());

@@ -7,6 +7,7 @@
 
 #include "base/test_support.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 
 TEST(ListTextOrder, FoldsAToZThenComparesBytes) {
   struct Case {
@@ -116,14 +117,18 @@ TEST(ListTextOrder, TheBulkSortOfManyTextsMatchesAComparisonSort) {
 
   std::vector<std::string> expected = texts;
   std::stable_sort(expected.begin(), expected.end(), listTextLess);
+  CWorkerPool pool(4);
   CListTexts sorted(texts);
-  sortForList(sorted);
+  sortForList(sorted, pool);
   ASSERT_EQ(sorted.strings(), expected);
+  CListTexts onOne(texts);
+  sortForList(onOne);
+  EXPECT_EQ(onOne.strings(), expected);
 
   // Already in order, and in reverse order, the same.
-  sortForList(sorted);
+  sortForList(sorted, pool);
   EXPECT_EQ(sorted.strings(), expected);
   CListTexts reversed(std::vector<std::string>(expected.rbegin(), expected.rend()));
-  sortForList(reversed);
+  sortForList(reversed, pool);
   EXPECT_EQ(reversed.strings(), expected);
 }

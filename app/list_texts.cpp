@@ -52,11 +52,10 @@ void CListTexts::clear() noexcept {
   ends_.clear();
 }
 
-CListTexts CListTexts::reordered(const CLargeArray<std::size_t>& order) const {
+CListTexts CListTexts::reordered(const CLargeArray<std::size_t>& order, CWorkerPool& pool) const {
   // A million texts picked in another order are each a cache miss or two
   // away: the lengths, then the bytes, are fetched on the pool's threads.
   constexpr std::size_t kTextsPerThread = 16384;
-  CWorkerPool& pool = CWorkerPool::current();
   CListTexts result;
   result.ends_.resize(order.size());
   pool.forRanges(order.size(), kTextsPerThread, [&](std::size_t from, std::size_t to) {

@@ -9,6 +9,7 @@
 
 #include "base/large_array.h"
 #include "base/short_copy.h"
+#include "base/worker_pool.h"
 
 // The texts of a list, one after another in one buffer. A network's Nodes
 // list runs to millions of entries, refilled after every command: kept as
@@ -61,7 +62,7 @@ public:
   const_iterator end() const noexcept;
 
   // The same texts in the order of `order`, which holds each index once.
-  CListTexts reordered(const CLargeArray<std::size_t>& order) const;
+  CListTexts reordered(const CLargeArray<std::size_t>& order, CWorkerPool& pool = CWorkerPool::callerOnly()) const;
   std::vector<std::string> strings() const;
 
   friend bool operator==(const CListTexts& a, const CListTexts& b) noexcept {

@@ -54,13 +54,14 @@ bool CTabulinkDlg::loadNetwork(const std::string& path) {
           CGraphmlReadOptions options;
           options.combine = combineFor(networkDuplicates_);
           options.countEdges = networkDuplicates_ == DuplicatePolicy::Count;
+          options.pool = &work_.threads();
           account = graphmlReportText(readGraphmlFile(path, loaded, options), duplicatePolicyWord(networkDuplicates_));
         } else if (isEdgeTableFileName(path)) {
           readExchangeFile(path, GraphFileFormat::kEdges, loaded);
         } else if (const auto format = exchangeFormatOfFile(path)) {
           readExchangeFile(path, *format, loaded);
         } else {
-          CNetworkFileReader(loaded).read(path);
+          CNetworkFileReader(loaded, work_.threads()).read(path);
         }
       })) {
     showFailure(kLoadError, failure->what());
@@ -89,13 +90,13 @@ bool CTabulinkDlg::saveNetwork(const std::string& path, GraphFileFormat format) 
   lastSaveLeftBehind_.clear();
   if (const auto failure = runGuarded([&] {
         if (format == GraphFileFormat::kGraphml) {
-          writeGraphmlFile(network_, path);
+          writeGraphmlFile(network_, path, work_.threads());
         } else if (isExchangeFormat(format)) {
           CLeftBehind leftBehind;
           writeExchangeFile(network_, path, format, leftBehind);
           lastSaveLeftBehind_ = leftBehind.text();
         } else {
-          CDynetmlWriter().writeFile(network_, path);
+          CDynetmlWriter(work_.threads()).writeFile(network_, path);
         }
       })) {
     showFailure("Save Error", failure->what());

@@ -99,12 +99,11 @@ enum class Command { AddGraph, AddAttribute };
 // Everything a run of `command` leaves: what it showed, its progress, its
 // counts, the lists, the log and the saved network.
 std::string runOnThreads(const CTableCase& c, unsigned threads, Command command = Command::AddGraph) {
-  const CWorkerPoolOverride pool(threads);
-  const CTablePiecesOverride pieces(1, 4096);
+  CWorkerPool pool(threads);
   TempDir dir;
   const CStateHome stateHome((dir.path() / "state").string());
-  CHeadlessToolkit toolkit;
-  CTabulinkDlg dialog;
+  CHeadlessToolkit toolkit(pool);
+  CTabulinkDlg dialog(CWorkSettings{&pool, CTableCut{1, 4096}});
   const std::unique_ptr<CHeadlessDialog> window = toolkit.open(dialog);
   const auto addGraph = [&](const std::string& path, const CAddGraphOptions& options) {
     toolkit.queueOpenFileName(path);
@@ -248,15 +247,15 @@ namespace {
 // The key file Create Key writes for `table` on `threads`, or the report of
 // its failure beside the earlier file it kept.
 std::string keysOnThreads(const std::string& table, const std::vector<int>& selection, KeyKind kind, unsigned threads) {
-  const CWorkerPoolOverride pool(threads);
-  const CTablePiecesOverride pieces(1, 4096);
+  CWorkerPool pool(threads);
   TempDir dir;
   writeFile(dir.file("table.csv"), table);
   writeFile(dir.file("keys.txt"), "earlier");
   CTable loaded(dir.file("table.csv"));
   loaded.loadColumnNames();
   try {
-    createKeys(dir.file("keys.txt"), loaded, static_cast<int>(loaded.columnNames.size()), selection, kind);
+    createKeys(dir.file("keys.txt"), loaded, static_cast<int>(loaded.columnNames.size()), selection, kind, pool,
+               CTableCut{1, 4096});
   } catch (const nsp_exception& failure) {
     std::ostringstream report;
     failure.writeReport(report);

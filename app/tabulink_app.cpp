@@ -8,7 +8,7 @@ bool CTabulinkApp::initInstance(IModalHost& host) {
     CTabulinkDlg*& slot;
     ~CMainWindowScope() { slot = nullptr; }
   };
-  CTabulinkDlg dialog;
+  CTabulinkDlg dialog(work_);
   mainWindow_ = &dialog;
   const CMainWindowScope scope{mainWindow_};
   host.runModal(dialog);

@@ -30,7 +30,7 @@ void addNodeEntry(CListTexts& entries, std::string_view prefix, const CNode& nod
 
 }  // namespace
 
-CTabulinkDlg::CTabulinkDlg() : icon_(kIconApplication) {}
+CTabulinkDlg::CTabulinkDlg(const CWorkSettings& work) : work_(work), icon_(kIconApplication) {}
 
 int CTabulinkDlg::templateId() const { return kTemplateMain; }
 

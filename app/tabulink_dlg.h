@@ -18,6 +18,7 @@
 #include "app/command_log.h"
 #include "app/dialog_toolkit.h"
 #include "app/row_pass_counts.h"
+#include "app/work_settings.h"
 #include "formats/graph_file_names.h"
 #include "model/network.h"
 #include "table/table.h"
@@ -26,7 +27,8 @@ class CPassedOverReport;
 
 class CTabulinkDlg : public IDialogController {
 public:
-  CTabulinkDlg();
+  // Its commands share out their work as `work` says.
+  explicit CTabulinkDlg(const CWorkSettings& work = {});
   CTabulinkDlg(const CTabulinkDlg&) = delete;
   CTabulinkDlg& operator=(const CTabulinkDlg&) = delete;
 
@@ -79,6 +81,9 @@ public:
   // Where Add Graph and Add Attribute keep their logs from now on (the
   // window: the user's state folder).
   void setLogPlace(CLogPlace place) { logPlace_ = std::move(place); }
+  const CWorkSettings& work() const noexcept { return work_; }
+  // How the commands share out their work from now on.
+  void setWork(const CWorkSettings& work) noexcept { work_ = work; }
   // How Load Network combines the parallel edges of a GraphML file.
   void setNetworkDuplicates(DuplicatePolicy policy) noexcept { networkDuplicates_ = policy; }
   // What the last Load Network did beyond the network it read, each part
@@ -105,6 +110,7 @@ private:
   // as a notice, and the pass still counts as done.
   void closeLog(CCommandLog& log);
 
+  CWorkSettings work_;
   IDialogToolkit* dialog_ = nullptr;  // the window, from its initialisation until it ends
   int icon_ = 0;
   CNetwork network_;

@@ -10,6 +10,7 @@
 #include "base/failing_file_system.h"
 #include "base/test_support.h"
 #include "base/whole_file.h"
+#include "base/worker_pool.h"
 
 using tabulink_testing::readFile;
 using tabulink_testing::TempDir;
@@ -189,9 +190,9 @@ TEST(FailingFileSystem, AReadPastItsBudgetFails) {
   const std::string path = dir.file("read.txt");
   writeFile(path, std::string(1000, 'r'));
   CFailingFileSystem disk(CFailingFileSystem::kUnlimited, 999);
-  EXPECT_FALSE(readWholeFile(path, 0).has_value());
+  EXPECT_FALSE(readWholeFile(path, 0, CWorkerPool::callerOnly()).has_value());
   disk.setReadable(1000);
-  const std::optional<CWholeFile> whole = readWholeFile(path, 0);
+  const std::optional<CWholeFile> whole = readWholeFile(path, 0, CWorkerPool::callerOnly());
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(whole->text(), std::string(1000, 'r'));
 }

@@ -16,12 +16,13 @@
 namespace {
 
 std::atomic<bool> memoryKept{false};
+std::atomic<CWorkerPool*> populatingPool{nullptr};
 
 constexpr std::uintptr_t kPageBytes = 4096;
 
 }  // namespace
 
-void populateLargeArray(void* block, std::size_t bytes) noexcept {
+void populateLargeArray(void* block, std::size_t bytes, CWorkerPool& pool) noexcept {
 #if defined(MADV_POPULATE_WRITE)
   if (bytes < kLargeBlockBytes) return;
   // Only whole pages inside the block: the allocator's bookkeeping around it
@@ -32,7 +33,7 @@ void populateLargeArray(void* block, std::size_t bytes) noexcept {
   if (first >= last) return;
   std::atomic<bool> unsupported{false};
   try {
-    CWorkerPool::current().forRanges(last - first, kPopulateStepBytes, [&](std::size_t from, std::size_t to) {
+    pool.forRanges(last - first, kPopulateStepBytes, [&](std::size_t from, std::size_t to) {
       if (unsupported.load(std::memory_order_relaxed)) return;
       if (madvise(reinterpret_cast<void*>(first + from), to - from, MADV_POPULATE_WRITE) != 0) unsupported = true;
     });
@@ -42,6 +43,7 @@ void populateLargeArray(void* block, std::size_t bytes) noexcept {
 #else
   (void)block;
   (void)bytes;
+  (void)pool;
 #endif
 }
 
@@ -54,6 +56,12 @@ void fillLargeBlock(char* block, std::size_t count, std::size_t elementBytes, co
   if (pool == nullptr || count * elementBytes < kLargeBlockBytes) return fill(0, count);
   pool->forRanges(count, perStep, fill);
 }
+
+void populateLargeArray(void* block, std::size_t bytes) noexcept {
+  if (CWorkerPool* pool = populatingPool.load(std::memory_order_relaxed)) populateLargeArray(block, bytes, *pool);
+}
+
+void populateLargeArraysOn(CWorkerPool& pool) noexcept { populatingPool.store(&pool, std::memory_order_relaxed); }
 
 void keepFreedMemory() noexcept {
 #if defined(__GLIBC__)

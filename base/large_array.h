@@ -12,15 +12,28 @@
 class CWorkerPool;
 
 // Has the kernel put memory behind the 4 KiB pages of a large block now, on
-// the worker pool's threads, rather than one fault at a time on the thread
-// that first fills it. Fresh memory is cleared by the kernel of the thread
-// that faults it, and in a virtual machine it may also have to come from the
-// host: for a block of a hundred megabytes that is tens of milliseconds on
-// one thread, and the rate rises with the threads up to eight and beyond.
-// Memory the process used before is already in place and costs next to
-// nothing here. The contents stay as they are; a kernel that cannot do it
-// leaves the block to be faulted as usual.
+// `pool`'s threads, rather than one fault at a time on the thread that first
+// fills it. Fresh memory is cleared by the kernel of the thread that faults
+// it, and in a virtual machine it may also have to come from the host: for a
+// block of a hundred megabytes that is tens of milliseconds on one thread,
+// and the rate rises with the threads up to eight and beyond. Memory the
+// process used before is already in place and costs next to nothing here.
+// The contents stay as they are; a kernel that cannot do it leaves the block
+// to be faulted as usual.
+void populateLargeArray(void* block, std::size_t bytes, CWorkerPool& pool) noexcept;
+// The same on the pool of populateLargeArraysOn(), when one was given;
+// otherwise the block is faulted as it is filled.
 void populateLargeArray(void* block, std::size_t bytes) noexcept;
+
+// Has the large arrays made from now on populated on `pool`, which must
+// outlive every later allocation. For a program's top alone: main() at its
+// start, beside keepFreedMemory(), which is the same kind of setting (a
+// benchmark may change it between figures). It is a matter of the process's
+// memory, as that is: it changes how soon pages are there, never what an
+// array holds, and the arrays are made deep in the network, so the code that
+// makes them is not given the pool. Without it (the tests) blocks are
+// faulted as they are filled.
+void populateLargeArraysOn(CWorkerPool& pool) noexcept;
 
 // Has the C library keep the memory the process frees for its next blocks,
 // rather than hand large blocks back to the system and fault them in afresh

@@ -22,18 +22,18 @@ constexpr std::size_t kReleasedOnThreads = std::size_t{16} << 20;
 }  // namespace
 
 void CWholeFileRelease::operator()(char* bytes) const noexcept {
-  CWorkerPool& pool = CWorkerPool::current();
   const std::size_t page = fileSystem().pageBytes();
   const bool wholePages = page > 0 && (page & (page - 1)) == 0;
   // A process that keeps its freed memory wants these pages again, in place.
-  if (bytes != nullptr && size >= kReleasedOnThreads && pool.threadCount() > 1 && wholePages && !freedMemoryKept()) {
+  if (bytes != nullptr && size >= kReleasedOnThreads && pool != nullptr && pool->threadCount() > 1 && wholePages &&
+      !freedMemoryKept()) {
     // Only whole pages inside the block: the allocator's own bookkeeping
     // before and after it stays as it was.
     const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
     const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
     const std::uintptr_t last = (begin + size) & ~(page - 1);
     try {
-      pool.forRanges(last - first, kBlockBytes, [&](std::size_t from, std::size_t to) {
+      pool->forRanges(last - first, kBlockBytes, [&](std::size_t from, std::size_t to) {
         ::madvise(reinterpret_cast<void*>(first + from), to - from, MADV_DONTNEED);
       });
     } catch (...) {
@@ -41,10 +41,6 @@ void CWholeFileRelease::operator()(char* bytes) const noexcept {
     }
   }
   delete[] bytes;
-}
-
-std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes) {
-  return readWholeFile(path, leastBytes, CWorkerPool::current());
 }
 
 std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes, CWorkerPool& pool) {
@@ -59,8 +55,8 @@ std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t lea
   CWholeFile whole;
   whole.size = static_cast<std::size_t>(*size);
   // Too large to hold is one more file the stream reads instead.
-  whole.bytes =
-      std::unique_ptr<char[], CWholeFileRelease>(new (std::nothrow) char[whole.size], CWholeFileRelease{whole.size});
+  whole.bytes = std::unique_ptr<char[], CWholeFileRelease>(new (std::nothrow) char[whole.size],
+                                                           CWholeFileRelease{whole.size, &pool});
   if (!whole.bytes) {
     files.close(file);
     return std::nullopt;

@@ -10,9 +10,10 @@ class CWorkerPool;
 
 // Gives back the memory of a file read whole. The system takes a while over
 // each page it takes back, so the pages of a large file are dropped on the
-// worker pool's threads first.
+// threads of the pool it was read on first.
 struct CWholeFileRelease {
   std::size_t size = 0;
+  CWorkerPool* pool = nullptr;  // outlives the file
   void operator()(char* bytes) const noexcept;
 };
 
@@ -25,9 +26,8 @@ struct CWholeFile {
 };
 
 // The regular file at `path` of at least `leastBytes` bytes, read in blocks
-// on the worker pool's threads. Nothing (nullopt) for anything else: a
-// smaller file, a FIFO or device, a file that cannot be opened or read
-// whole; the caller's reader then reads it as a stream and says what fails.
-std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes);
-// The same, read on `pool`'s threads.
+// on `pool`'s threads; `pool` must outlive the file. Nothing (nullopt) for
+// anything else: a smaller file, a FIFO or device, a file that cannot be
+// opened or read whole; the caller's reader then reads it as a stream and
+// says what fails.
 std::optional<CWholeFile> readWholeFile(const std::string& path, std::size_t leastBytes, CWorkerPool& pool);

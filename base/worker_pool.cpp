@@ -30,8 +30,6 @@ struct CWorkerPool::CJob {
 
 namespace {
 
-std::atomic<CWorkerPool*> overridePool{nullptr};
-
 // How long a thread out of work watches for more before it sleeps. A sleeping
 // thread of a virtual machine took up to a millisecond to wake here, as long
 // as a pass of the radix sort over a million edges on all threads, and Add
@@ -179,10 +177,14 @@ CWorkerPool::~CWorkerPool() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-CWorkerPool& CWorkerPool::current() {
-  if (CWorkerPool* pool = overridePool.load(std::memory_order_acquire)) return *pool;
-  static CWorkerPool process(configuredThreadCount());
-  return process;
+CWorkerPool& CWorkerPool::process() {
+  static CWorkerPool pool(configuredThreadCount());
+  return pool;
+}
+
+CWorkerPool& CWorkerPool::callerOnly() {
+  static CWorkerPool pool(1);
+  return pool;
 }
 
 void CWorkerPool::startHelpers() {
@@ -349,9 +351,3 @@ void CWorkerPool::runOrdered(std::size_t count, std::size_t ahead, const std::fu
   }
   finish(job, lock);
 }
-
-CWorkerPoolOverride::CWorkerPoolOverride(unsigned threads) : pool_(threads) {
-  overridePool.store(&pool_, std::memory_order_release);
-}
-
-CWorkerPoolOverride::~CWorkerPoolOverride() { overridePool.store(nullptr, std::memory_order_release); }

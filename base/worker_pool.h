@@ -19,11 +19,17 @@
 // part in it, so that a pool of one thread is the plain loop on the caller and
 // a task that hands out work of its own cannot wait for a thread it occupies.
 //
-//   CWorkerPool& pool = CWorkerPool::current();
-//   pool.run(pieces, [&](std::size_t i) { parse(piece[i]); });
-//   pool.produceInOrder<std::string>(
-//       graphs, [&](std::size_t i) { return format(graph[i]); },
-//       [&](std::size_t, std::string& text) { out << text; });
+//   void convert(const CFile& file, std::ostream& out, CWorkerPool& pool) {
+//     pool.run(pieces, [&](std::size_t i) { parse(piece[i]); });
+//     pool.produceInOrder<std::string>(
+//         graphs, [&](std::size_t i) { return format(graph[i]); },
+//         [&](std::size_t, std::string& text) { out << text; });
+//   }
+//
+// Code that uses a pool is given it: only a program's top (its main(), the
+// command line's command runner, the window, a benchmark or fuzz driver)
+// takes the process's pool and hands it down, so that a test picks the
+// threads of each call.
 //
 // Tasks are handed out in ascending index order. When tasks throw, the
 // exception of the lowest index is the one raised, after every task that
@@ -64,9 +70,13 @@ public:
   CWorkerPool(const CWorkerPool&) = delete;
   CWorkerPool& operator=(const CWorkerPool&) = delete;
 
-  // The pool in force: the one of a CWorkerPoolOverride while one lives,
-  // otherwise the process's pool of configuredThreadCount() threads.
-  static CWorkerPool& current();
+  // The process's pool of configuredThreadCount() threads, for a program's
+  // top alone, which hands it to what it runs; made at the first call.
+  static CWorkerPool& process();
+  // A pool of one thread, the caller's: its work is the plain loop, and it
+  // holds nothing that callers on several threads would share. For callers
+  // that give no pool.
+  static CWorkerPool& callerOnly();
 
   // Threads the work is shared among, the caller's included.
   unsigned threadCount() const noexcept { return threads_; }
@@ -126,19 +136,6 @@ private:
   std::vector<std::thread> helpers_;
   bool helpersStarted_ = false;
   bool stopping_ = false;
-};
-
-// Puts a pool of `threads` in force for CWorkerPool::current() while it
-// lives, for tests that compare thread counts. One at a time, not nested.
-class CWorkerPoolOverride {
-public:
-  explicit CWorkerPoolOverride(unsigned threads);
-  ~CWorkerPoolOverride();
-  CWorkerPoolOverride(const CWorkerPoolOverride&) = delete;
-  CWorkerPoolOverride& operator=(const CWorkerPoolOverride&) = delete;
-
-private:
-  CWorkerPool pool_;
 };
 
 template <typename Result, typename Produce, typename Consume>

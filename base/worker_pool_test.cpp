@@ -274,13 +274,10 @@ TEST(WorkerPool, SeveralCallersAtOnce) {
   EXPECT_EQ(total.load(), 3L * 20 * (49 * 50 / 2));
 }
 
-TEST(WorkerPool, AnOverrideIsThePoolInForceWhileItLives) {
-  CWorkerPool& process = CWorkerPool::current();
+TEST(WorkerPool, TheProcessHasOnePoolOfTheConfiguredThreads) {
+  CWorkerPool& process = CWorkerPool::process();
   EXPECT_EQ(process.threadCount(), configuredThreadCount());
-  {
-    const CWorkerPoolOverride one(1);
-    EXPECT_EQ(CWorkerPool::current().threadCount(), 1u);
-    EXPECT_NE(&CWorkerPool::current(), &process);
-  }
-  EXPECT_EQ(&CWorkerPool::current(), &process);
+  EXPECT_EQ(&CWorkerPool::process(), &process);
+  EXPECT_EQ(CWorkerPool::callerOnly().threadCount(), 1u);
+  EXPECT_NE(&CWorkerPool::callerOnly(), &process);
 }

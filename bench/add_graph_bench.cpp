@@ -18,6 +18,7 @@
 #include "app/headless_toolkit.h"
 #include "app/tabulink_dlg.h"
 #include "base/tokenizer.h"
+#include "base/worker_pool.h"
 #include "bench/bench_report.h"
 #include "table/table.h"
 
@@ -77,8 +78,8 @@ void timeAddGraph(benchmark::State& state, const std::string& table, const CAddG
   tabulink_bench::useScratchStateFolder();
   for (auto _ : state) {
     state.PauseTiming();
-    CHeadlessToolkit toolkit;
-    auto dialog = std::make_unique<CTabulinkDlg>();
+    CHeadlessToolkit toolkit{CWorkerPool::process()};
+    auto dialog = std::make_unique<CTabulinkDlg>(CWorkSettings{&CWorkerPool::process(), {}});
     auto window = toolkit.open(*dialog);
     toolkit.queueOpenFileName(table);
     window->click(kIdLoadTable);

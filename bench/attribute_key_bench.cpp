@@ -65,13 +65,13 @@ const std::string& keyTable() {
   return path;
 }
 
-// Add Attribute in a fresh dialog; only the command is timed.
-void BM_AddAttribute(benchmark::State& state) {
+// Add Attribute in a fresh dialog on `pool`; only the command is timed.
+void timeAddAttribute(benchmark::State& state, CWorkerPool& pool) {
   tabulink_bench::useScratchStateFolder();
   for (auto _ : state) {
     state.PauseTiming();
-    CHeadlessToolkit toolkit;
-    auto dialog = std::make_unique<CTabulinkDlg>();
+    CHeadlessToolkit toolkit(pool);
+    auto dialog = std::make_unique<CTabulinkDlg>(CWorkSettings{&pool, {}});
     auto window = toolkit.open(*dialog);
     toolkit.queueOpenFileName(attributeTable());
     window->click(kIdLoadTable);
@@ -91,21 +91,22 @@ void BM_AddAttribute(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_AddAttribute(benchmark::State& state) { timeAddAttribute(state, CWorkerPool::process()); }
 BENCHMARK(BM_AddAttribute)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_AddAttributeOneThread(benchmark::State& state) {
-  const CWorkerPoolOverride one(1);
-  BM_AddAttribute(state);
+  const tabulink_bench::COneThreadMemory memory;
+  timeAddAttribute(state, CWorkerPool::callerOnly());
 }
 BENCHMARK(BM_AddAttributeOneThread)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
-void timeCreateKey(benchmark::State& state, KeyKind kind) {
+void timeCreateKey(benchmark::State& state, KeyKind kind, CWorkerPool& pool = CWorkerPool::process()) {
   CTable table(keyTable());
   table.loadColumnNames();
   const std::string output = tabulink_bench::dataDir() + "/keys_bench.txt";
   // The file's trip to the disk is the disk's figure, not the keys'.
   CAtomicFile::setDiskWaits(false);
-  for (auto _ : state) createKeys(output, table, 2, {0, 1}, kind);
+  for (auto _ : state) createKeys(output, table, 2, {0, 1}, kind, pool);
   CAtomicFile::setDiskWaits(true);
 }
 
@@ -113,8 +114,8 @@ void BM_CreateKeyNumeric(benchmark::State& state) { timeCreateKey(state, KeyKind
 BENCHMARK(BM_CreateKeyNumeric)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_CreateKeyNumericOneThread(benchmark::State& state) {
-  const CWorkerPoolOverride one(1);
-  timeCreateKey(state, KeyKind::Numeric);
+  const tabulink_bench::COneThreadMemory memory;
+  timeCreateKey(state, KeyKind::Numeric, CWorkerPool::callerOnly());
 }
 BENCHMARK(BM_CreateKeyNumericOneThread)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
@@ -122,14 +123,14 @@ void BM_CreateKeyCatenation(benchmark::State& state) { timeCreateKey(state, KeyK
 BENCHMARK(BM_CreateKeyCatenation)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_CreateKeyCatenationOneThread(benchmark::State& state) {
-  const CWorkerPoolOverride one(1);
-  timeCreateKey(state, KeyKind::Catenation);
+  const tabulink_bench::COneThreadMemory memory;
+  timeCreateKey(state, KeyKind::Catenation, CWorkerPool::callerOnly());
 }
 BENCHMARK(BM_CreateKeyCatenationOneThread)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
 
 const bool registered = tabulink_bench::onSummary([] {
   // Against the same on one thread: ratio is what the threads gain.
-  const std::string threads = std::to_string(CWorkerPool::current().threadCount()) + " threads";
+  const std::string threads = std::to_string(CWorkerPool::process().threadCount()) + " threads";
   const auto addRow = [&](const std::string& name, const std::string& all, const std::string& one) {
     const double many = tabulink_bench::secondsPerIteration(all);
     const double single = tabulink_bench::secondsPerIteration(one);

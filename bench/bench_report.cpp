@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/large_array.h"
+#include "base/worker_pool.h"
 
 namespace tabulink_bench {
 namespace {
@@ -112,11 +113,16 @@ void useScratchStateFolder() {
   (void)done;
 }
 
+COneThreadMemory::COneThreadMemory() { populateLargeArraysOn(CWorkerPool::callerOnly()); }
+
+COneThreadMemory::~COneThreadMemory() { populateLargeArraysOn(CWorkerPool::process()); }
+
 }  // namespace tabulink_bench
 
 int main(int argc, char** argv) {
   // As the program does, so that the figures are those of its memory.
   keepFreedMemory();
+  populateLargeArraysOn(CWorkerPool::process());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tabulink_bench::CRecordingReporter reporter;

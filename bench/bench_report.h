@@ -30,4 +30,15 @@ std::string dataDir();
 // once a process.
 void useScratchStateFolder();
 
+// While it lives, large blocks are populated on the caller's thread alone,
+// as they were before the program had threads: for a figure of work given
+// CWorkerPool::callerOnly(), beside the same on the process's pool.
+class COneThreadMemory {
+public:
+  COneThreadMemory();
+  ~COneThreadMemory();
+  COneThreadMemory(const COneThreadMemory&) = delete;
+  COneThreadMemory& operator=(const COneThreadMemory&) = delete;
+};
+
 }  // namespace tabulink_bench

@@ -260,10 +260,11 @@ private:
       const double ceiling = megabytes(table) / readCeilingSeconds(table);
       figures.add("ceiling.all." + name, ceiling);
       {
-        const CWorkerPoolOverride one(1);
+        const COneThreadMemory oneThread;
+        side().setThreads(CWorkerPool::callerOnly());
         figures.add("tabulink.add." + name + ".one", side().addGraph(table));
-        side_.reset();
       }
+      side_.reset();
       const std::uint64_t before = heapInUse();
       const CMemoryMark mark = markMemory();
       const double seconds = side().addGraph(table);
@@ -306,8 +307,10 @@ private:
       CAtomicFile::setDiskWaits(false);
       double oneSeconds = 0;
       {
-        const CWorkerPoolOverride one(1);
+        const COneThreadMemory oneThread;
+        side().setThreads(CWorkerPool::callerOnly());
         oneSeconds = side().saveNetwork(dynetmlT1());
+        side().setThreads(CWorkerPool::process());
       }
       const double seconds = side().saveNetwork(dynetmlT1());
       CAtomicFile::setDiskWaits(true);
@@ -333,7 +336,8 @@ private:
       const double ceiling = megabytes(path) / readCeilingSeconds(path);
       figures.add("ceiling.all.xml", ceiling);
       {
-        const CWorkerPoolOverride one(1);
+        const COneThreadMemory oneThread;
+        side().setThreads(CWorkerPool::callerOnly());
         const double oneSeconds = side().loadNetwork(path);
         figures.add("tabulink.load.t1.one", static_cast<double>(side().edgeCount()) / oneSeconds);
       }
@@ -396,7 +400,7 @@ private:
   CStep writeExchange(const std::string& format) {
     return [this, format](CFigures& figures) {
       if (!side_ || side().edgeCount() == 0) side().addGraph(tableT1().path);
-      const CWorkerPoolOverride one(1);
+      const COneThreadMemory oneThread;
       const double seconds = side().writeExchange(format, exchangeT1(format));
       figures.add("tabulink." + format + ".write.t1", static_cast<double>(side().edgeCount()) / seconds);
     };
@@ -410,7 +414,7 @@ private:
         side().writeExchange(format, path);
         warmFile(path);
       }
-      const CWorkerPoolOverride one(1);
+      const COneThreadMemory oneThread;
       std::int64_t edges = 0;
       const double seconds = CTabulinkSide::readExchange(format, path, edges);
       figures.add("tabulink." + format + ".read.t1", static_cast<double>(edges) / seconds);
@@ -655,7 +659,7 @@ public:
                        "tabulink.add.t1big", Kind::kFaster, "", nullptr});
     }
     // Each parallel figure against its own on one thread.
-    const double threadsGoal = 0.6 * std::min(8U, CWorkerPool::current().threadCount());
+    const double threadsGoal = 0.6 * std::min(8U, CWorkerPool::process().threadCount());
     const std::string threadsText = "ratio >= " + number(threadsGoal);
     for (const auto& [work, name] : {std::pair{"Add Graph, T1", "t1"}, std::pair{"Add Graph, T1-big", "t1big"},
                                      std::pair{"Add Graph, T2 (hub)", "t2"}}) {
@@ -745,7 +749,7 @@ void printTable(const std::vector<std::vector<std::string>>& table, int comparis
     if (markdown != nullptr) std::fprintf(markdown, "%s\n", text.c_str());
   };
   const std::string machine = "Ran on " + std::to_string(std::thread::hardware_concurrency()) + " cores, " +
-                              std::to_string(CWorkerPool::current().threadCount()) + " threads; " +
+                              std::to_string(CWorkerPool::process().threadCount()) + " threads; " +
                               std::to_string(comparisons) + (comparisons == 1 ? " comparison" : " comparisons") +
                               ", each figure the median of them.";
   std::printf("\n%s\n%s\n", machine.c_str(), floors.c_str());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/nsp_exception.h"
+#include "base/worker_pool.h"
 #include "bench/bench_report.h"
 #include "formats/dl_parser.h"
 #include "formats/gml_reader.h"
@@ -114,7 +115,7 @@ void BM_DlManyMatricesToDynetml(benchmark::State& state) {
   const std::string target = tabulink_bench::dataDir() + "/matrices_target.xml";
   for (auto _ : state) {
     const CNetwork network = readGraphFileNetwork(path, GRAPH_FILE_DL);
-    CDynetmlWriter().writeFile(network, target);
+    CDynetmlWriter(CWorkerPool::process()).writeFile(network, target);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -152,7 +153,7 @@ void writeDynetml(std::ostream& out, std::int64_t sets, std::int64_t properties,
 void loadDynetml(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     CNetwork network;
-    CDynetmlSaxReader(network).parseFile(path);
+    CDynetmlSaxReader(network, CWorkerPool::process()).parseFile(path);
     benchmark::DoNotOptimize(network.graphs.size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -31,7 +31,7 @@ volatile std::size_t sink = 0;
 // pages are there), on all the pool's threads; answers the seconds.
 double touchSeconds(char* block, std::size_t bytes, bool everyByte) {
   const double start = nowSeconds();
-  CWorkerPool::current().run(bytes / kChunk, [&](std::size_t c) {
+  CWorkerPool::process().run(bytes / kChunk, [&](std::size_t c) {
     char* chunk = block + c * kChunk;
     if (everyByte) {
       std::memset(chunk, static_cast<int>(c), kChunk);
@@ -103,7 +103,7 @@ double readCeilingSeconds(const std::string& path) {
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, missing));
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<std::size_t> lines((size + kBlock - 1) / kBlock, 0);
-  CWorkerPool::current().run(lines.size(), [&](std::size_t b) {
+  CWorkerPool::process().run(lines.size(), [&](std::size_t b) {
     thread_local std::vector<char> block(kBlock);
     const ssize_t n = ::pread(fd, block.data(), kBlock, static_cast<off_t>(b * kBlock));
     if (n > 0) lines[b] = static_cast<std::size_t>(std::count(block.data(), block.data() + n, '\n'));

@@ -23,14 +23,14 @@ void oneRound(CWorkerPool& pool) {
 }
 
 void BM_PoolHandOffBackToBack(benchmark::State& state) {
-  CWorkerPool& pool = CWorkerPool::current();
+  CWorkerPool& pool = CWorkerPool::process();
   oneRound(pool);  // the helpers start
   for (auto _ : state) oneRound(pool);
 }
 BENCHMARK(BM_PoolHandOffBackToBack)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly();
 
 void BM_PoolHandOffAfterPause(benchmark::State& state) {
-  CWorkerPool& pool = CWorkerPool::current();
+  CWorkerPool& pool = CWorkerPool::process();
   oneRound(pool);
   for (auto _ : state) {
     state.PauseTiming();
@@ -49,7 +49,7 @@ BENCHMARK(BM_PoolHandOffAfterPause)
 const bool registered = tabulink_bench::onSummary([] {
   const double hot = tabulink_bench::secondsPerIteration("BM_PoolHandOffBackToBack");
   const double cold = tabulink_bench::secondsPerIteration("BM_PoolHandOffAfterPause");
-  const double threads = CWorkerPool::current().threadCount();
+  const double threads = CWorkerPool::process().threadCount();
   if (hot > 0) {
     tabulink_bench::addRow("worker pool: a round of one short task a thread, back to back (" +
                                std::to_string(static_cast<int>(threads)) + " threads; goal: a few microseconds)",

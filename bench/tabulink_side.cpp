@@ -10,6 +10,7 @@
 #include "app/network_overview_text.h"
 #include "app/tabulink_dlg.h"
 #include "base/atomic_file.h"
+#include "base/worker_pool.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
 #include "formats/dl_parser.h"
@@ -31,8 +32,8 @@ void useScratchStateFolder(const std::string& name) {
 
 // The dialog as the user has it: its window in the headless toolkit.
 struct CTabulinkSide::CState {
-  CHeadlessToolkit toolkit;
-  CTabulinkDlg dialog;
+  CHeadlessToolkit toolkit{CWorkerPool::process()};
+  CTabulinkDlg dialog{CWorkSettings{&CWorkerPool::process(), {}}};
   std::unique_ptr<CHeadlessDialog> window = toolkit.open(dialog);
 
   // Runs a command; a box it shows means it failed, which no figure may hide.
@@ -52,6 +53,8 @@ CTabulinkSide::CTabulinkSide() {
 }
 
 CTabulinkSide::~CTabulinkSide() = default;
+
+void CTabulinkSide::setThreads(CWorkerPool& pool) { state_->dialog.setWork(CWorkSettings{&pool, {}}); }
 
 double CTabulinkSide::addGraph(const std::string& table) {
   useScratchStateFolder(std::filesystem::path(table).stem().string());
@@ -80,14 +83,16 @@ double CTabulinkSide::loadNetwork(const std::string& path) {
 
 double CTabulinkSide::writeGraphml(const std::string& path) const {
   const double start = nowSeconds();
-  writeGraphmlFile(state_->dialog.network(), path);
+  writeGraphmlFile(state_->dialog.network(), path, CWorkerPool::process());
   return nowSeconds() - start;
 }
 
 double CTabulinkSide::readGraphml(const std::string& path, std::int64_t& edges) {
   CNetwork network;
   const double start = nowSeconds();
-  readGraphmlFile(path, network);
+  CGraphmlReadOptions options;
+  options.pool = &CWorkerPool::process();
+  readGraphmlFile(path, network, options);
   const double seconds = nowSeconds() - start;
   edges = 0;
   for (const CGraph& graph : network.graphs) edges += graph.edgeCount();

@@ -10,6 +10,8 @@
 
 #include "model/network_overview.h"
 
+class CWorkerPool;
+
 namespace tabulink_bench {
 
 class CTabulinkSide {
@@ -18,6 +20,10 @@ public:
   ~CTabulinkSide();
   CTabulinkSide(const CTabulinkSide&) = delete;
   CTabulinkSide& operator=(const CTabulinkSide&) = delete;
+
+  // The commands from now on run on `pool` (at first the process's), which
+  // must outlive them.
+  void setThreads(CWorkerPool& pool);
 
   // Add Graph of the table's first two columns between two "agent" node sets
   // (one set), creating nodes, into the network as it stands; answers the
@@ -28,11 +34,11 @@ public:
   // Load Network from `path` into this side's network; answers the seconds.
   double loadNetwork(const std::string& path);
 
-  // Writes the network as GraphML to `path`, as convert does; answers the
-  // seconds.
+  // Writes the network as GraphML to `path`, as convert does (on the
+  // process's pool); answers the seconds.
   double writeGraphml(const std::string& path) const;
-  // Reads a GraphML file into a network of its own, as convert does;
-  // answers the seconds and sets `edges` to the edges read.
+  // Reads a GraphML file into a network of its own, as convert does (on the
+  // process's pool); answers the seconds and sets `edges` to the edges read.
   static double readGraphml(const std::string& path, std::int64_t& edges);
 
   // Reads a DL file into graphs of its own, as the graph file interface does;

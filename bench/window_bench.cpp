@@ -35,6 +35,7 @@
 #include "app/qt/qt_prompts.h"
 #include "app/table_preview.h"
 #include "app/tabulink_dlg.h"
+#include "base/worker_pool.h"
 #include "bench/bench_report.h"
 #include "bench/workloads.h"
 
@@ -145,7 +146,7 @@ void timeWindowAddGraph(benchmark::State& state, bool fullNodesList) {
   for (auto _ : state) {
     state.PauseTiming();
     CBenchPrompts prompts;
-    auto dialog = std::make_unique<CTabulinkDlg>();
+    auto dialog = std::make_unique<CTabulinkDlg>(CWorkSettings{&CWorkerPool::process(), {}});
     auto leftEmpty = std::make_unique<CNodesListLeftEmpty>(*dialog);
     IDialogController& controller = fullNodesList ? static_cast<IDialogController&>(*dialog) : *leftEmpty;
     auto window = std::make_unique<CQtDialog>(controller, prompts);
@@ -195,7 +196,7 @@ void BM_WindowNodesListRefresh(benchmark::State& state) {
   tabulink_bench::useScratchStateFolder();
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
   CBenchPrompts prompts;
-  CTabulinkDlg dialog;
+  CTabulinkDlg dialog{CWorkSettings{&CWorkerPool::process(), {}}};
   CQtDialog window(dialog, prompts);
   window.start();
   window.show();
@@ -239,8 +240,8 @@ std::unique_ptr<CHeadlessDialog> addGraphOfT2(CHeadlessToolkit& toolkit, CTabuli
 // sorted list is put in order only once it is read).
 void BM_NodesListTexts(benchmark::State& state) {
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
-  CHeadlessToolkit toolkit;
-  CTabulinkDlg dialog;
+  CHeadlessToolkit toolkit{CWorkerPool::process()};
+  CTabulinkDlg dialog{CWorkSettings{&CWorkerPool::process(), {}}};
   const auto window = addGraphOfT2(toolkit, dialog);
   if (dialog.lastRowPass().nodesCreated != table.names) state.SkipWithError("Add Graph failed");
   for (auto _ : state) dialog.refreshNetworkLists();
@@ -251,8 +252,8 @@ BENCHMARK(BM_NodesListTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 // window finds them on every fill.
 void BM_SortNodesList(benchmark::State& state) {
   const tabulink_bench::CTableWorkload& table = tabulink_bench::tableT2();
-  CHeadlessToolkit toolkit;
-  CTabulinkDlg dialog;
+  CHeadlessToolkit toolkit{CWorkerPool::process()};
+  CTabulinkDlg dialog{CWorkSettings{&CWorkerPool::process(), {}}};
   const auto window = addGraphOfT2(toolkit, dialog);
   CListTexts texts;
   for (const CNodeSet& set : dialog.network().nodeSets) {
@@ -264,14 +265,14 @@ void BM_SortNodesList(benchmark::State& state) {
     }
   }
   if (texts.size() != static_cast<std::size_t>(table.names)) state.SkipWithError("Add Graph failed");
-  for (auto _ : state) benchmark::DoNotOptimize(listOrder(texts));
+  for (auto _ : state) benchmark::DoNotOptimize(listOrder(texts, CWorkerPool::process()));
 }
 BENCHMARK(BM_SortNodesList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The main window around the dialog, shown, with nothing loaded yet.
 struct CMainWindowAtHand {
   CBenchPrompts prompts;
-  CTabulinkDlg dialog;
+  CTabulinkDlg dialog{CWorkSettings{&CWorkerPool::process(), {}}};
   CMainWindowController controller{dialog};
   CQtMainWindow window{controller, prompts};
 

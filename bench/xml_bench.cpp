@@ -54,7 +54,7 @@ const CNetwork& network() {
 const std::string& savedPath() {
   static const std::string path = [] {
     const std::string file = tabulink_bench::dataDir() + "/network_1m_edges.xml";
-    CDynetmlWriter().writeFile(network(), file);
+    CDynetmlWriter(CWorkerPool::process()).writeFile(network(), file);
     return file;
   }();
   return path;
@@ -80,41 +80,43 @@ BENCHMARK(BM_ReadCeiling)->Unit(benchmark::kMillisecond);
 void BM_SaveNetwork(benchmark::State& state) {
   const CNetwork& source = network();
   const std::string target = tabulink_bench::dataDir() + "/network_save_target.xml";
-  for (auto _ : state) CDynetmlWriter().writeFile(source, target);
+  for (auto _ : state) CDynetmlWriter(CWorkerPool::process()).writeFile(source, target);
 }
 BENCHMARK(BM_SaveNetwork)->Unit(benchmark::kMillisecond);
 
 // The same save up to the page cache: what tools that do not wait for the
 // disk are compared with.
-void BM_SaveNetworkToPageCache(benchmark::State& state) {
+void saveToPageCache(benchmark::State& state, CWorkerPool& pool) {
   const CNetwork& source = network();
   const std::string target = tabulink_bench::dataDir() + "/network_save_target.xml";
   CAtomicFile::setDiskWaits(false);
-  for (auto _ : state) CDynetmlWriter().writeFile(source, target);
+  for (auto _ : state) CDynetmlWriter(pool).writeFile(source, target);
   CAtomicFile::setDiskWaits(true);
 }
+void BM_SaveNetworkToPageCache(benchmark::State& state) { saveToPageCache(state, CWorkerPool::process()); }
 BENCHMARK(BM_SaveNetworkToPageCache)->Unit(benchmark::kMillisecond);
 
-void BM_LoadNetwork(benchmark::State& state) {
+void loadNetwork(benchmark::State& state, CWorkerPool& pool) {
   const std::string& path = savedPath();
   for (auto _ : state) {
     CNetwork loaded;
-    CDynetmlSaxReader(loaded).parseFile(path);
+    CDynetmlSaxReader(loaded, pool).parseFile(path);
     benchmark::DoNotOptimize(loaded.graphs.front().rowCount());
   }
 }
+void BM_LoadNetwork(benchmark::State& state) { loadNetwork(state, CWorkerPool::process()); }
 BENCHMARK(BM_LoadNetwork)->Unit(benchmark::kMillisecond);
 
 // The same two on one thread, beside the figures on all of them.
 void BM_SaveNetworkOneThread(benchmark::State& state) {
-  const CWorkerPoolOverride one(1);
-  BM_SaveNetworkToPageCache(state);
+  const tabulink_bench::COneThreadMemory memory;
+  saveToPageCache(state, CWorkerPool::callerOnly());
 }
 BENCHMARK(BM_SaveNetworkOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_LoadNetworkOneThread(benchmark::State& state) {
-  const CWorkerPoolOverride one(1);
-  BM_LoadNetwork(state);
+  const tabulink_bench::COneThreadMemory memory;
+  loadNetwork(state, CWorkerPool::callerOnly());
 }
 BENCHMARK(BM_LoadNetworkOneThread)->Unit(benchmark::kMillisecond);
 
@@ -144,8 +146,8 @@ std::string graphmlWithHugeToken(std::int64_t megabytes) {
 template <std::string (*Document)(std::int64_t)>
 void readGraphmlCase(benchmark::State& state) {
   const std::string document = Document(state.range(0));
-  const CWorkerPoolOverride one(1);
-  for (auto _ : state) {
+  const tabulink_bench::COneThreadMemory memory;
+  for (auto _ : state) {  // on one thread
     CNetwork read;
     readGraphmlText(document, read);
     benchmark::DoNotOptimize(read.nodeSets.size());
@@ -196,7 +198,7 @@ const bool registered = tabulink_bench::onSummary([] {
     tabulink_bench::addRow("xml: Load Network, 1,000,000 edges", kEdges / load, "edges/s", 0, 0);
   }
   // Against the same on one thread: ratio is what the threads gain.
-  const std::string threads = std::to_string(CWorkerPool::current().threadCount()) + " threads";
+  const std::string threads = std::to_string(CWorkerPool::process().threadCount()) + " threads";
   const double saveOne = tabulink_bench::secondsPerIteration("BM_SaveNetworkOneThread");
   if (save > 0 && saveOne > 0) {
     tabulink_bench::addRow("xml: Save Network, 1,000,000 edges, " + threads + " (reference: one thread)", kEdges / save,

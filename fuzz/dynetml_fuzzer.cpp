@@ -27,15 +27,16 @@ namespace {
 std::string saved(const CNetwork& network) {
   const CScratchFolder& scratch = CScratchFolder::instance();
   const std::string path = scratch.write("saved.xml", "earlier");
-  const auto failure = failureOf([&] { CDynetmlWriter().writeFile(network, path); });
+  const auto failure = failureOf([&] { CDynetmlWriter(CWorkerPool::process()).writeFile(network, path); });
   FUZZ_CHECK_MSG(!failure, "a network read from DyNetML cannot be saved: " + failure->message());
   return scratch.read("saved.xml");
 }
 
 // Loads what saved() wrote last into `network`, which must succeed.
 void loadSaved(CNetwork& network) {
-  const auto failure =
-      failureOf([&] { CDynetmlSaxReader(network).parseFile(CScratchFolder::instance().path("saved.xml")); });
+  const auto failure = failureOf([&] {
+    CDynetmlSaxReader(network, CWorkerPool::process()).parseFile(CScratchFolder::instance().path("saved.xml"));
+  });
   FUZZ_CHECK_MSG(!failure, "a saved network does not load: " + failure->message());
 }
 

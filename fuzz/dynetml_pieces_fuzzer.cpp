@@ -27,13 +27,9 @@ constexpr std::size_t kMostRuns = 5;
 // and the network it left, as DyNetML.
 std::string readOnThreads(const std::string& path, unsigned threads) {
   CNetwork network;
-  std::string message;
-  {
-    const CWorkerPoolOverride pool(threads);
-    message = failureMessage([&] { CDynetmlSaxReader(network).parseFile(path); });
-  }
+  CWorkerPool pool(threads);
+  const std::string message = failureMessage([&] { CDynetmlSaxReader(network, pool).parseFile(path); });
   checkNetwork(network);
-  const CWorkerPoolOverride one(1);
   return message + "\n" + dynetmlOf(network);
 }
 

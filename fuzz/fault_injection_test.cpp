@@ -13,6 +13,7 @@
 #include "app/exchange_formats.h"
 #include "base/failing_file_system.h"
 #include "base/test_support.h"
+#include "base/worker_pool.h"
 #include "model/graph.h"
 #include "model/network_text_test_support.h"
 #include "table/key_creation.h"
@@ -87,7 +88,8 @@ TEST(FullDisk, KeyFileThatOutgrowsTheDiskKeepsTheEarlierFile) {
   const std::string keys = disk.file("keys.txt");
   writeFile(keys, "Key\r\nearlier\r\n");
   for (const KeyKind kind : {KeyKind::Numeric, KeyKind::Catenation}) {
-    EXPECT_NSP(createKeys(keys, CTable(table), 2, {0, 1}, kind), "Could not write the file: " + keys);
+    EXPECT_NSP(createKeys(keys, CTable(table), 2, {0, 1}, kind, CWorkerPool::callerOnly()),
+               "Could not write the file: " + keys);
     EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
     EXPECT_EQ(disk.names(), std::vector<std::string>{"keys.txt"});
   }
@@ -101,7 +103,8 @@ TEST(FullDisk, KeyFileOnADiskAlreadyFull) {
   const std::string keys = disk.file("keys.txt");
   writeFile(keys, "Key\r\nearlier\r\n");
   disk.fill();
-  EXPECT_NSP(createKeys(keys, CTable(table), 2, {0}, KeyKind::Numeric), "Could not write the file: " + keys);
+  EXPECT_NSP(createKeys(keys, CTable(table), 2, {0}, KeyKind::Numeric, CWorkerPool::callerOnly()),
+             "Could not write the file: " + keys);
   EXPECT_TRUE(holds(keys, "Key\r\nearlier\r\n"));
   EXPECT_EQ(disk.names(), std::vector<std::string>{"keys.txt"});
 }
@@ -130,7 +133,7 @@ TEST(BadTableFile, KeyCreationAnswersWithItsMessageAndKeepsTheEarlierFile) {
     SCOPED_TRACE(c.table);
     std::optional<CFailingFileSystem> badDisk;
     if (c.readsFail) badDisk.emplace(CFailingFileSystem::kUnlimited, 0);
-    EXPECT_NSP(createKeys(keys, CTable(c.table), 2, {0, 1}, KeyKind::Numeric), c.message);
+    EXPECT_NSP(createKeys(keys, CTable(c.table), 2, {0, 1}, KeyKind::Numeric, CWorkerPool::callerOnly()), c.message);
     badDisk.reset();
     EXPECT_TRUE(holds(keys, "earlier"));
   }
@@ -143,11 +146,12 @@ TEST(BadTarget, KeyFileOverAFolderOrInAMissingFolder) {
   const std::string folder = dir.file("keys");
   fs::create_directory(folder);
   writeFile(dir.file("keys/inside.txt"), "kept");
-  EXPECT_NSP(createKeys(folder, CTable(table), 2, {0}, KeyKind::Numeric),
+  EXPECT_NSP(createKeys(folder, CTable(table), 2, {0}, KeyKind::Numeric, CWorkerPool::callerOnly()),
              "A folder cannot be replaced by a file: " + folder);
   EXPECT_TRUE(holds(dir.file("keys/inside.txt"), "kept"));
   const std::string missing = dir.file("missing/keys.txt");
-  EXPECT_NSP(createKeys(missing, CTable(table), 2, {0}, KeyKind::Numeric), "Could not write the file: " + missing);
+  EXPECT_NSP(createKeys(missing, CTable(table), 2, {0}, KeyKind::Numeric, CWorkerPool::callerOnly()),
+             "Could not write the file: " + missing);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());

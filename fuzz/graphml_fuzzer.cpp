@@ -32,13 +32,11 @@ constexpr std::size_t kMostRuns = 4;
 // The message of a read of `document` on `threads` (empty when none) and the
 // network it left, as DyNetML.
 std::string readOnThreads(std::string_view document, unsigned threads, CNetwork& network) {
-  std::string message;
-  {
-    const CWorkerPoolOverride pool(threads);
-    message = failureMessage([&] { readGraphmlText(document, network); });
-  }
+  CWorkerPool pool(threads);
+  CGraphmlReadOptions options;
+  options.pool = &pool;
+  const std::string message = failureMessage([&] { readGraphmlText(document, network, options); });
   checkNetwork(network);
-  const CWorkerPoolOverride one(1);
   return message + "\n" + dynetmlOf(network);
 }
 
@@ -82,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!one.starts_with("\n")) return 0;
 
-  const CWorkerPoolOverride single(1);
+  // Written and read back on one thread.
   CNetwork back;
   const std::string first = writtenAndReadBack(network, back);
   CNetwork again;

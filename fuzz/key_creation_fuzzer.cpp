@@ -13,6 +13,7 @@
 
 #include "base/text.h"
 #include "base/tokenizer.h"
+#include "base/worker_pool.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch_folder.h"
@@ -83,7 +84,8 @@ CRun run(const std::string& table, int columnCount, const std::vector<int>& sele
   const CScratchFolder& scratch = CScratchFolder::instance();
   const std::string output = scratch.write("keys.txt", kEarlier);
   CRun result;
-  result.failure = failureOf([&] { createKeys(output, CTable(table), columnCount, selection, kind); });
+  result.failure =
+      failureOf([&] { createKeys(output, CTable(table), columnCount, selection, kind, CWorkerPool::process()); });
   const std::vector<std::string> names = scratch.names();
   FUZZ_CHECK_MSG(names == std::vector<std::string>({"keys.txt", "table.csv"}), "a temporary file stayed behind");
 

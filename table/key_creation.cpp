@@ -244,7 +244,7 @@ std::string catenationKey(std::string_view text) {
 }
 
 void createKeys(const std::string& outputPath, const CTable& table, int columnCount, const std::vector<int>& selection,
-                KeyKind kind) {
+                KeyKind kind, CWorkerPool& pool, const CTableCut& sizes) {
   // Writing the keys over the table would lose the table itself.
   if (sameFile(outputPath, table.path)) throw nsp_exception("The key file cannot replace the table it is made from.");
 
@@ -258,7 +258,7 @@ void createKeys(const std::string& outputPath, const CTable& table, int columnCo
 
   // The pieces begin after the header of a row pass, which passes over
   // lines of blanks before it; here such a line is the header.
-  const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table, CWorkerPool::current());
+  const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table, pool, sizes);
   if (pieces && pieces->rowsStart() == tokenizer.bytesConsumed()) {
     writeKeysOfPieces(out, *pieces, columnCount, selection, kind);
     output.commit();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/test_support.h"
+#include "base/worker_pool.h"
 #include "table/table.h"
 
 using tabulink_testing::readFile;
@@ -15,7 +16,7 @@ class KeyCreationTest : public ::testing::Test {
 protected:
   std::string keysOf(std::string_view table, int columnCount, const std::vector<int>& selection, KeyKind kind) {
     writeFile(table_, table);
-    createKeys(output_, CTable(table_), columnCount, selection, kind);
+    createKeys(output_, CTable(table_), columnCount, selection, kind, CWorkerPool::callerOnly());
     return readFile(output_);
   }
 
@@ -52,7 +53,7 @@ TEST_F(KeyCreationTest, FailuresNameTheLineAndKeepTheEarlierFile) {
   writeFile(output_, "earlier");
   writeFile(table_, "a,b\nx,1\n-,\n");
   try {
-    createKeys(output_, CTable(table_), 2, {0}, KeyKind::Catenation);
+    createKeys(output_, CTable(table_), 2, {0}, KeyKind::Catenation, CWorkerPool::callerOnly());
     ADD_FAILURE() << "no failure";
   } catch (const nsp_exception& failure) {
     EXPECT_STREQ(failure.what(), "Error in line 2");
@@ -63,10 +64,11 @@ TEST_F(KeyCreationTest, FailuresNameTheLineAndKeepTheEarlierFile) {
   EXPECT_EQ(keysOf("a,b\nx,1\n-,\n", 2, {0}, KeyKind::Numeric), "Key\r\n1\r\n2\r\n");
 
   writeFile(table_, "a,b\nx,1\n\"open,1\n");
-  EXPECT_NSP(createKeys(output_, CTable(table_), 2, {0}, KeyKind::Numeric), "Error in line 2");
-  EXPECT_NSP(createKeys(output_, CTable(dir_.file("missing.csv")), 2, {0}, KeyKind::Numeric),
+  EXPECT_NSP(createKeys(output_, CTable(table_), 2, {0}, KeyKind::Numeric, CWorkerPool::callerOnly()),
+             "Error in line 2");
+  EXPECT_NSP(createKeys(output_, CTable(dir_.file("missing.csv")), 2, {0}, KeyKind::Numeric, CWorkerPool::callerOnly()),
              "Could not open the file");
-  EXPECT_NSP(createKeys(table_, CTable(table_), 2, {0}, KeyKind::Numeric),
+  EXPECT_NSP(createKeys(table_, CTable(table_), 2, {0}, KeyKind::Numeric, CWorkerPool::callerOnly()),
              "The key file cannot replace the table it is made from.");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
 }

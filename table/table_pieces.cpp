@@ -14,17 +14,11 @@
 
 namespace {
 
-// Below this a table is read by one thread: its pieces would cost more to
-// hand out than they save.
-constexpr std::uint64_t kParallelTableBytes = std::uint64_t{4} << 20;
 // Pieces small enough that every thread gets several (the last ones to end
 // then wait for little), large enough that a piece's setup is nothing to it.
 constexpr std::uint64_t kMinPieceBytes = std::uint64_t{256} << 10;
 constexpr std::uint64_t kMaxPieceBytes = std::uint64_t{2} << 20;
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
-
-std::atomic<std::uint64_t> overriddenMinimum{0};
-std::atomic<std::uint64_t> overriddenPiece{0};
 
 // A stream over bytes that someone else keeps.
 class CSpanStream : public std::istream {
@@ -82,8 +76,8 @@ std::uintmax_t largestHeldTable() {
 
 CTablePieces::~CTablePieces() = default;
 
-std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool& pool) {
-  const std::uint64_t minimum = overriddenMinimum.load() != 0 ? overriddenMinimum.load() : kParallelTableBytes;
+std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool& pool, const CTableCut& sizes) {
+  const std::uint64_t minimum = std::max<std::uint64_t>(1, sizes.minimumBytes);
   if (pool.threadCount() <= 1) return nullptr;
   const TextEncoding encoding = table.format.encoding;
   if (encoding != TextEncoding::Detect && encoding != TextEncoding::Utf8 && encoding != TextEncoding::Bytes) {
@@ -131,7 +125,7 @@ std::unique_ptr<CTablePieces> CTablePieces::cut(const CTable& table, CWorkerPool
   pieces->headerLineEnds_ = pieces->countLineEnds(0, pieces->rowsStart_);
 
   const std::uint64_t rowsBytes = size - pieces->rowsStart_;
-  std::uint64_t pieceBytes = overriddenPiece.load();
+  std::uint64_t pieceBytes = sizes.pieceBytes;
   if (pieceBytes == 0) {
     pieceBytes =
         std::clamp<std::uint64_t>(rowsBytes / (std::uint64_t{pool.threadCount()} * 8), kMinPieceBytes, kMaxPieceBytes);
@@ -200,14 +194,4 @@ std::int64_t CTablePieces::linesBefore(std::uint64_t at) const noexcept {
   const auto after = std::upper_bound(cuts_.begin(), cuts_.end(), at);
   const auto cut = static_cast<std::size_t>(after - cuts_.begin()) - 1;
   return cutLines_[cut] + countLineEnds(cuts_[cut], at);
-}
-
-CTablePiecesOverride::CTablePiecesOverride(std::uint64_t minimumBytes, std::uint64_t pieceBytes) {
-  overriddenMinimum = std::max<std::uint64_t>(1, minimumBytes);
-  overriddenPiece = std::max<std::uint64_t>(1, pieceBytes);
-}
-
-CTablePiecesOverride::~CTablePiecesOverride() {
-  overriddenMinimum = 0;
-  overriddenPiece = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "base/tokenizer.h"
 #include "base/worker_pool.h"
+#include "table/table_cut.h"
 
 class CTable;
 
@@ -43,9 +44,10 @@ public:
     std::exception_ptr failure;    // raised once the rows before it are taken
   };
 
-  // The pieces of `table`, or null when it is small, when `pool` has one
-  // thread, or when the table is not read the same from any line start.
-  static std::unique_ptr<CTablePieces> cut(const CTable& table, CWorkerPool& pool);
+  // The pieces of `table` as `sizes` says, or null when it is smaller, when
+  // `pool` has one thread, or when the table is not read the same from any
+  // line start.
+  static std::unique_ptr<CTablePieces> cut(const CTable& table, CWorkerPool& pool, const CTableCut& sizes);
   ~CTablePieces();
 
   // Reads the rows piece by piece: readRow(piece, tokenizer) on the pool's
@@ -113,16 +115,6 @@ private:
   std::vector<std::int64_t> cutLines_;  // line ends before each cut
   mutable std::mutex blocksMutex_;
   mutable std::vector<std::vector<char>> blocks_;
-};
-
-// For tests: tables of at least `minimumBytes` are cut, into pieces of about
-// `pieceBytes`, while it lives. One at a time.
-class CTablePiecesOverride {
-public:
-  CTablePiecesOverride(std::uint64_t minimumBytes, std::uint64_t pieceBytes);
-  ~CTablePiecesOverride();
-  CTablePiecesOverride(const CTablePiecesOverride&) = delete;
-  CTablePiecesOverride& operator=(const CTablePiecesOverride&) = delete;
 };
 
 template <typename Piece, typename ReadRow>

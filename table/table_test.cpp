@@ -237,9 +237,8 @@ TEST_F(TableTest, PiecesNameTheTableLinesOfTheirRows) {
       oneReader += failure.what();
     }
 
-    const CWorkerPoolOverride pool(4);
-    const CTablePiecesOverride sizes(1, 512);
-    const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table, CWorkerPool::current());
+    CWorkerPool pool(4);
+    const std::unique_ptr<CTablePieces> pieces = CTablePieces::cut(table, pool, CTableCut{1, 512});
     ASSERT_NE(pieces, nullptr);
     ASSERT_GT(pieces->pieceCount(), 4u);
     struct CLinesPiece : CTablePieces::CPiece {
@@ -281,10 +280,10 @@ TEST_F(TableTest, ATableReadOnceIsCutIntoPiecesLikeAFile) {
   ASSERT_TRUE(once.readsCopy());
   EXPECT_EQ(once.columnNames, file.columnNames);
 
-  const CWorkerPoolOverride pool(4);
-  const CTablePiecesOverride sizes(1, 1024);
-  const std::unique_ptr<CTablePieces> fromCopy = CTablePieces::cut(once, CWorkerPool::current());
-  const std::unique_ptr<CTablePieces> fromFile = CTablePieces::cut(file, CWorkerPool::current());
+  CWorkerPool pool(4);
+  const CTableCut sizes{1, 1024};
+  const std::unique_ptr<CTablePieces> fromCopy = CTablePieces::cut(once, pool, sizes);
+  const std::unique_ptr<CTablePieces> fromFile = CTablePieces::cut(file, pool, sizes);
   ASSERT_NE(fromCopy, nullptr);
   ASSERT_NE(fromFile, nullptr);
   EXPECT_GT(fromCopy->pieceCount(), 1u);

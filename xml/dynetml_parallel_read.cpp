@@ -275,7 +275,7 @@ void placeEdges(G& graph, const std::vector<CPlacedEdge>& placed, CWorkerPool& p
 
 template <typename N>
 void CDynetmlSaxReaderT<N>::parseFile(const std::string& path) {
-  if (CWorkerPool::current().threadCount() > 1 && parseInParallel(path)) return;
+  if (pool_.threadCount() > 1 && parseInParallel(path)) return;
   CSaxParser::parseFile(path);
 }
 
@@ -340,9 +340,9 @@ bool CDynetmlSaxReaderT<N>::parseInParallel(const std::string& path) {
       !network_.measures.empty()) {
     return false;
   }
-  std::optional<CWholeFile> file = readWholeFile(path, kParallelFileBytes);
+  CWorkerPool& pool = pool_;
+  std::optional<CWholeFile> file = readWholeFile(path, kParallelFileBytes, pool);
   if (!file) return false;
-  CWorkerPool& pool = CWorkerPool::current();
   char* const bytes = file->bytes.get();
   const std::size_t size = file->size;
   const std::vector<std::size_t> cuts = CSaxParser::elementStartCuts(file->text(), kPieceBytes);

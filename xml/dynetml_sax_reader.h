@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "model/network.h"
 #include "xml/sax_parser.h"
 
@@ -34,12 +35,14 @@
 template <typename N>
 class CDynetmlSaxReaderT : public CSaxParser {
 public:
-  // `network` must outlive the reader and is used by nothing else meanwhile.
-  explicit CDynetmlSaxReaderT(N& network) : network_(network) {}
+  // `network` must outlive the reader and is used by nothing else meanwhile;
+  // `pool`, which a large file is read on, must outlive it too.
+  explicit CDynetmlSaxReaderT(N& network, CWorkerPool& pool = CWorkerPool::callerOnly())
+      : network_(network), pool_(pool) {}
 
   // Reads the file at `path` as CSaxParser::parseFile does. A large file read
   // into an empty network is cut at element starts and its pieces parsed on
-  // the worker pool's threads, and its edges are placed graph by graph on them
+  // the pool's threads, and its edges are placed graph by graph on them
   // too; the network, and a failure's message, are those of one thread. A
   // file that fails that way, or that holds what only the plain parse reads
   // as it must (a second "MetaMatrix", a "node" after a graph, an edge before
@@ -105,6 +108,7 @@ private:
   std::string_view grandparentName() const noexcept;
 
   N& network_;
+  CWorkerPool& pool_;
   std::vector<std::string> openElements_;  // the first depth_ are open; the rest keep their storage
   std::size_t depth_ = 0;
   CNodeSet* currentNodeSet_ = nullptr;

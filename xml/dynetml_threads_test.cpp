@@ -58,9 +58,9 @@ CNetwork generatedNetwork() {
 }
 
 std::string savedOnThreads(const CNetwork& network, unsigned threads, const TempDir& dir) {
-  const CWorkerPoolOverride pool(threads);
+  CWorkerPool pool(threads);
   const std::string path = dir.file("saved-" + std::to_string(threads) + ".xml");
-  CDynetmlWriter().writeFile(network, path);
+  CDynetmlWriter(pool).writeFile(network, path);
   return readFile(path);
 }
 
@@ -74,15 +74,12 @@ struct CReadResult {
 CReadResult readOnThreads(const std::string& path, unsigned threads) {
   CNetwork network;
   CReadResult result;
-  {
-    const CWorkerPoolOverride pool(threads);
-    try {
-      CDynetmlSaxReader(network).parseFile(path);
-    } catch (const nsp_exception& failure) {
-      result.message = failure.what();
-    }
+  CWorkerPool pool(threads);
+  try {
+    CDynetmlSaxReader(network, pool).parseFile(path);
+  } catch (const nsp_exception& failure) {
+    result.message = failure.what();
   }
-  const CWorkerPoolOverride one(1);
   result.network = dynetmlOf(network);
   return result;
 }

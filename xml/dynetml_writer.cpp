@@ -74,11 +74,10 @@ struct CEdgeLines {
 class CEscapedIds {
 public:
   // Escaped on the pool's threads, range by range, for a large set.
-  explicit CEscapedIds(const CNodeSet& set) {
+  CEscapedIds(const CNodeSet& set, CWorkerPool& pool) {
     const auto count = static_cast<std::size_t>(set.nodeCount());
     ends_.resize(count);
     sizes_.resize(count);
-    CWorkerPool& pool = CWorkerPool::current();
     const bool shared = pool.threadCount() > 1 && count >= 2 * kIdsPerRange;
     const std::size_t ranges = shared ? std::min(kRangesPerThread * pool.threadCount(), count / kIdsPerRange) : 1;
     const auto escape = [&](std::size_t range, std::string& text) {
@@ -510,7 +509,7 @@ void CDynetmlWriterT<N>::writeNodes() {
     startElement("nodeset");
     addAttribute("type", set.typeName());
     addAttributeIfNotEmpty("name", set.key.name);
-    CWorkerPool& pool = CWorkerPool::current();
+    CWorkerPool& pool = *pool_;
     const std::int32_t count = set.nodeCount();
     if (pool.threadCount() > 1 && count >= 2 * kNodesPerPiece) {
       // Formatted a batch of pieces at a time, in any order, and written in
@@ -589,9 +588,9 @@ void CDynetmlWriterT<N>::writeEdges(const Graph& graph) {
   if (rows == nullptr || columns == nullptr || graph.rowCount() > rows->nodeCount()) {
     throw CEdgeRows<Graph>::mismatchOf(graph);
   }
-  const CEscapedIds columnIds(*columns);
+  const CEscapedIds columnIds(*columns, *pool_);
   const CEdgeRows<Graph> edgeRows{graph, *rows, *columns, columnIds, lineEnd()};
-  CWorkerPool& pool = CWorkerPool::current();
+  CWorkerPool& pool = *pool_;
   if (pool.threadCount() > 1) {
     // Counting the rows' entries also settles every row, so that the
     // pieces only read the graph.

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "base/worker_pool.h"
 #include "model/network.h"
 #include "xml/xml_writer.h"
 
@@ -20,8 +21,8 @@
 //
 // (written without indentation, every tag on its own line). Reals are written
 // with six significant digits and at least three exponent digits. Large node
-// sets and graphs are formatted piece by piece on the worker pool's threads
-// and written in order; writeFile puts a graph's pieces in the file at their
+// sets and graphs are formatted piece by piece on the threads of the writer's
+// pool and written in order; writeFile puts a graph's pieces in the file at their
 // places, each as soon as it is formatted. The bytes are those of one thread.
 //
 // An undirected one-mode graph leaves out its mirror images (see
@@ -30,6 +31,9 @@
 template <typename N>
 class CDynetmlWriterT : public CXmlWriter {
 public:
+  // A writer that formats on `pool`'s threads, which must outlive it.
+  explicit CDynetmlWriterT(CWorkerPool& pool = CWorkerPool::callerOnly()) : pool_(&pool) {}
+
   // Binds `stream` (see CXmlWriter::setStream) and opens "DynamicNetwork".
   void open(std::ostream& stream);
   // Writes the "MetaMatrix" element of `network`, which must not change
@@ -69,6 +73,7 @@ private:
   template <typename EdgeRows>
   void writeEdgesInOrder(const EdgeRows& edgeRows, const std::vector<std::int32_t>& cuts, CWorkerPool& pool);
 
+  CWorkerPool* pool_;
   const N* network_ = nullptr;
   // The file writeFile writes, for pieces written at their places; -1 while
   // the document goes to a stream alone.

@@ -270,8 +270,8 @@ TEST(DynetmlWriter, AFullDiskIsReportedAndTheEarlierFileStays) {
   for (std::int32_t i = 0; i < 20000; ++i) graph.setEdge(i % 1000, (i * 7 + i / 1000) % 1000, Edge(1));
   for (const unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);
-    const CWorkerPoolOverride pool(threads);
-    EXPECT_NSP(CDynetmlWriter().writeFile(large, path), "Could not write the file: " + path);
+    CWorkerPool pool(threads);
+    EXPECT_NSP(CDynetmlWriter(pool).writeFile(large, path), "Could not write the file: " + path);
     EXPECT_EQ(readFile(path), earlier);
     EXPECT_EQ(filesIn(disk.dir().path()), std::vector<std::string>{"network.xml"});
   }

@@ -18,7 +18,7 @@
 namespace graphml_read {
 
 void CGraphmlReader::parseDocument(std::string_view document) {
-  CWorkerPool& pool = CWorkerPool::current();
+  CWorkerPool& pool = pool_;
   suspendAtEdge_ = pool.threadCount() > 1 && document.size() >= kParallelBytes;
   document_ = document;
   for (std::size_t at = 0;;) {
@@ -156,7 +156,7 @@ CGraphmlReadReport readGraphmlFile(const std::string& path, CNetwork& network, c
   CGraphmlReader reader(options);
   // A file read whole goes to expat in one call, where blocks would have it
   // scan a long token again with every block.
-  if (const std::optional<CWholeFile> file = readWholeFile(path, 0)) {
+  if (const std::optional<CWholeFile> file = readWholeFile(path, 0, reader.pool())) {
     reader.parseDocument(file->text());
     applyGraphmlExtras(reader.network());
     network = std::move(reader.network());

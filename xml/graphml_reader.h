@@ -57,6 +57,8 @@
 
 #include "model/network.h"
 
+class CWorkerPool;
+
 struct CGraphmlReadOptions {
   // When not empty, the id of the <graph> to read.
   std::string_view graphId;
@@ -65,6 +67,8 @@ struct CGraphmlReadOptions {
   // Every edge weighs 1 before it is combined: the value is the number of
   // edges of the pair.
   bool countEdges = false;
+  // The threads a large document is read on; none: the caller's alone.
+  CWorkerPool* pool = nullptr;
 };
 
 // What a read did beyond the network it gives, for the command's account.

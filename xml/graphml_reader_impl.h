@@ -118,7 +118,9 @@ class CGraphmlReader {
 public:
   // A reader of a whole document.
   explicit CGraphmlReader(const CGraphmlReadOptions& options)
-      : wanted_(options.graphId), join_{options.combine, options.countEdges} {
+      : wanted_(options.graphId),
+        join_{options.combine, options.countEdges},
+        pool_(options.pool != nullptr ? *options.pool : CWorkerPool::callerOnly()) {
     create(nullptr);
     XML_SetXmlDeclHandler(parser_, &CGraphmlReader::onDeclaration);
     XML_SetStartDoctypeDeclHandler(parser_, &CGraphmlReader::onDoctype);
@@ -135,6 +137,7 @@ public:
         edgeDefaults_(whole.edgeDefaults_),
         seenAt_(whole.keys_.size(), 0),
         ids_(whole.ids_),
+        pool_(whole.pool_),
         piece_(&piece) {
     create("UTF-8");
   }
@@ -162,6 +165,7 @@ public:
   void parseDocument(std::string_view document);
 
   CNetwork& network() noexcept { return network_; }
+  CWorkerPool& pool() const noexcept { return pool_; }
   // What the read did beyond the network; once the parse is done.
   CGraphmlReadReport report();
 
@@ -408,6 +412,7 @@ private:
   std::size_t edgesStart_ = 0;
   std::string_view rootTag_;
   std::string_view graphTag_;
+  CWorkerPool& pool_;        // a large document's pieces are read on it
   CPiece* piece_ = nullptr;  // a piece's reader puts its edges here
   std::size_t lastPieceGraph_ = 0;
 };

@@ -58,9 +58,9 @@ std::string keyId(const std::string& document, const std::string& name) {
 }
 
 std::string writtenOnThreads(const CNetwork& network, unsigned threads) {
-  const CWorkerPoolOverride pool(threads);
+  CWorkerPool pool(threads);
   std::ostringstream out;
-  writeGraphml(network, out);
+  writeGraphml(network, out, pool);
   return out.str();
 }
 
@@ -69,15 +69,15 @@ std::string writtenOnThreads(const CNetwork& network, unsigned threads) {
 std::string readOnThreads(const std::string& document, unsigned threads, std::string_view graphId = {}) {
   CNetwork network;
   std::string message;
-  {
-    const CWorkerPoolOverride pool(threads);
-    try {
-      readGraphmlText(document, network, graphId);
-    } catch (const nsp_exception& failure) {
-      message = failure.what();
-    }
+  CWorkerPool pool(threads);
+  CGraphmlReadOptions options;
+  options.graphId = graphId;
+  options.pool = &pool;
+  try {
+    readGraphmlText(document, network, options);
+  } catch (const nsp_exception& failure) {
+    message = failure.what();
   }
-  const CWorkerPoolOverride one(1);
   return message + "\n" + dynetmlOf(network);
 }
 
@@ -93,10 +93,7 @@ TEST(GraphmlThreads, WriteAndReadGiveTheBytesAndNetworkOfOneThread) {
   }
   const std::string expected = readOnThreads(one, 1);
   ASSERT_TRUE(expected.starts_with("\n")) << expected.substr(0, 200);
-  {
-    const CWorkerPoolOverride pool(1);
-    EXPECT_TRUE(expected.substr(1) == dynetmlOf(network)) << "one thread reads another network";
-  }
+  EXPECT_TRUE(expected.substr(1) == dynetmlOf(network)) << "one thread reads another network";
   for (const unsigned threads : kThreadCounts) {
     SCOPED_TRACE(threads);
     EXPECT_TRUE(readOnThreads(one, threads) == expected) << "the network differs";
@@ -107,9 +104,11 @@ TEST(GraphmlThreads, WriteAndReadGiveTheBytesAndNetworkOfOneThread) {
   writeFile(path, one);
   for (const unsigned threads : {1U, 8U}) {
     SCOPED_TRACE(threads);
-    const CWorkerPoolOverride pool(threads);
+    CWorkerPool pool(threads);
+    CGraphmlReadOptions options;
+    options.pool = &pool;
     CNetwork back;
-    readGraphmlFile(path, back);
+    readGraphmlFile(path, back, options);
     EXPECT_EQ(back.graphs.size(), 3u);
     EXPECT_EQ(back.graphs[0].edgeCount(), network.graphs[0].edgeCount());
   }

@@ -160,7 +160,8 @@ private:
 
 class CGraphmlDocument {
 public:
-  CGraphmlDocument(const CNetwork& network, std::ostream& out) : network_(network), out_(out) {
+  CGraphmlDocument(const CNetwork& network, std::ostream& out, CWorkerPool& pool)
+      : network_(network), out_(out), pool_(pool) {
     buffer_.reserve(kWriteBlock + 4096);
   }
 
@@ -407,7 +408,7 @@ private:
   }
 
   void writeNodes() {
-    CWorkerPool& pool = CWorkerPool::current();
+    CWorkerPool& pool = pool_;
     for (std::size_t k = 0; k < network_.nodeSets.size(); ++k) {
       const CNodeSet& set = network_.nodeSets[k];
       std::string typeData;
@@ -468,7 +469,7 @@ private:
       std::string text;
       std::exception_ptr failure;  // raised once the lines before it are written
     };
-    CWorkerPool::current().produceInOrder<CEdgeLines>(
+    pool_.produceInOrder<CEdgeLines>(
         cuts.size() - 1,
         [&](std::size_t piece) {
           CEdgeLines lines{texts_.take(), nullptr};
@@ -539,6 +540,7 @@ private:
 
   const CNetwork& network_;
   std::ostream& out_;
+  CWorkerPool& pool_;
   std::string buffer_;
   std::vector<CFileIds> fileIds_;  // by node set
   CPieceTexts texts_;
@@ -594,13 +596,15 @@ void appendGraphmlText(std::string& out, std::string_view text) {
   }
 }
 
-void writeGraphml(const CNetwork& network, std::ostream& out) { CGraphmlDocument(network, out).write(); }
+void writeGraphml(const CNetwork& network, std::ostream& out, CWorkerPool& pool) {
+  CGraphmlDocument(network, out, pool).write();
+}
 
-void writeGraphmlFile(const CNetwork& network, const std::string& path) {
+void writeGraphmlFile(const CNetwork& network, const std::string& path, CWorkerPool& pool) {
   CAtomicFile file(path);
   if (!file.stream().good()) throw nsp_exception("Could not open file for writing: " + path);
   try {
-    writeGraphml(network, file.stream());
+    writeGraphml(network, file.stream(), pool);
   } catch (const nsp_exception&) {
     throw;
   } catch (const std::exception&) {

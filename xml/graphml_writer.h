@@ -12,15 +12,18 @@
 #include <iosfwd>
 #include <string>
 
+#include "base/worker_pool.h"
 #include "model/network.h"
 
-// Writes `network` to `out`; the stream's state is the caller's to check.
-void writeGraphml(const CNetwork& network, std::ostream& out);
+// Writes `network` to `out`; the stream's state is the caller's to check. A
+// large network's nodes and edges are formatted on `pool`'s threads; the
+// bytes are those of one thread.
+void writeGraphml(const CNetwork& network, std::ostream& out, CWorkerPool& pool = CWorkerPool::callerOnly());
 
 // Saves `network` at `path`, replacing the file only once the document is
 // complete. "Could not open file for writing: " + path when the file cannot
 // be created, "Could not write the file: " + path when writing fails.
-void writeGraphmlFile(const CNetwork& network, const std::string& path);
+void writeGraphmlFile(const CNetwork& network, const std::string& path, CWorkerPool& pool = CWorkerPool::callerOnly());
 
 // Appends `text` escaped as the writer writes every name and value.
 void appendGraphmlText(std::string& out, std::string_view text);

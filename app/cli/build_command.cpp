@@ -483,7 +483,7 @@ int runBuild(const std::vector<std::string>& args, const CConsole& console) {
   setStreamByteLimit(settings.maxInputBytes);
   std::ostream& out = settings.accountsToErr ? console.err : console.out;
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
-  CDialogDriver driver(toolkit);
+  CDialogDriver driver(toolkit, console.work);
   CTableFormat format;
   bool saved = false;
   std::int64_t graphSteps = 0;

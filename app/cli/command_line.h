@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/work_settings.h"
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a step failed; later steps did not run
 inline constexpr int kExitUsage = 2;   // the command line cannot be run as given
@@ -18,6 +20,9 @@ struct CConsole {
   std::ostream& out;
   std::ostream& err;
   bool errIsTerminal = false;
+  // How the commands share out their work: the process's pool, unless a
+  // test gives threads of its own.
+  CWorkSettings work{&CWorkerPool::process(), {}};
 };
 
 // Runs `tabulink ARGS...`; `args` leaves out the program name and is not

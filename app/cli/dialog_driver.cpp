@@ -5,7 +5,8 @@
 #include "app/cli/file_problem.h"
 #include "app/dialog_resources.h"
 
-CDialogDriver::CDialogDriver(CConsoleToolkit& toolkit) : toolkit_(toolkit), window_(toolkit.open(dialog_)) {}
+CDialogDriver::CDialogDriver(CConsoleToolkit& toolkit, const CWorkSettings& work)
+    : toolkit_(toolkit), dialog_(work), window_(toolkit.open(dialog_)) {}
 
 CDialogDriver::~CDialogDriver() = default;
 

@@ -17,8 +17,9 @@
 
 class CDialogDriver {
 public:
-  // `toolkit` must outlive the driver.
-  explicit CDialogDriver(CConsoleToolkit& toolkit);
+  // `toolkit` must outlive the driver; the dialog's commands share out their
+  // work as `work` says.
+  explicit CDialogDriver(CConsoleToolkit& toolkit, const CWorkSettings& work = {});
   ~CDialogDriver();
 
   // Each runs one command; false when the command showed a failure (a notice

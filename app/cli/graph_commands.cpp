@@ -27,6 +27,7 @@
 #include "base/nsp_exception.h"
 #include "base/stream_budget.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "formats/edge_table_format.h"
 #include "formats/graph_file_names.h"
 #include "formats/graph_file_network.h"
@@ -257,11 +258,11 @@ bool holdsNetworks(GraphFileFormat format) {
 class CInput {
 public:
   CInput(const std::string& file, GraphFileFormat format, std::optional<std::string>& graphId,
-         DuplicatePolicy duplicates, const CExchangeOptions& tables) {
+         DuplicatePolicy duplicates, const CExchangeOptions& tables, CWorkerPool& pool) {
     switch (format) {
       case GraphFileFormat::kDynetml:
         network_.emplace();
-        CDynetmlSaxReaderT<CNetwork>(*network_).parseFile(file);
+        CDynetmlSaxReaderT<CNetwork>(*network_, pool).parseFile(file);
         break;
       case GraphFileFormat::kGraphml: {
         network_.emplace();
@@ -270,6 +271,7 @@ public:
         if (asked) options.graphId = *graphId;
         options.combine = combineFor(duplicates);
         options.countEdges = duplicates == DuplicatePolicy::Count;
+        options.pool = &pool;
         const CGraphmlReadReport report = readGraphmlFile(file, *network_, options);
         account_ = graphmlReportText(report, duplicatePolicyWord(duplicates));
         if (!report.graphsLeftOut.empty()) account_ += "; pick one with --graph ID";
@@ -346,13 +348,13 @@ std::string accountOf(const std::vector<const CGraph*>& graphs) {
 }
 
 void saveNetwork(const CNetwork& network, const std::string& file, GraphFileFormat format, CLeftBehind& leftBehind,
-                 const CExchangeOptions& tables) {
+                 const CExchangeOptions& tables, CWorkerPool& pool) {
   if (isExchangeFormat(format)) {
     writeExchangeFile(network, file, format, leftBehind, tables);
   } else if (format == GraphFileFormat::kGraphml) {
-    writeGraphmlFile(network, file);
+    writeGraphmlFile(network, file, pool);
   } else {
-    CDynetmlWriterT<CNetwork>().writeFile(network, file);
+    CDynetmlWriterT<CNetwork>(pool).writeFile(network, file);
   }
 }
 
@@ -521,7 +523,8 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
     std::int64_t passedOver = 0;
     fileWork([&] {
       reading = true;
-      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, inputTables);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, inputTables,
+                   console.work.threads());
       reading = false;
       passedOver = input.passedOver();
       if (holdsNetworks(to)) {
@@ -529,11 +532,11 @@ int runConvert(const std::vector<std::string>& args, const CConsole& console) {
         const std::vector<const CGraph*> graphs = selectGraphs(input.graphs(), request.graphId, in);
         if (request.graphId && *request.graphId != kAllGraphs) {
           const CNetwork alone = networkOfGraph(network, *graphs.front());
-          saveNetwork(alone, out, to, leftBehind, outputTables);
+          saveNetwork(alone, out, to, leftBehind, outputTables, console.work.threads());
           account = accountOf(alone);
           note = xmlReplacementNote(alone, to == GraphFileFormat::kGraphml);
         } else {
-          saveNetwork(network, out, to, leftBehind, outputTables);
+          saveNetwork(network, out, to, leftBehind, outputTables, console.work.threads());
           account = accountOf(network);
           note = xmlReplacementNote(network, to == GraphFileFormat::kGraphml);
         }
@@ -584,7 +587,8 @@ int withInput(CGraphFileRequest& request, const CConsole& console, const std::st
     from = inputFormat(request.from, given, standardInput);
     fileWork([&] {
       reading = true;
-      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, request.tables);
+      CInput input(readablePath(given, standardInput), from, request.graphId, request.duplicates, request.tables,
+                   console.work.threads());
       reading = false;
       use(input, in);
     });

@@ -21,7 +21,7 @@
 #include "model/graph_test_support.h"
 #include "model/network_overview.h"
 #include "model/network_text_test_support.h"
-#include "table/table_pieces.h"
+#include "table/table_cut.h"
 #include "xml/dynetml_writer.h"
 #include "xml/graphml_reader.h"
 #include "xml/graphml_test_support.h"
@@ -67,11 +67,11 @@ std::string missingPeers() {
     GTEST_SKIP() << missing;                                              \
   }
 
-int convert(std::vector<std::string> args) {
+int convert(std::vector<std::string> args, const CWorkSettings& work = {&CWorkerPool::process(), {}}) {
   std::ostringstream out;
   std::ostringstream err;
   args.insert(args.begin(), "convert");
-  const int status = runCommandLine(args, CConsole{out, err, false});
+  const int status = runCommandLine(args, CConsole{out, err, false, work});
   EXPECT_EQ(status, kExitOk) << err.str();
   return status;
 }
@@ -300,15 +300,15 @@ TEST(Interop, TablesAndGraphmlOfPeersReadAndSavedOnThreadsAreWhatLxmlAndPandasRe
   std::string out;
   ASSERT_EQ(runCaptured(script("table '" + dir.path().string() + "' 2>&1"), out), 0) << out;
   {
-    const CWorkerPoolOverride pool(4);
-    const CTablePiecesOverride pieces(1, 64 << 10);
+    CWorkerPool pool(4);
+    const CWorkSettings work{&pool, CTableCut{1, 64 << 10}};
     std::ostringstream console;
     ASSERT_EQ(runCommandLine(
                   {"build", "--table", dir.file("table.csv"), "--graph", "source,target", "-o", dir.file("table.xml")},
-                  CConsole{console, console, false}),
+                  CConsole{console, console, false, work}),
               kExitOk)
         << console.str();
-    convert({dir.file("table.graphml"), dir.file("graphml.xml")});
+    convert({dir.file("table.graphml"), dir.file("graphml.xml")}, work);
   }
   ASSERT_EQ(runCaptured(script("compare '" + dir.path().string() + "' 2>&1"), out), 0) << out;
   EXPECT_EQ(out,

@@ -80,7 +80,7 @@ std::span<const std::string_view> keysOptions() { return kKeysOptions; }
 int runKeys(const std::vector<std::string>& args, const CConsole& console) {
   const CKeysRequest request = parseKeys(args);
   CConsoleToolkit toolkit(console.err, console.errIsTerminal);
-  CDialogDriver driver(toolkit);
+  CDialogDriver driver(toolkit, console.work);
   driver.setTableFormat(request.format);
   if (!driver.loadTable(request.table)) return kExitFailed;
   const std::vector<std::string>& columnNames = driver.dialog().table().columnNames;

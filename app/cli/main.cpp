@@ -9,6 +9,7 @@
 #include "app/cli/command_line.h"
 #include "app/window_main.h"
 #include "base/large_array.h"
+#include "base/worker_pool.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool opensInWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   keepFreedMemory();
+  populateLargeArraysOn(CWorkerPool::process());
   if (opensInWindow(argc, argv)) {
 #ifdef TABULINK_HAS_WINDOW
     return runTabulinkWindow(argc, argv);

@@ -34,6 +34,7 @@
 #include "app/qt/qt_prompts.h"
 #include "app/qt/tabulink_icon.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 
 namespace {
 
@@ -386,7 +387,8 @@ void CQtDialog::addListEntry(int id, std::string_view text) {
 void CQtDialog::fillList(int id, CListTexts texts) {
   CControl& target = list(id);
   // The texts stay where they are; only their places are sorted.
-  CLargeArray<std::size_t> order = target.layout->has(kStyleSorted) ? listOrder(texts) : CLargeArray<std::size_t>();
+  CLargeArray<std::size_t> order =
+      target.layout->has(kStyleSorted) ? listOrder(texts, CWorkerPool::process()) : CLargeArray<std::size_t>();
   auto* combo = qobject_cast<QComboBox*>(target.widget);
   if (combo != nullptr) modelOf(*combo).beginChangeAll();
   target.entries = std::move(texts);

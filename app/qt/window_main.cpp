@@ -98,7 +98,7 @@ int runTabulinkWindow(int argc, char** argv) {
   CQtScreenPrompts prompts;
   // `tabulink FILE` opens the window with the file loaded.
   CQtModalHost host(prompts, argc == 2 ? std::string(argv[1]) : std::string());
-  CTabulinkApp app;
+  CTabulinkApp app(CWorkSettings{&CWorkerPool::process(), {}});
   app.initInstance(host);
   return kExitWindowClosed;
 }

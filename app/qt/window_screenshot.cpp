@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
   CTablePrompts prompts(QString::fromLocal8Bit(argv[2]));
-  CTabulinkDlg dialog;
+  CTabulinkDlg dialog(CWorkSettings{&CWorkerPool::process(), {}});
   CMainWindowController controller(dialog);
   CQtMainWindow window(controller, prompts);
   window.move(0, 0);
