@@ -350,7 +350,11 @@ void CGraphPieces::readAll(const CTablePieces& pieces) {
   try {
     pieces.readBatches<CGraphPiece>(
         [this](CGraphPiece& piece, CTokenizer& tokenizer) { return readRow(piece, tokenizer); },
-        [this](CGraphPiece& piece) { lookUp(piece, false); }, consume);
+        [&](CGraphPiece& piece) {
+          lookUp(piece, false);
+          if (pool_->threadCount() > 1) maker.shardCells(piece);
+        },
+        consume, pool_->threadCount() > 1);
   } catch (...) {
     // The rows before the failure are settled and logged; the failure is
     // the one to raise.

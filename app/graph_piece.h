@@ -31,6 +31,10 @@ struct CGraphPiece : CTablePieces::CPiece {
   std::vector<std::int32_t> nodes;
   std::vector<std::uint32_t> notFound;
   std::vector<CNodeIdKey> notFoundKeys;  // beside notFound
+  // The places in notFound of the cells of each shard of their ids, in
+  // table order; shard k's from shardStarts[k] on (CNewNodeMaker).
+  std::vector<std::uint32_t> byShard;
+  std::vector<std::uint32_t> shardStarts;
   std::vector<std::uint32_t> made;
   // As set: what is handed on.
   std::unique_ptr<char[]> log;
@@ -70,6 +74,8 @@ struct CGraphPiece : CTablePieces::CPiece {
     std::swap(nodes, spare.nodes);
     std::swap(notFound, spare.notFound);
     std::swap(notFoundKeys, spare.notFoundKeys);
+    std::swap(byShard, spare.byShard);
+    std::swap(shardStarts, spare.shardStarts);
     std::swap(made, spare.made);
     std::swap(log, spare.log);
     std::swap(logCapacity, spare.logCapacity);
@@ -89,6 +95,8 @@ struct CGraphPiece : CTablePieces::CPiece {
     nodes.clear();
     notFound.clear();
     notFoundKeys.clear();
+    byShard.clear();
+    shardStarts.clear();
     made.clear();
     logSize = 0;
     edgeCells.clear();

@@ -25,23 +25,34 @@ bool CNewNodeMaker::worthThreads(std::size_t notFound) const noexcept {
   return pool_.threadCount() > 1 && notFound >= kNotFoundOnThreads;
 }
 
+void CNewNodeMaker::shardCells(CGraphPiece& piece) const {
+  const std::size_t shards = pool_.threadCount();
+  piece.shardStarts.assign(shards + 1, 0);
+  for (const CNodeIdKey& key : piece.notFoundKeys) ++piece.shardStarts[shardOf(key.hash, shards) + 1];
+  for (std::size_t k = 1; k <= shards; ++k) piece.shardStarts[k] += piece.shardStarts[k - 1];
+  piece.byShard.resize(piece.notFound.size());
+  std::vector<std::uint32_t> at(piece.shardStarts.begin(), piece.shardStarts.end() - 1);
+  for (std::size_t i = 0; i < piece.notFoundKeys.size(); ++i) {
+    piece.byShard[at[shardOf(piece.notFoundKeys[i].hash, shards)]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
 void CNewNodeMaker::make(std::span<CGraphPiece> batch) {
   // The buffers only grow, so that a batch writes nothing it does not use.
   offsets_.resize(batch.size() + 1);
   offsets_[0] = 0;
   for (std::size_t p = 0; p < batch.size(); ++p) offsets_[p + 1] = offsets_[p] + batch[p].notFound.size();
   if (firstOf_.size() < offsets_.back()) firstOf_.resize(offsets_.back());
-  counts_.assign(batch.size(), {0, 0});
   starts_.resize(batch.size());
   shards_.resize(pool_.threadCount());
+  shardCounts_.resize(pool_.threadCount());
 
   pool_.run(shards_.size(), [&](std::size_t shard) { findFirsts(batch, shard); });
-  pool_.run(batch.size(), [&](std::size_t p) { countFirsts(batch, p); });
   for (std::size_t side = 0; side < 2; ++side) {
     std::size_t next = 0;
     for (std::size_t p = 0; p < batch.size(); ++p) {
       starts_[p][side] = next;
-      next += counts_[p][side];
+      for (const auto& counts : shardCounts_) next += counts[p][side];
     }
     made_[side] = next;
     if (sides_[side].ids.size() < next) {
@@ -62,12 +73,14 @@ void CNewNodeMaker::findFirsts(std::span<CGraphPiece> batch, std::size_t shard) 
   std::vector<CFirst>& firsts = shards_[shard];
   // About a third full for the shard's even share of the cells.
   firsts.assign(std::bit_ceil(3 * offsets_.back() / shards_.size() + 16), CFirst{});
+  std::vector<std::array<std::size_t, 2>>& counts = shardCounts_[shard];
+  counts.assign(batch.size(), {0, 0});
   std::size_t held = 0;
   for (std::size_t p = 0; p < batch.size(); ++p) {
     const CGraphPiece& piece = batch[p];
-    for (std::size_t i = 0; i < piece.notFound.size(); ++i) {
+    for (std::size_t k = piece.shardStarts[shard]; k < piece.shardStarts[shard + 1]; ++k) {
+      const std::uint32_t i = piece.byShard[k];
       const std::uint64_t hash = piece.notFoundKeys[i].hash;
-      if (shardOf(hash, shards_.size()) != shard) continue;
       const std::uint32_t cell = piece.notFound[i];
       const std::size_t side = sideOf(cell);
       const std::string_view id = piece.cell(cell);
@@ -96,17 +109,11 @@ void CNewNodeMaker::findFirsts(std::span<CGraphPiece> batch, std::size_t shard) 
         firsts[at] = {hash, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(i)};
         ++held;
         firstOf_[offsets_[p] + i] = kItself;
+        ++counts[p][side];
       } else {
         firstOf_[offsets_[p] + i] = std::uint64_t{firsts[at].piece} << 32 | firsts[at].at;
       }
     }
-  }
-}
-
-void CNewNodeMaker::countFirsts(std::span<CGraphPiece> batch, std::size_t p) {
-  const CGraphPiece& piece = batch[p];
-  for (std::size_t i = 0; i < piece.notFound.size(); ++i) {
-    if (firstOf_[offsets_[p] + i] == kItself) ++counts_[p][sideOf(piece.notFound[i])];
   }
 }
 

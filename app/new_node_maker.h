@@ -33,6 +33,9 @@ public:
 
   // Whether a batch with `notFound` cells is worth the threads.
   bool worthThreads(std::size_t notFound) const noexcept;
+  // Lists the piece's cells not found by shard: on any thread, once they
+  // are looked up.
+  void shardCells(CGraphPiece& piece) const;
 
   // Makes a node for each id of the batch's cells not found, in table
   // order: each cell's node in its piece's `nodes`, the cells that made one
@@ -58,10 +61,9 @@ private:
 
   std::size_t sideOf(std::uint32_t cell) const noexcept { return &sources_ == &targets_ ? 0 : cell % 2; }
   CNodeSet& set(std::size_t side) const noexcept { return side == 0 ? sources_ : targets_; }
-  // Finds the first cell of each id of shard `shard`.
+  // Finds the first cell of each id of shard `shard`, and counts them by
+  // piece and side.
   void findFirsts(std::span<CGraphPiece> batch, std::size_t shard);
-  // Counts the new nodes of piece `p` by side.
-  void countFirsts(std::span<CGraphPiece> batch, std::size_t p);
   // Numbers the new nodes of piece `p` and lists their ids for their sets.
   void numberFirsts(std::span<CGraphPiece> batch, std::size_t p);
   // Gives the other cells of piece `p` their first cell's node.
@@ -71,11 +73,12 @@ private:
   CNodeSet& targets_;
   CWorkerPool& pool_;
   std::vector<std::vector<CFirst>> shards_;
+  // Per shard, per piece and side: the first cells it found.
+  std::vector<std::vector<std::array<std::size_t, 2>>> shardCounts_;
   // Each cell not found's source, piece p's from offsets_[p] on.
   std::vector<std::uint64_t> firstOf_;
   std::vector<std::size_t> offsets_;
-  // Per piece and side: its new nodes, and how many the pieces before made.
-  std::vector<std::array<std::size_t, 2>> counts_;
+  // Per piece and side: how many new nodes the pieces before it made.
   std::vector<std::array<std::size_t, 2>> starts_;
   // Per side: the new ids in node order, the batch's first made_ of them.
   CSide sides_[2];

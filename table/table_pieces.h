@@ -71,9 +71,13 @@ public:
   // table order and none is being consumed, then consumeBatch(pieces), a
   // std::span of them in table order, on the caller. prepare does the work
   // that reads what consumeBatch changes. A batch ends with a piece that
-  // failed.
+  // failed. The first batches are small, a piece and then twice as many
+  // each time up to a thread's worth, unless `fullBatches`: what
+  // consumeBatch makes of one (such as nodes) prepare may find for the next,
+  // where it is work saved for a consumer on the caller.
   template <typename Piece, typename ReadRow, typename Prepare, typename ConsumeBatch>
-  void readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatch&& consumeBatch) const;
+  void readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatch&& consumeBatch,
+                   bool fullBatches = false) const;
 
   // The parts of read, for a caller that reads a few pieces at a time on
   // the threads and takes them in order itself: piece `index` read from
@@ -153,13 +157,12 @@ void CTablePieces::read(ReadRow&& readRow, Prepare&& prepare, Consume&& consume)
 }
 
 template <typename Piece, typename ReadRow, typename Prepare, typename ConsumeBatch>
-void CTablePieces::readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatch&& consumeBatch) const {
+void CTablePieces::readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatch&& consumeBatch,
+                               bool fullBatches) const {
   std::uint64_t expected = rowsStart_;
   // The pieces are read ahead on the pool's threads while the caller
-  // prepares and consumes the ones before them, a batch at a time. The first
-  // batches are small: what consumeBatch makes of one (the nodes it created) is
-  // what prepare finds for the next.
-  std::size_t batchSize = 1;
+  // prepares and consumes the ones before them, a batch at a time.
+  std::size_t batchSize = fullBatches ? pool_->threadCount() : 1;
   std::vector<Piece> batch;
   batch.reserve(pool_->threadCount());
   const auto takeBatch = [&] {
