@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -48,6 +49,11 @@ public:
     append(text);
     endText();
   }
+  // Appends `count` texts on the threads of `pool`: text i is
+  // bytesOf(i) bytes long, and write(i, at) writes them at `at`. For the
+  // lists of millions of entries made anew after a command.
+  template <typename BytesOf, typename Write>
+  void appendMany(std::size_t count, const BytesOf& bytesOf, const Write& write, CWorkerPool& pool);
   // Puts `text` at `index`, moving the entries from there on one place on.
   void insert(std::size_t index, std::string_view text);
   void clear() noexcept;
@@ -81,6 +87,42 @@ private:
   std::size_t used_ = 0;
   CLargeArray<std::size_t> ends_;  // where each text ends in bytes_; a text starts where the one before ends
 };
+
+template <typename BytesOf, typename Write>
+void CListTexts::appendMany(std::size_t count, const BytesOf& bytesOf, const Write& write, CWorkerPool& pool) {
+  constexpr std::size_t kTextsAtATime = std::size_t{1} << 14;
+  const std::size_t first = ends_.size();
+  ends_.resize(first + count);
+  // Each range's texts measured, then placed after the ranges before it.
+  const std::size_t ranges = (count + kTextsAtATime - 1) / kTextsAtATime;
+  std::vector<std::size_t> rangeBytes(ranges + 1, 0);
+  pool.run(ranges, [&](std::size_t r) {
+    std::size_t bytes = 0;
+    for (std::size_t i = r * kTextsAtATime; i < std::min(count, (r + 1) * kTextsAtATime); ++i) {
+      bytes += bytesOf(i);
+      ends_[first + i] = bytes;
+    }
+    rangeBytes[r + 1] = bytes;
+  });
+  rangeBytes[0] = used_;
+  for (std::size_t r = 1; r <= ranges; ++r) rangeBytes[r] += rangeBytes[r - 1];
+  if (rangeBytes[ranges] > bytes_.size()) {
+    try {
+      makeRoom(rangeBytes[ranges] - used_);
+    } catch (...) {
+      ends_.resize(first);
+      throw;
+    }
+  }
+  pool.run(ranges, [&](std::size_t r) {
+    std::size_t at = rangeBytes[r];
+    for (std::size_t i = r * kTextsAtATime; i < std::min(count, (r + 1) * kTextsAtATime); ++i) {
+      write(i, bytes_.get() + at);
+      at = ends_[first + i] += rangeBytes[r];
+    }
+  });
+  used_ = rangeBytes[ranges];
+}
 
 class CListTexts::const_iterator {
 public:

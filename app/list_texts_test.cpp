@@ -58,3 +58,27 @@ TEST(ListTexts, GrowsAndCopiesWithoutLosingAText) {
   copy = texts;
   EXPECT_EQ(copy, texts);
 }
+
+// Texts made on the threads read back as those appended one by one, after
+// the texts there before, empty ones included.
+TEST(ListTexts, TextsMadeOnTheThreadsAreThoseAppendedOneByOne) {
+  CWorkerPool pool(4);
+  const auto textOf = [](std::size_t i) { return i % 7 == 0 ? std::string() : "node " + std::to_string(i); };
+  CListTexts one;
+  CListTexts many;
+  one.push_back("first");
+  many.push_back("first");
+  constexpr std::size_t kCount = 50000;
+  for (std::size_t i = 0; i < kCount; ++i) one.push_back(textOf(i));
+  many.appendMany(
+      kCount, [&](std::size_t i) { return textOf(i).size(); },
+      [&](std::size_t i, char* at) {
+        const std::string text = textOf(i);
+        std::copy(text.begin(), text.end(), at);
+      },
+      pool);
+  EXPECT_TRUE(one == many);
+  EXPECT_EQ(many[kCount], textOf(kCount - 1));
+  many.push_back("last");
+  EXPECT_EQ(many[kCount + 1], "last");
+}

@@ -1,5 +1,6 @@
 #include "app/tabulink_dlg.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/command_guard.h"
@@ -12,20 +13,31 @@ namespace {
 constexpr int kColumnPickers[] = {kIdSourceColumn, kIdTargetColumn, kIdNodeColumn, kIdValueColumn};
 constexpr int kNodeSetPickers[] = {kIdSourceNodeSet, kIdTargetNodeSet, kIdAttributeNodeSet};
 
-// Adds the Nodes list's text of a node to `entries`: `prefix` (set key and
-// ":"), id, and its property names.
-void addNodeEntry(CListTexts& entries, std::string_view prefix, const CNode& node) {
-  entries.append(prefix);
-  entries.append(node.id());
-  if (!node.properties().empty()) {
-    entries.append("[");
-    for (std::size_t i = 0; i < node.properties().size(); ++i) {
-      if (i > 0) entries.append(", ");
-      entries.append(node.properties()[i].name);
-    }
-    entries.append("]");
+// A node's entry in the Nodes list: its set, its id and the names of its
+// properties, "agent:alice[age, team]".
+std::size_t nodeEntryBytes(std::string_view prefix, const CNode& node) noexcept {
+  std::size_t bytes = prefix.size() + node.id().size();
+  const CAttributeList& properties = node.properties();
+  if (properties.empty()) return bytes;
+  bytes += 2 * properties.size();  // "[" or ", " before each, "]" after the last
+  for (std::size_t i = 0; i < properties.size(); ++i) bytes += properties[i].name.size();
+  return bytes;
+}
+
+void writeNodeEntry(char* at, std::string_view prefix, const CNode& node) noexcept {
+  const auto put = [&at](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  put(prefix);
+  put(node.id());
+  const CAttributeList& properties = node.properties();
+  if (properties.empty()) return;
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    put(i == 0 ? "[" : ", ");
+    put(properties[i].name);
   }
-  entries.endText();
+  put("]");
 }
 
 }  // namespace
@@ -131,19 +143,16 @@ void CTabulinkDlg::refreshNetworkLists() {
   dialog_->fillList(kIdGraphs, std::move(graphEntries));
   dialog_->selectListEntry(kIdGraphs, 0);
 
-  // Sized first, so that a list of millions is written once, not copied as it grows.
-  std::size_t nodeCount = 0;
-  std::size_t textBytes = 0;
-  for (const CNodeSet& set : network_.nodeSets) {
-    nodeCount += set.nodes().size();
-    textBytes += (set.keyText().size() + 1) * set.nodes().size();
-    for (const CNode& node : set.nodes()) textBytes += node.id().size();
-  }
+  // Made on the threads, each entry's bytes counted and then written in
+  // place: a list of millions is refilled after every command.
   CListTexts nodeEntries;
-  nodeEntries.reserve(nodeCount, textBytes);
   for (const CNodeSet& set : network_.nodeSets) {
     const std::string prefix = set.keyText() + ":";
-    for (const CNode& node : set.nodes()) addNodeEntry(nodeEntries, prefix, node);
+    nodeEntries.appendMany(
+        set.nodes().size(),
+        [&](std::size_t i) { return nodeEntryBytes(prefix, set.node(static_cast<std::int32_t>(i))); },
+        [&](std::size_t i, char* at) { writeNodeEntry(at, prefix, set.node(static_cast<std::int32_t>(i))); },
+        work_.threads());
   }
   dialog_->fillList(kIdNodes, std::move(nodeEntries));
   dialog_->selectListEntry(kIdNodes, 0);

@@ -190,5 +190,5 @@ void CTablePieces::readBatches(ReadRow&& readRow, Prepare&& prepare, ConsumeBatc
         batch.push_back(std::move(piece));
         if (batch.size() == batchSize || batch.back().failure || i + 1 == pieceCount()) takeBatch();
       },
-      pool_->threadCount());
+      2 * pool_->threadCount());
 }
