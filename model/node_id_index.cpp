@@ -96,9 +96,13 @@ void CNodeIdIndex::clear() noexcept {
 void CNodeIdIndex::grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2, nullptr); }
 
 void CNodeIdIndex::reserve(std::size_t count, CWorkerPool& pool) {
+  if (!slots_.empty() && (used_ + count + 1) * 2 <= slots_.size()) return;
+  // A table that must grow for a batch of ids gets room for another batch
+  // as large: batches come one after another, and each rebuild moves every
+  // id held before it.
   std::size_t size = slots_.empty() ? 16 : slots_.size();
-  while ((used_ + count + 1) * 2 > size) size *= 2;
-  if (size != slots_.size()) rehash(size, &pool);
+  while ((used_ + 2 * count + 1) * 2 > size) size *= 2;
+  rehash(size, &pool);
 }
 
 void CNodeIdIndex::addNew(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, CWorkerPool& pool) noexcept {

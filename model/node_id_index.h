@@ -48,8 +48,9 @@ public:
   void remove(std::string_view id, std::int32_t index, const std::function<std::int32_t(std::int32_t)>& nextWithId);
   void clear() noexcept;
 
-  // Makes room for `count` more ids, so that adding them grows nothing; a
-  // larger table is filled on the threads of `pool`. On a failure to get
+  // Makes room for `count` more ids, so that adding them grows nothing, and
+  // when it must grow for as many again; a larger table is filled on the
+  // threads of `pool`. On a failure to get
   // the memory the index stays as it was.
   void reserve(std::size_t count, CWorkerPool& pool);
   // Adds the ids of `keys`, which no node has yet and which all differ, for
