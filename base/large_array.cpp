@@ -47,16 +47,6 @@ void populateLargeArray(void* block, std::size_t bytes, CWorkerPool& pool) noexc
 #endif
 }
 
-void fillLargeBlock(char* block, std::size_t count, std::size_t elementBytes, const void* value,
-                    CWorkerPool* pool) {
-  const auto fill = [&](std::size_t from, std::size_t to) noexcept {
-    for (std::size_t i = from; i < to; ++i) std::memcpy(block + i * elementBytes, value, elementBytes);
-  };
-  const std::size_t perStep = kPopulateStepBytes / elementBytes;
-  if (pool == nullptr || count * elementBytes < kLargeBlockBytes) return fill(0, count);
-  pool->forRanges(count, perStep, fill);
-}
-
 void populateLargeArray(void* block, std::size_t bytes) noexcept {
   if (CWorkerPool* pool = populatingPool.load(std::memory_order_relaxed)) populateLargeArray(block, bytes, *pool);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-class CWorkerPool;
+#include "base/worker_pool.h"
 
 // Has the kernel put memory behind the 4 KiB pages of a large block now, on
 // `pool`'s threads, rather than one fault at a time on the thread that first
@@ -174,12 +175,9 @@ private:
   std::size_t size_ = 0;
 };
 
-// Sets the `count` elements of `elementBytes` each at `block` to the bytes
-// of `value`, on the threads of `pool` if any and the block is large.
-void fillLargeBlock(char* block, std::size_t count, std::size_t elementBytes, const void* value,
-                    CWorkerPool* pool);
-
 template <typename T>
 void CLargeTable<T>::fill(const T& value, CWorkerPool* pool) {
-  fillLargeBlock(block_.get(), size_, sizeof(T), &value, pool);
+  const auto fillRange = [&](std::size_t from, std::size_t to) { std::fill(data() + from, data() + to, value); };
+  if (pool == nullptr || size_ * sizeof(T) < kLargeBlockBytes) return fillRange(0, size_);
+  pool->forRanges(size_, kPopulateStepBytes / sizeof(T), fillRange);
 }
