@@ -31,6 +31,13 @@ public:
     array.room_ = static_cast<std::uint32_t>(capacity) | kLent;
     return array;
   }
+  // Holding the `size` elements made at `slice` already, and room for no
+  // more there; the slice stays the lender's.
+  static CBorrowingArray borrowingFilled(T* slice, std::size_t size) noexcept {
+    CBorrowingArray array = borrowing(slice, size);
+    array.size_ = static_cast<std::uint32_t>(size);
+    return array;
+  }
   // Delegates first, so that a copy failing half way destroys what it made.
   CBorrowingArray(const CBorrowingArray& other) : CBorrowingArray() {
     reserve(other.size());

@@ -29,6 +29,32 @@ void SparseMatrixT<E>::Row::setSorted(const std::uint64_t* keys, const std::uint
 }
 
 template <typename E>
+void SparseMatrixT<E>::makeEntries(const std::uint64_t* keys, const std::uint64_t* end, Entry* into,
+                                   std::uint64_t columnMask, const E& edge, CWorkerPool& pool) {
+  // Parts that start at a key of their own, each counting its distinct keys
+  // and then making their entries after those of the parts before it.
+  const std::size_t count = static_cast<std::size_t>(end - keys);
+  const std::size_t parts = pool.threadCount();
+  std::vector<std::size_t> bounds(parts + 1, count);
+  for (std::size_t k = 0; k < parts; ++k) {
+    std::size_t at = std::max(k == 0 ? 0 : bounds[k - 1], count * k / parts);
+    while (at > 0 && at < count && keys[at] == keys[at - 1]) ++at;
+    bounds[k] = at;
+  }
+  std::vector<std::size_t> before(parts + 1, 0);
+  pool.run(parts, [&](std::size_t k) { before[k + 1] = distinctKeys(keys + bounds[k], keys + bounds[k + 1]); });
+  for (std::size_t k = 0; k < parts; ++k) before[k + 1] += before[k];
+  pool.run(parts, [&](std::size_t k) {
+    Entry* at = into + before[k];
+    for (std::size_t i = bounds[k]; i < bounds[k + 1]; ++i) {
+      if (i == bounds[k] || keys[i] != keys[i - 1]) {
+        std::construct_at(at++, static_cast<std::int32_t>(keys[i] & columnMask), edge);
+      }
+    }
+  });
+}
+
+template <typename E>
 void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge, CWorkerPool* pool) {
   if (cells.empty()) return;
   // Packed as row << columnBits | column, the cells sort on no more bits than
@@ -109,6 +135,15 @@ void SparseMatrixT<E>::setEdges(CLargeArray<std::uint64_t>& cells, const E& edge
       Row& target = rows_[row];
       const std::size_t distinct = distinctKeys(first, last);
       const std::size_t lentBytes = target.lentBytes();
+      if (slice != nullptr && target.unused() && stretches == 1 && pool != nullptr && pool->threadCount() > 1 &&
+          static_cast<std::size_t>(last - first) >= kSharedCells) {
+        // One row of a large batch, such as a hub's: its entries are made on
+        // the threads, each a part of the cells at its place.
+        makeEntries(first, last, slice, columnMask, edge, *pool);
+        target.entries_ = CBorrowingArray<Entry>::borrowingFilled(slice, distinct);
+        slice += distinct;
+        return;
+      }
       if (slice != nullptr && target.unused()) {
         target.entries_ = CBorrowingArray<Entry>::borrowing(slice, distinct);
         slice += distinct;

@@ -280,6 +280,10 @@ private:
   void reclaimBlocks();
   // Below this many cells a batch is worked on one thread.
   static constexpr std::size_t kSharedCells = std::size_t{1} << 18;
+  // Makes the entries of the distinct columns of `keys` (sorted, one row's)
+  // at `into`, in order, on the threads of `pool`.
+  static void makeEntries(const std::uint64_t* keys, const std::uint64_t* end, Entry* into, std::uint64_t columnMask,
+                          const E& edge, CWorkerPool& pool);
   static std::size_t distinctKeys(const std::uint64_t* keys, const std::uint64_t* end) noexcept {
     std::size_t distinct = 0;
     for (const std::uint64_t* key = keys; key != end; ++key) distinct += key == keys || *key != key[-1];

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "base/test_support.h"
+#include "base/worker_pool.h"
 #include "model/attribute_edge.h"
 #include "model/graph.h"
 
@@ -165,6 +166,27 @@ TEST(SparseMatrix, SetEdgesMatchesSettingEachCellInTurn) {
       ASSERT_EQ(rowText(batched, row), rowText(single, row));
     }
   }
+}
+
+// One row that takes a whole large batch, a hub's, is made on the threads:
+// the same entries as on one thread, repeats and all.
+TEST(SparseMatrix, OneLargeRowOnTheThreadsIsWhatOneThreadMakes) {
+  CWorkerPool pool(4);
+  std::mt19937 random(3);
+  Matrix one;
+  one.resize(3, 2000000);
+  Matrix many = one;
+  CLargeArray<std::uint64_t> cells;
+  for (int i = 0; i < 600000; ++i) cells.push_back(std::uint64_t{1} << 32 | (random() % 700000));
+  CLargeArray<std::uint64_t> copy = cells;
+  one.setEdges(cells, Edge(1));
+  many.setEdges(copy, Edge(1), &pool);
+  ASSERT_EQ(many.row(1).size(), one.row(1).size());
+  EXPECT_GT(one.row(1).size(), 400000U);
+  EXPECT_EQ(rowText(many, 1), rowText(one, 1));
+  EXPECT_TRUE(many.row(0).empty());
+  many.setEdge(1, 1999999, Edge(5));  // the row goes on growing past its lent slice
+  EXPECT_EQ(many.row(1)[many.row(1).size() - 1].column, 1999999);
 }
 
 TEST(SparseMatrix, SetUnitEdgesReplacesAttributedEdges) {
