@@ -16,6 +16,8 @@
 #include "model/node_id_key.h"
 #include "table/table_pieces.h"
 
+inline constexpr std::uint32_t kFirstInPiece = 0xFFFFFFFF;
+
 struct CGraphPiece : CTablePieces::CPiece {
   // As read: each row's two cells, one after the other, trimmed and lower-cased.
   std::string cells;
@@ -35,6 +37,10 @@ struct CGraphPiece : CTablePieces::CPiece {
   // table order; shard k's from shardStarts[k] on (CNewNodeMaker).
   std::vector<std::uint32_t> byShard;
   std::vector<std::uint32_t> shardStarts;
+  // For each cell not found, the place in notFound of the piece's first
+  // cell of its id, or kFirstInPiece; and the table that found them.
+  std::vector<std::uint32_t> firstInPiece;
+  std::vector<std::uint32_t> firstsTable;
   std::vector<std::uint32_t> made;
   // As set: what is handed on.
   std::unique_ptr<char[]> log;
@@ -76,6 +82,8 @@ struct CGraphPiece : CTablePieces::CPiece {
     std::swap(notFoundKeys, spare.notFoundKeys);
     std::swap(byShard, spare.byShard);
     std::swap(shardStarts, spare.shardStarts);
+    std::swap(firstInPiece, spare.firstInPiece);
+    std::swap(firstsTable, spare.firstsTable);
     std::swap(made, spare.made);
     std::swap(log, spare.log);
     std::swap(logCapacity, spare.logCapacity);
@@ -97,6 +105,7 @@ struct CGraphPiece : CTablePieces::CPiece {
     notFoundKeys.clear();
     byShard.clear();
     shardStarts.clear();
+    firstInPiece.clear();
     made.clear();
     logSize = 0;
     edgeCells.clear();

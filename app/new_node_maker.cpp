@@ -26,14 +26,45 @@ bool CNewNodeMaker::worthThreads(std::size_t notFound) const noexcept {
 }
 
 void CNewNodeMaker::shardCells(CGraphPiece& piece) const {
+  findFirstsInPiece(piece);
   const std::size_t shards = pool_.threadCount();
   piece.shardStarts.assign(shards + 1, 0);
-  for (const CNodeIdKey& key : piece.notFoundKeys) ++piece.shardStarts[shardOf(key.hash, shards) + 1];
+  for (std::size_t i = 0; i < piece.notFoundKeys.size(); ++i) {
+    if (piece.firstInPiece[i] == kFirstInPiece) ++piece.shardStarts[shardOf(piece.notFoundKeys[i].hash, shards) + 1];
+  }
   for (std::size_t k = 1; k <= shards; ++k) piece.shardStarts[k] += piece.shardStarts[k - 1];
-  piece.byShard.resize(piece.notFound.size());
+  piece.byShard.resize(piece.shardStarts.back());
   std::vector<std::uint32_t> at(piece.shardStarts.begin(), piece.shardStarts.end() - 1);
   for (std::size_t i = 0; i < piece.notFoundKeys.size(); ++i) {
+    if (piece.firstInPiece[i] != kFirstInPiece) continue;
     piece.byShard[at[shardOf(piece.notFoundKeys[i].hash, shards)]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
+bool CNewNodeMaker::sameNode(const CGraphPiece& piece, std::uint32_t a, std::uint32_t b) const noexcept {
+  const CNodeIdKey& keyA = piece.notFoundKeys[a];
+  const CNodeIdKey& keyB = piece.notFoundKeys[b];
+  if (keyA.key != keyB.key || sideOf(piece.notFound[a]) != sideOf(piece.notFound[b])) return false;
+  return !keyA.isHashed() || piece.cell(piece.notFound[a]) == piece.cell(piece.notFound[b]);
+}
+
+void CNewNodeMaker::findFirstsInPiece(CGraphPiece& piece) const {
+  const std::size_t count = piece.notFound.size();
+  piece.firstInPiece.assign(count, kFirstInPiece);
+  // Slots hold a place in notFound plus one; at most half full.
+  std::vector<std::uint32_t>& table = piece.firstsTable;
+  table.assign(std::bit_ceil(2 * count + 16), 0);
+  const std::size_t mask = table.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t at = piece.notFoundKeys[i].hash & mask;
+    for (; table[at] != 0; at = (at + 1) & mask) {
+      const std::uint32_t first = table[at] - 1;
+      if (sameNode(piece, first, static_cast<std::uint32_t>(i))) {
+        piece.firstInPiece[i] = first;
+        break;
+      }
+    }
+    if (table[at] == 0) table[at] = static_cast<std::uint32_t>(i) + 1;
   }
 }
 
@@ -72,7 +103,9 @@ void CNewNodeMaker::make(std::span<CGraphPiece> batch) {
 void CNewNodeMaker::findFirsts(std::span<CGraphPiece> batch, std::size_t shard) {
   std::vector<CFirst>& firsts = shards_[shard];
   // About a third full for the shard's even share of the cells.
-  firsts.assign(std::bit_ceil(3 * offsets_.back() / shards_.size() + 16), CFirst{});
+  std::size_t cells = 0;
+  for (const CGraphPiece& piece : batch) cells += piece.byShard.size();
+  firsts.assign(std::bit_ceil(3 * cells / shards_.size() + 16), CFirst{});
   std::vector<std::array<std::size_t, 2>>& counts = shardCounts_[shard];
   counts.assign(batch.size(), {0, 0});
   std::size_t held = 0;
@@ -124,7 +157,7 @@ void CNewNodeMaker::numberFirsts(std::span<CGraphPiece> batch, std::size_t p) {
                                static_cast<std::size_t>(targets_.nodeCount())};
   std::size_t next[2] = {starts_[p][0], starts_[p][1]};
   for (std::size_t i = 0; i < piece.notFound.size(); ++i) {
-    if (firstOf_[offsets_[p] + i] != kItself) continue;
+    if (piece.firstInPiece[i] != kFirstInPiece || firstOf_[offsets_[p] + i] != kItself) continue;
     const std::uint32_t cell = piece.notFound[i];
     const std::size_t side = sideOf(cell);
     const std::size_t made = next[side]++;
@@ -139,6 +172,11 @@ void CNewNodeMaker::numberFirsts(std::span<CGraphPiece> batch, std::size_t p) {
 void CNewNodeMaker::followFirsts(std::span<CGraphPiece> batch, std::size_t p) const {
   CGraphPiece& piece = batch[p];
   for (std::size_t i = 0; i < piece.notFound.size(); ++i) {
+    // A first in the piece comes before its repeats there.
+    if (piece.firstInPiece[i] != kFirstInPiece) {
+      piece.nodes[piece.notFound[i]] = piece.nodes[piece.notFound[piece.firstInPiece[i]]];
+      continue;
+    }
     const std::uint64_t from = firstOf_[offsets_[p] + i];
     if (from == kItself) continue;
     const CGraphPiece& first = batch[from >> 32];

@@ -33,7 +33,8 @@ public:
 
   // Whether a batch with `notFound` cells is worth the threads.
   bool worthThreads(std::size_t notFound) const noexcept;
-  // Lists the piece's cells not found by shard: on any thread, once they
+  // Lists the piece's cells not found by shard, each id's first in the
+  // piece only (a hub's cells in a piece are one): on any thread, once they
   // are looked up.
   void shardCells(CGraphPiece& piece) const;
 
@@ -60,6 +61,10 @@ private:
   };
 
   std::size_t sideOf(std::uint32_t cell) const noexcept { return &sources_ == &targets_ ? 0 : cell % 2; }
+  // Whether cells `a` and `b` of `piece`, found no node, name the same one.
+  bool sameNode(const CGraphPiece& piece, std::uint32_t a, std::uint32_t b) const noexcept;
+  // Finds each cell's first cell in the piece.
+  void findFirstsInPiece(CGraphPiece& piece) const;
   CNodeSet& set(std::size_t side) const noexcept { return side == 0 ? sources_ : targets_; }
   // Finds the first cell of each id of shard `shard`, and counts them by
   // piece and side.
