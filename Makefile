@@ -9,7 +9,7 @@ PACKAGES       := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchma
 # Tests that need these skip, saying so, when they are missing.
 TEST_PACKAGES  := desktop-file-utils librsvg2-bin xvfb xauth python3-igraph python3-networkx python3-lxml python3-pandas
 PEER_PACKAGES  := python3-igraph python3-networkx python3-pandas libexpat1-dev
-CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON
+CMAKE_FLAGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULINK_WERROR=ON -DTABULINK_BENCH=ON
 BUILD_FUZZ     := build-fuzz
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   := 60
