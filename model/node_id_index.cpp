@@ -98,11 +98,17 @@ void CNodeIdIndex::grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2, null
 void CNodeIdIndex::reserve(std::size_t count, CWorkerPool& pool) {
   if (!slots_.empty() && (used_ + count + 1) * 2 <= slots_.size()) return;
   // A table that must grow for a batch of ids gets room for another batch
-  // as large: batches come one after another, and each rebuild moves every
-  // id held before it.
-  std::size_t size = slots_.empty() ? 16 : slots_.size();
-  while ((used_ + 2 * count + 1) * 2 > size) size *= 2;
-  rehash(size, &pool);
+  // as large, while that table stays small: batches come one after another,
+  // and each rebuild moves every id held before it; a large table's room
+  // would be memory the network keeps.
+  constexpr std::size_t kRoomForMoreSlots = std::size_t{1} << 21;
+  const auto sizeFor = [&](std::size_t ids) {
+    std::size_t size = slots_.empty() ? 16 : slots_.size();
+    while ((used_ + ids + 1) * 2 > size) size *= 2;
+    return size;
+  };
+  const std::size_t roomy = sizeFor(2 * count);
+  rehash(roomy <= kRoomForMoreSlots ? roomy : sizeFor(count), &pool);
 }
 
 void CNodeIdIndex::addNew(std::span<const CNodeIdKey> keys, std::int32_t firstIndex, CWorkerPool& pool) noexcept {
